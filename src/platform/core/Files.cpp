@@ -1,0 +1,175 @@
+#include "platform/core/Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace gh {
+namespace {
+std::string XdgDir(const char* var, const char* fallback) {
+  const char* v = std::getenv(var);
+  if (v && *v && v[0] == '/') return std::string(v) + "/gatehold";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/" + fallback + "/gatehold";
+}
+std::string& DataDirRef() {
+  static std::string d = XdgDir("XDG_DATA_HOME", ".local/share");
+  return d;
+}
+std::string& ConfigDirRef() {
+  static std::string d = XdgDir("XDG_CONFIG_HOME", ".config");
+  return d;
+}
+bool g_failBeforeRename = false;
+
+void SetError(std::string* error, const std::string& what) {
+  if (error) *error = what;
+}
+std::string Errno(const std::string& op) { return op + ": " + std::strerror(errno); }
+}  // namespace
+
+const std::string& Files::DataDir() { return DataDirRef(); }
+const std::string& Files::ConfigDir() { return ConfigDirRef(); }
+void Files::SetDataDir(std::string dir) { DataDirRef() = std::move(dir); }
+void Files::SetConfigDir(std::string dir) { ConfigDirRef() = std::move(dir); }
+void Files::SetFailBeforeRename(bool on) { g_failBeforeRename = on; }
+
+std::string Files::DataPath(std::string_view name) { return DataDir() + "/" + std::string(name); }
+
+bool Files::IsSafeName(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  if (name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool Files::Exists(std::string_view name) {
+  if (!IsSafeName(name)) return false;
+  std::error_code ec;
+  return fs::is_regular_file(DataPath(name), ec);
+}
+
+bool Files::ReadPath(const std::string& path, std::string& out, std::string* error) {
+  out.clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    SetError(error, Errno("Could not open file '" + path + "'"));
+    return false;
+  }
+  char buf[8192];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = !std::ferror(f);
+  if (!ok) SetError(error, Errno("Could not read file '" + path + "'"));
+  std::fclose(f);
+  return ok;
+}
+
+bool Files::WritePathAtomic(const std::string& path, std::string_view text, std::string* error) {
+  fs::path target(path);
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetError(error, Errno("Could not open file '" + tmp + "'"));
+    return false;
+  }
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t w = ::write(fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, Errno("Could not write file '" + tmp + "'"));
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+  if (::fsync(fd) != 0) {
+    SetError(error, Errno("Could not sync file '" + tmp + "'"));
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  ::close(fd);
+  if (g_failBeforeRename) {
+    ::unlink(tmp.c_str());
+    SetError(error, "Injected failure before rename of '" + tmp + "'");
+    return false;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    SetError(error, Errno("Could not replace file '" + path + "'"));
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  if (target.has_parent_path()) {
+    int dfd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+  return true;
+}
+
+bool Files::Read(std::string_view name, std::string& out, std::string* error) {
+  if (!IsSafeName(name)) {
+    out.clear();
+    SetError(error, "Refused file name '" + std::string(name) + "'");
+    return false;
+  }
+  return ReadPath(DataPath(name), out, error);
+}
+
+bool Files::Write(std::string_view name, std::string_view text, std::string* error) {
+  if (!IsSafeName(name)) {
+    SetError(error, "Refused file name '" + std::string(name) + "'");
+    return false;
+  }
+  return WritePathAtomic(DataPath(name), text, error);
+}
+
+bool Files::Delete(std::string_view name, std::string* error) {
+  if (!IsSafeName(name)) {
+    SetError(error, "Refused file name '" + std::string(name) + "'");
+    return false;
+  }
+  std::string path = DataPath(name);
+  if (::unlink(path.c_str()) != 0) {
+    SetError(error, Errno("Could not delete file '" + path + "'"));
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> Files::List() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(DataDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace gh

@@ -1,0 +1,43 @@
+#pragma once
+// The persistent data folder and the config folder. Every call takes a name relative to the
+// data folder; names that are absolute or climb out of it ("..") are refused.
+// Defaults: $XDG_DATA_HOME/gatehold (~/.local/share/gatehold) and $XDG_CONFIG_HOME/gatehold.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gh {
+
+class Files {
+ public:
+  static const std::string& DataDir();
+  static const std::string& ConfigDir();
+  // Both folders are created when first written to.
+  static void SetDataDir(std::string dir);
+  static void SetConfigDir(std::string dir);
+
+  // Full path of a name in the data folder (no checks).
+  static std::string DataPath(std::string_view name);
+  // True for a plain relative name that stays inside its folder.
+  static bool IsSafeName(std::string_view name);
+
+  static bool Exists(std::string_view name);
+  // On failure these return false and put the system's error text in *error.
+  static bool Read(std::string_view name, std::string& out, std::string* error = nullptr);
+  // Writes the whole text so that the old contents stay until the new ones are complete:
+  // a temporary file in the same folder, flushed and synced, renamed over the old one.
+  static bool Write(std::string_view name, std::string_view text, std::string* error = nullptr);
+  static bool Delete(std::string_view name, std::string* error = nullptr);
+  // Plain file names in the data folder, sorted.
+  static std::vector<std::string> List();
+
+  // Path-based forms of the same, for the config folder and tools.
+  static bool ReadPath(const std::string& path, std::string& out, std::string* error = nullptr);
+  static bool WritePathAtomic(const std::string& path, std::string_view text, std::string* error = nullptr);
+
+  // Test hook: when set, an atomic write fails after its temporary file is complete and
+  // before the rename, as a crash there would.
+  static void SetFailBeforeRename(bool on);
+};
+
+}  // namespace gh
