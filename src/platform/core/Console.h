@@ -1,0 +1,38 @@
+#pragma once
+// The developer console: named commands with arguments. Reached from input-script lines
+// ({"t":1.5,"console":"timescale 0.5"}) and from the console key in the window.
+// Unknown commands and bad arguments print one error line and change nothing.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gh {
+
+class Console {
+ public:
+  using Args = std::vector<std::string_view>;
+  // Returns false (after printing why with Error) when the arguments are bad.
+  using Handler = std::function<bool(const Args& args)>;
+
+  // Replaces a command of the same name.
+  static void Register(std::string name, std::string usage, Handler handler);
+  static void Unregister(std::string_view name);
+  static bool Has(std::string_view name);
+  // Runs one line; false when the command is unknown or refused its arguments.
+  static bool Execute(std::string_view line);
+
+  // Command output: stdout and the window's console history.
+  static void Print(std::string_view text);
+  static void Error(std::string_view text);
+  static const std::vector<std::string>& history();
+  // help, timescale, quit.
+  static void RegisterBuiltins();
+  static void Clear();
+
+  // Parses a float argument; prints "name: expected ..." and returns false when it is not one.
+  static bool ParseFloat(std::string_view text, float& out);
+  static bool ParseInt(std::string_view text, int& out);
+};
+
+}  // namespace gh

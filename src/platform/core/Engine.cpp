@@ -1,0 +1,92 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Sequence.h"
+#include "platform/core/Time.h"
+#include "platform/core/Tween.h"
+
+namespace gh {
+namespace {
+std::vector<EngineService*>& Services() {
+  static std::vector<EngineService*> s;
+  return s;
+}
+bool g_quit = false;
+}  // namespace
+
+void Engine::AddService(EngineService* s) {
+  if (std::find(Services().begin(), Services().end(), s) == Services().end()) Services().push_back(s);
+}
+void Engine::RemoveService(EngineService* s) {
+  Services().erase(std::remove(Services().begin(), Services().end(), s), Services().end());
+}
+const std::vector<EngineService*>& Engine::services() { return Services(); }
+void Engine::RequestQuit() { g_quit = true; }
+bool Engine::quitRequested() { return g_quit; }
+
+// The frame order. Everything that happens in a frame happens here, in this order:
+//  1. time advances; engine services read input (devices, input script, console lines)
+//  2. OnStart of components enabled since the last frame
+//  3. the physics steps owed by scaled time, 0.02 s each: OnFixedUpdate, then the scene
+//     services' step (physics world, trigger and contact reports)
+//  4. scene services' pre-update (navigation agents)
+//  5. OnUpdate
+//  6. timed sequences resume
+//  7. tweens advance
+//  8. scene services animate (state machines, animation events, state hooks, look-at)
+//  9. OnLateUpdate
+// 10. destroys requested this frame; a requested scene load swaps here
+// 11. scene services' end of frame, then engine services' end of frame (sound, drawing)
+void Engine::Frame(float udt) {
+  Time::Driver::BeginFrame(udt);
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnBeginFrame();
+
+  Scene* scene = SceneManager::current() ? SceneManager::current() : Scene::Current();
+  if (scene) {
+    scene->RunStarts();
+
+    float& acc = Time::Driver::fixedAccumulator();
+    const float step = Time::kFixedStep;
+    while (acc >= step - 1e-6f) {
+      acc -= step;
+      Time::Driver::BeginFixedStep();
+      scene->RunFixedUpdate();
+      for (std::size_t i = 0; i < scene->services().size(); ++i) scene->services()[i]->OnFixedStep(step);
+      Time::Driver::EndFixedStep();
+    }
+
+    const float dt = Time::deltaTime();
+    for (std::size_t i = 0; i < scene->services().size(); ++i) scene->services()[i]->OnPreUpdate(dt);
+    scene->RunUpdate();
+    scene->sequences().Resume();
+    scene->tweens().Advance(dt, Time::unscaledDeltaTime());
+    for (std::size_t i = 0; i < scene->services().size(); ++i) scene->services()[i]->OnAnimate(dt);
+    scene->RunLateUpdate();
+    scene->FlushDestroys();
+  }
+  SceneManager::ProcessPendingLoads();
+  if (Scene* s = Scene::Current())
+    for (std::size_t i = 0; i < s->services().size(); ++i) s->services()[i]->OnEndFrame();
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnEndFrame();
+}
+
+void Engine::Shutdown() {
+  if (Scene* s = SceneManager::current()) s->SendAppQuit();
+  SceneManager::Unload();
+}
+
+void Engine::SendAppPause(bool paused) {
+  if (Scene* s = Scene::Current()) s->SendAppPause(paused);
+}
+
+void Engine::Reset() {
+  SceneManager::Unload();
+  Services().clear();
+  Time::Driver::Reset();
+  g_quit = false;
+}
+
+}  // namespace gh

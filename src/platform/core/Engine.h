@@ -1,0 +1,38 @@
+#pragma once
+// The frame loop and the services that outlive scenes (input, audio device, renderer).
+#include <vector>
+
+namespace gh {
+
+class Scene;
+
+// A service that lives across scenes. Called at its places in every frame.
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+  virtual void OnBeginFrame() {}           // first in the frame: input
+  virtual void OnEndFrame() {}             // last in the frame: sound and drawing
+  virtual void OnSceneUnloading(Scene&) {}  // before a scene's objects are destroyed
+  virtual void OnSceneLoaded(Scene&) {}     // after a new scene is built and awake
+};
+
+class Engine {
+ public:
+  // Runs one frame of the current scene; dt is the real frame time.
+  static void Frame(float unscaledDt);
+
+  static void AddService(EngineService* s);
+  static void RemoveService(EngineService* s);
+  static const std::vector<EngineService*>& services();
+
+  static void RequestQuit();
+  static bool quitRequested();
+  // Sends OnAppQuit to the scene's components and unloads the scene.
+  static void Shutdown();
+  static void SendAppPause(bool paused);
+
+  // Tests: forget the scene, time, services and the quit request.
+  static void Reset();
+};
+
+}  // namespace gh

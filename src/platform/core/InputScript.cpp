@@ -1,0 +1,77 @@
+#include "platform/core/InputScript.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "platform/core/Console.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+
+namespace gh {
+namespace {
+std::map<std::string, InputScript::Handler>& Handlers() {
+  static std::map<std::string, InputScript::Handler> h;
+  return h;
+}
+}  // namespace
+
+void InputScript::SetHandler(const std::string& kind, Handler h) { Handlers()[kind] = std::move(h); }
+void InputScript::ClearHandlers() { Handlers().clear(); }
+
+bool InputScript::Load(const std::string& path, std::string* error) {
+  std::string text, why;
+  if (!Files::ReadPath(path, text, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  return LoadText(text, error, path);
+}
+
+bool InputScript::LoadText(const std::string& text, std::string* error, const std::string& source) {
+  events_.clear();
+  next_ = 0;
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    auto fail = [&](const std::string& why) {
+      if (error) *error = source + ":" + std::to_string(n) + ": " + why;
+      events_.clear();
+      return false;
+    };
+    if (!j.is_object()) return fail("not a JSON object");
+    if (!j.contains("t") || !j["t"].is_number() || j["t"].get<double>() < 0) return fail("needs a time \"t\" >= 0");
+    if (j.size() < 2) return fail("has no event besides \"t\"");
+    if (j.contains("console") && !j["console"].is_string()) return fail("\"console\" must be a string");
+    events_.push_back({j["t"].get<double>(), std::move(j)});
+  }
+  std::stable_sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+  return true;
+}
+
+void InputScript::OnBeginFrame() {
+  const double now = Time::unscaledTime() + 1e-6;
+  while (next_ < events_.size() && events_[next_].t <= now) {
+    const nlohmann::json& e = events_[next_++].body;
+    if (e.contains("console")) {
+      Console::Execute(e["console"].get<std::string>());
+      continue;
+    }
+    bool handled = false;
+    for (auto& [kind, h] : Handlers()) {
+      if (e.contains(kind)) {
+        h(e);
+        handled = true;
+        break;
+      }
+    }
+    if (!handled) Log::Warning("Input event with no handler: " + e.dump());
+  }
+}
+
+}  // namespace gh

@@ -1,0 +1,39 @@
+#pragma once
+// Input scripts (--input FILE): JSON lines, each an event at an unscaled game time "t":
+//   {"t":1.0,"key":"W","down":true}   {"t":2.5,"tap":"Canvas/HUD/Fire"}   {"t":3,"console":"kill_all"}
+// Console lines run here; every other kind goes to the handler registered for its key
+// ("key", "mouse", "wheel", "touch", "axis", "tap", ...) by the input and UI services.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+
+namespace gh {
+
+class InputScript : public EngineService {
+ public:
+  using Handler = std::function<void(const nlohmann::json& event)>;
+
+  // Reads the file; false with *error ("file:line: why") when it cannot be used.
+  bool Load(const std::string& path, std::string* error);
+  bool LoadText(const std::string& text, std::string* error, const std::string& source = "input");
+  static void SetHandler(const std::string& kind, Handler h);
+  static void ClearHandlers();
+
+  void OnBeginFrame() override;
+  bool finished() const { return next_ >= events_.size(); }
+  std::size_t size() const { return events_.size(); }
+
+ private:
+  struct Event {
+    double t;
+    nlohmann::json body;
+  };
+  std::vector<Event> events_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace gh

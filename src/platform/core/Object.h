@@ -1,0 +1,313 @@
+#pragma once
+// Scene objects, their transforms and the components attached to them.
+//
+// Lifecycle of a component (hooks are public virtuals; a class overrides the ones it needs):
+//   OnCreate   once, when added to an active object, when its scene has been built, or when its
+//              object first becomes active
+//   OnEnable   each time it becomes enabled and active in the hierarchy
+//   OnStart    once, in the frame after it was first enabled, before its first OnFixedUpdate/OnUpdate
+//   OnUpdate / OnLateUpdate / OnFixedUpdate   per frame / after all updates / per physics step
+//   OnDisable  each time it stops being enabled and active
+//   OnDestroy  once, at the end of the frame in which it (or its object) was destroyed
+// Deactivating an object (or an ancestor) disables its components and ends every timed
+// sequence they started; activating again does not resume them.
+// The frame order itself is written down in Engine.cpp.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Layers.h"
+#include "platform/core/Math.h"
+
+namespace gh {
+
+class Scene;
+class SceneObject;
+class Component;
+class Collider;
+struct Collision;
+struct ControllerColliderHit;
+class Sequence;
+
+enum class Space { Self, World };
+
+struct PointerEventData {
+  Vec2 position{0};  // screen pixels, origin bottom-left
+  int pointerId = 0;  // touch id, or -1 for the left mouse button
+  int button = 0;
+};
+
+// Arguments of a message sent by name (animation events use this).
+struct MessageArgs {
+  float floatParameter = 0;
+  int intParameter = 0;
+  std::string_view stringParameter;
+};
+
+struct SequenceHandle {
+  uint32_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const SequenceHandle&) const = default;
+};
+
+class Transform {
+ public:
+  explicit Transform(SceneObject* owner) : object_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  SceneObject* object() const { return object_; }
+  Transform* parent() const;
+  Transform* root();
+  int childCount() const;
+  Transform* GetChild(int index) const;
+  // Child by path of names ("Arms/Hand/Gun"); nullptr when absent.
+  Transform* Find(std::string_view path) const;
+
+  Vec3 localPosition() const { return lp_; }
+  Quat localRotation() const { return lr_; }
+  Vec3 localScale() const { return ls_; }
+  Vec3 localEulerAngles() const;
+  void SetLocalPosition(Vec3 p) { lp_ = p; ++version_; }
+  void SetLocalRotation(Quat q) { lr_ = glm::normalize(q); ++version_; }
+  void SetLocalScale(Vec3 s) { ls_ = s; ++version_; }
+  void SetLocalEulerAngles(Vec3 degrees);
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 eulerAngles() const;
+  Vec3 lossyScale() const;
+  void SetPosition(Vec3 p);
+  void SetRotation(Quat q);
+  void SetEulerAngles(Vec3 degrees);
+  void SetPositionAndRotation(Vec3 p, Quat q);
+
+  Vec3 forward() const { return rotation() * kForward; }
+  Vec3 right() const { return rotation() * kRight; }
+  Vec3 up() const { return rotation() * kUp; }
+  void SetForward(Vec3 f) { SetRotation(Q::LookRotation(f, kUp)); }
+
+  Mat4 localMatrix() const;
+  Mat4 localToWorldMatrix() const;
+  Mat4 worldToLocalMatrix() const;
+  Vec3 TransformPoint(Vec3 p) const;
+  Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
+  Vec3 TransformVector(Vec3 v) const;
+  Vec3 InverseTransformPoint(Vec3 p) const;
+  Vec3 InverseTransformDirection(Vec3 d) const { return glm::inverse(rotation()) * d; }
+
+  void LookAt(Vec3 worldPosition, Vec3 worldUp = kUp);
+  void LookAt(const Transform& target, Vec3 worldUp = kUp) { LookAt(target.position(), worldUp); }
+  void Rotate(Vec3 eulerDegrees, Space space = Space::Self);
+  void Rotate(Vec3 axis, float degrees, Space space = Space::Self);
+  void RotateAround(Vec3 point, Vec3 axis, float degrees);
+  void Translate(Vec3 delta, Space space = Space::Self);
+
+  bool IsChildOf(const Transform& other) const;
+  // Bumps on every change of this transform's local values (not of its parents').
+  uint32_t version() const { return version_; }
+
+ private:
+  SceneObject* object_;
+  Vec3 lp_{0};
+  Quat lr_{1, 0, 0, 0};
+  Vec3 ls_{1};
+  uint32_t version_ = 0;
+};
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  SceneObject* object() const { return object_; }
+  Transform& transform() const;
+  Scene& scene() const;
+  const std::string& name() const;
+  bool CompareTag(std::string_view tag) const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool isActiveAndEnabled() const;
+  bool destroyed() const { return destroyed_; }
+
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent() const;
+
+  // Timed sequences (see Sequence.h). A started sequence runs until its first wait at once.
+  SequenceHandle StartSequence(Sequence&& s);
+  void StopSequence(SequenceHandle h);
+  void StopAllSequences();
+  bool IsSequenceRunning(SequenceHandle h) const;
+
+  // Hooks.
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnStart() {}
+  virtual void OnUpdate() {}
+  virtual void OnLateUpdate() {}
+  virtual void OnFixedUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider* /*other*/) {}
+  virtual void OnTriggerStay(Collider* /*other*/) {}
+  virtual void OnTriggerExit(Collider* /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnControllerColliderHit(const ControllerColliderHit& /*hit*/) {}
+  virtual void OnPointerDown(const PointerEventData& /*e*/) {}
+  virtual void OnPointerUp(const PointerEventData& /*e*/) {}
+  virtual void OnPointerClick(const PointerEventData& /*e*/) {}
+  virtual void OnPointerEnter(const PointerEventData& /*e*/) {}
+  virtual void OnPointerExit(const PointerEventData& /*e*/) {}
+  virtual void OnAppPause(bool /*paused*/) {}
+  virtual void OnAppQuit() {}
+  // A method called by name (animation events); returns true when this component has it.
+  virtual bool OnMessage(std::string_view /*method*/, const MessageArgs& /*args*/) { return false; }
+
+  // Used by the singleton helper: the slot is cleared when this component is destroyed.
+  void BindInstanceSlot(void* slot, void (*clear)(void* slot, Component* self)) {
+    instanceSlot_ = slot;
+    clearInstance_ = clear;
+  }
+
+ private:
+  friend class Scene;
+  friend class SceneObject;
+  enum Hook : uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
+  void CallEnable();
+  void CallDisable();
+
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool enableCalled_ = false;
+  bool started_ = false;
+  bool inPending_ = false;
+  bool destroyed_ = false;
+  uint8_t hooks_ = 0;
+  int32_t slots_[3] = {-1, -1, -1};
+  void* instanceSlot_ = nullptr;
+  void (*clearInstance_)(void*, Component*) = nullptr;
+};
+
+namespace detail {
+template <class T>
+constexpr uint8_t HookMask() {
+  uint8_t m = 0;
+  if constexpr (!std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>) m |= 1;
+  if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>) m |= 2;
+  if constexpr (!std::is_same_v<decltype(&T::OnFixedUpdate), void (Component::*)()>) m |= 4;
+  return m;
+}
+}  // namespace detail
+
+class SceneObject {
+ public:
+  SceneObject(Scene* scene, std::string name);
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+  ~SceneObject();
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  Scene& scene() const { return *scene_; }
+  uint32_t id() const { return id_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool on);
+  bool CompareTag(std::string_view t) const { return tag == t; }
+  bool destroyed() const { return pendingDestroy_; }
+
+  SceneObject* parent() const { return parent_; }
+  const std::vector<SceneObject*>& children() const { return children_; }
+  // worldPositionStays keeps the world pose; otherwise the local values are kept.
+  void SetParent(SceneObject* newParent, bool worldPositionStays = true);
+  SceneObject* FindChild(std::string_view path) const;
+  // "Root/Child/Leaf".
+  std::string Path() const;
+  // Sets the layer of this object and all below it.
+  void SetLayerRecursively(int newLayer);
+
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    raw->hooks_ = detail::HookMask<T>();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+  }
+  // Self first, then children depth first.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (SceneObject* ch : children_)
+      if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    GetComponents<T>(out);
+    for (SceneObject* ch : children_) ch->GetComponentsInChildren<T>(out, includeInactive);
+  }
+  // Self first, then up the parents.
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+      if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Component;
+  void Attach(std::unique_ptr<Component> c);
+  void UpdateActiveInHierarchy(bool parentActive);
+  void CreateComponents();
+
+  Scene* scene_;
+  uint32_t id_;
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  Transform transform_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool pendingDestroy_ = false;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool inc) const { return object_->GetComponentInChildren<T>(inc); }
+template <class T> T* Component::GetComponentInParent() const { return object_->GetComponentInParent<T>(); }
+
+// Destroy at the end of the frame.
+void Destroy(SceneObject* object);
+void Destroy(Component* component);
+
+}  // namespace gh
