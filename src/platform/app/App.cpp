@@ -1,0 +1,131 @@
+#include "platform/app/App.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "platform/core/Console.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Files.h"
+#include "platform/core/InputScript.h"
+#include "platform/core/Log.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Random.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/core/Trace.h"
+
+namespace gh {
+namespace {
+WindowHost* g_window = nullptr;
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "gatehold: %s\n", why.c_str());
+  return 2;
+}
+
+bool ResolveScene(const std::string& s, int& index) {
+  if (s.empty()) {
+    index = 0;
+    return SceneManager::Exists(0);
+  }
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (end && *end == '\0') {
+    index = static_cast<int>(v);
+    return SceneManager::Exists(index);
+  }
+  index = SceneManager::IndexOf(s);
+  return index >= 0;
+}
+}  // namespace
+
+void SetWindowHost(WindowHost* host) { g_window = host; }
+
+int RunApp(const std::vector<std::string>& args) {
+  AppOptions o;
+  std::string error;
+  if (!ParseCommandLine(args, o, &error)) return Fail(error);
+  if (o.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  SetCurrentAppOptions(o);
+
+  if (!o.dataDir.empty()) Files::SetDataDir(std::filesystem::absolute(o.dataDir).string());
+  if (!o.configDir.empty()) Files::SetConfigDir(std::filesystem::absolute(o.configDir).string());
+  std::error_code ec;
+  std::filesystem::create_directories(Files::DataDir() + "/logs", ec);
+  Log::SetFile(ec ? std::string() : Files::DataDir() + "/logs/gatehold.log");
+  Log::SetEcho(o.verbose);
+  Prefs::Load();
+
+  int sceneIndex = 0;
+  if (!ResolveScene(o.scene, sceneIndex)) return Fail("unknown scene '" + (o.scene.empty() ? "0" : o.scene) + "'");
+
+  if (!o.traceFile.empty() && !Trace::Open(o.traceFile)) return Fail("cannot write the trace file '" + o.traceFile + "'");
+  InputScript script;
+  if (!o.inputFile.empty() && !script.Load(o.inputFile, &error)) {
+    Trace::Close();
+    return Fail("cannot use the input script: " + error);
+  }
+
+  // Headless runs are reproducible by default; the window takes a fresh seed unless told.
+  const unsigned long long seed = o.seed ? *o.seed : (o.headless ? 1ull : std::random_device{}());
+  Random::InitState(seed);
+  Console::RegisterBuiltins();
+  Time::Driver::Reset();
+  if (o.fps) Time::SetTargetFrameRate(*o.fps);
+  Engine::AddService(&script);
+
+  if (!o.headless && !g_window) {
+    Trace::Close();
+    return Fail("this build has no window; run with --headless");
+  }
+  if (!o.headless && !g_window->Open(o, &error)) {
+    Trace::Close();
+    return Fail(error + "; run with --headless to play without a window");
+  }
+
+  Trace::Emit("run_started", {{"seed", static_cast<long long>(seed)},
+                              {"headless", o.headless},
+                              {"scene", sceneIndex}});
+  SceneManager::LoadNow(sceneIndex);
+
+  long long frames = 0;
+  auto frameDt = [&] {
+    int fps = o.fps ? *o.fps : Time::targetFrameRate();
+    return 1.0f / static_cast<float>(fps > 0 ? fps : 60);
+  };
+  auto done = [&] {
+    if (Engine::quitRequested()) return true;
+    if (o.frames && frames >= *o.frames) return true;
+    if (o.seconds && Time::unscaledTime() >= *o.seconds - 1e-6) return true;
+    return false;
+  };
+  if (o.headless) {
+    if (!o.frames && !o.seconds && o.inputFile.empty() && !o.bot)
+      Log::Info("headless run without --frames or --seconds: runs until 'quit'");
+    while (!done()) {
+      if (o.fps) Time::SetTargetFrameRate(*o.fps);
+      Engine::Frame(frameDt());
+      ++frames;
+    }
+  } else {
+    while (!done()) {
+      if (o.fps) Time::SetTargetFrameRate(*o.fps);
+      if (!g_window->RunFrame()) break;
+      ++frames;
+    }
+  }
+  Trace::Emit("run_ended", {{"frames", frames}});
+  Engine::Shutdown();
+  if (!o.headless) g_window->Close(o);
+  Engine::RemoveService(&script);
+  Trace::Close();
+  return 0;
+}
+
+}  // namespace gh

@@ -1,0 +1,13 @@
+#include "scenes/Scenes.h"
+
+#include "platform/core/SceneManager.h"
+#include "scenes/PlaceholderScene.h"
+
+namespace gh {
+
+void RegisterGameScenes() {
+  // Until the main menu exists, scene 0 is the engine's placeholder.
+  SceneManager::Register(0, "Placeholder", BuildPlaceholderScene);
+}
+
+}  // namespace gh

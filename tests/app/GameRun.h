@@ -1,0 +1,80 @@
+#pragma once
+// Runs the real gatehold binary in a temporary folder and reads back what it wrote.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace gh::test {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline RunResult RunGame(const std::vector<std::string>& args) {
+  std::string cmd = Quote(GATEHOLD_EXE);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " 2>&1 </dev/null";
+  RunResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+  int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+inline std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& file) {
+  std::vector<nlohmann::json> events;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) events.push_back(nlohmann::json::parse(line));
+  return events;
+}
+
+inline std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class GameRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          (std::string("gh_run_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+           std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  // The usual headless flags, with saves and prefs kept in the temporary folder.
+  std::vector<std::string> Headless(std::vector<std::string> extra) const {
+    std::vector<std::string> a = {"--headless", "--data-dir", (dir / "data").string(), "--config-dir",
+                                  (dir / "config").string()};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+  void WriteFile(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+  std::filesystem::path dir;
+};
+
+}  // namespace gh::test
