@@ -32,7 +32,10 @@ bool IsMissing(const std::string& path) {
 }  // namespace
 
 bool FileManager::IsValidFileName(std::string_view fileName) {
-  return Files::IsSafeName(fileName) && fileName.find('/') == std::string_view::npos;
+  if (!Files::IsSafeName(fileName) || fileName.find('/') != std::string_view::npos) return false;
+  for (const char c : fileName)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
 }
 
 std::string FileManager::PathOf(std::string_view fileName) { return Files::DataPath(fileName); }

@@ -9,7 +9,8 @@ namespace gh {
 
 class FileManager {
  public:
-  // A save file name: a plain name with no folder part, not "." or "..", not empty.
+  // A save file name: a plain name with no folder part and no control characters, not "." or
+  // "..", not empty.
   static bool IsValidFileName(std::string_view fileName);
   static std::string PathOf(std::string_view fileName);
 

@@ -176,7 +176,7 @@ TEST_F(FileManagerTest, DeleteFile) {
 
 TEST_F(FileManagerTest, NamesWithFolderPartsAreRefused) {
   const fs::path outside = fs::path(dir_).parent_path() / (fs::path(dir_).filename().string() + "-outside");
-  const std::vector<std::string> names = {"", ".", "..", "sub/WP", "../" + outside.filename().string(),
+  const std::vector<std::string> names = {"", ".", "..", "sub/WP", "WP\n", "../" + outside.filename().string(),
                                           outside.string()};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

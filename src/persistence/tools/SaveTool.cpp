@@ -111,7 +111,7 @@ int RunSaveTool(const std::vector<std::string>& args, std::istream& in, std::ost
     std::string text;
     if (!FileManager::LoadFromFile(name, text)) {
       // An unreadable file has been reported by the log line; a missing one is said here.
-      if (text == "null") err << "gatehold-save: no file " << FileManager::PathOf(name) << "\n";
+      if (text == "null") err << "gatehold-save: no file " << Printable(FileManager::PathOf(name)) << "\n";
       return 1;
     }
     out << text << "\n";
