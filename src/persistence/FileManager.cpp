@@ -6,6 +6,7 @@
 #include "persistence/ProductionEncryption.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Trace.h"
 
 namespace gh {
 namespace {
@@ -48,7 +49,10 @@ bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileCo
       error = Refused(fileName);
     } else {
       const std::string text = ProductionEncryption::EncryptString(fileContents, ProductionEncryption::key());
-      if (Files::Write(fileName, text, &error)) return true;
+      if (Files::Write(fileName, text, &error)) {
+        Trace::Emit("save_written", {{"file", fileName}});
+        return true;
+      }
     }
   } catch (const std::exception& e) {
     error = e.what();
@@ -56,6 +60,7 @@ bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileCo
     error = "unknown error";
   }
   LogFailure("Failed to write to ", path, " with exception: ", error);
+  Trace::Emit("save_failed", {{"file", fileName}, {"error", error}});
   return false;
 }
 
