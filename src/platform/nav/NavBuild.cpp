@@ -2,11 +2,14 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/nav/NavInternal.h"
@@ -35,17 +38,22 @@ struct Voxels {
   float detailSampleDist, detailSampleMaxError;
 };
 
+struct TileResult {
+  unsigned char* data = nullptr;
+  int size = 0, polys = 0;
+  bool tooManyVerts = false;
+};
+
 struct TileInput {
   int tx, ty;
   float bmin[3], bmax[3];  // with the border
 };
 
 // Builds one tile; returns its Detour data (owned by the caller) or nullptr when it has no polygons.
+// Runs on worker threads: touches nothing but its arguments.
 unsigned char* BuildTile(rcContext& ctx, const Voxels& v, const NavMeshBuildSettings& s, const TileInput& in,
                          const float* verts, int nverts, const std::vector<int>& tris,
-                         const std::vector<unsigned char>& areas, int& outSize, int& outPolys) {
-  outSize = 0;
-  outPolys = 0;
+                         const std::vector<unsigned char>& areas, TileResult& out) {
   const int w = v.tileSize + 2 * v.borderSize;
   RcPtr<rcHeightfield> hf(rcAllocHeightfield());
   if (!hf || !rcCreateHeightfield(&ctx, *hf, w, w, in.bmin, in.bmax, v.cs, v.ch)) return nullptr;
@@ -74,7 +82,7 @@ unsigned char* BuildTile(rcContext& ctx, const Voxels& v, const NavMeshBuildSett
     return nullptr;
   if (pmesh->npolys == 0) return nullptr;
   if (pmesh->nverts >= 0xffff) {
-    Log::Warning("NavMesh: a tile has too many vertices; lower tileSize");
+    out.tooManyVerts = true;
     return nullptr;
   }
   for (int i = 0; i < pmesh->npolys; ++i) {
@@ -112,8 +120,8 @@ unsigned char* BuildTile(rcContext& ctx, const Voxels& v, const NavMeshBuildSett
   p.ch = v.ch;
   p.buildBvTree = true;
   unsigned char* data = nullptr;
-  if (!dtCreateNavMeshData(&p, &data, &outSize)) return nullptr;
-  outPolys = pmesh->npolys;
+  if (!dtCreateNavMeshData(&p, &data, &out.size)) return nullptr;
+  out.polys = pmesh->npolys;
   return data;
 }
 
@@ -209,23 +217,26 @@ dtNavMesh* BuildTiledNavMesh(const std::vector<Vec3>& verts, const std::vector<i
     return finish(nullptr);
   }
 
-  rcContext ctx(false);
-  std::vector<int> tileTris;
-  std::vector<unsigned char> tileAreas;
-  tileTris.reserve(tris.size());
-  tileAreas.reserve(areas.size());
   const float border = static_cast<float>(v.borderSize) * v.cs;
-  for (int ty = 0; ty < th; ++ty) {
-    for (int tx = 0; tx < tw; ++tx) {
+  const int tileCount = tw * th;
+  std::vector<TileResult> results(static_cast<std::size_t>(tileCount));
+  std::atomic<int> next{0};
+  // Tiles are independent: workers build them in any order, and they are added in tile order
+  // below, so the navmesh is the same whatever the thread count.
+  auto work = [&] {
+    rcContext ctx(false);
+    std::vector<int> tileTris;
+    std::vector<unsigned char> tileAreas;
+    for (int i = next.fetch_add(1); i < tileCount; i = next.fetch_add(1)) {
       TileInput in{};
-      in.tx = tx;
-      in.ty = ty;
-      in.bmin[0] = bmin.x + static_cast<float>(tx) * tileWorld - border;
+      in.tx = i % tw;
+      in.ty = i / tw;
+      in.bmin[0] = bmin.x + static_cast<float>(in.tx) * tileWorld - border;
       in.bmin[1] = bmin.y;
-      in.bmin[2] = bmin.z + static_cast<float>(ty) * tileWorld - border;
-      in.bmax[0] = bmin.x + static_cast<float>(tx + 1) * tileWorld + border;
+      in.bmin[2] = bmin.z + static_cast<float>(in.ty) * tileWorld - border;
+      in.bmax[0] = bmin.x + static_cast<float>(in.tx + 1) * tileWorld + border;
       in.bmax[1] = bmax.y;
-      in.bmax[2] = bmin.z + static_cast<float>(ty + 1) * tileWorld + border;
+      in.bmax[2] = bmin.z + static_cast<float>(in.ty + 1) * tileWorld + border;
       tileTris.clear();
       tileAreas.clear();
       for (std::size_t t = 0; t < areas.size(); ++t) {
@@ -239,17 +250,28 @@ dtNavMesh* BuildTiledNavMesh(const std::vector<Vec3>& verts, const std::vector<i
         tileAreas.push_back(areas[t]);
       }
       if (tileAreas.empty()) continue;
-      int size = 0, polys = 0;
-      unsigned char* data = BuildTile(ctx, v, s, in, &verts[0].x, nverts, tileTris, tileAreas, size, polys);
-      if (!data) continue;
-      if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
-        dtFree(data);
-        continue;
-      }
-      ++stats.tiles;
-      stats.polygons += polys;
+      TileResult& r = results[static_cast<std::size_t>(i)];
+      r.data = BuildTile(ctx, v, s, in, &verts[0].x, nverts, tileTris, tileAreas, r);
     }
+  };
+  const int threads = std::clamp(std::min(s.buildThreads, tileCount), 1, 16);
+  std::vector<std::thread> pool;
+  for (int i = 1; i < threads; ++i) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+
+  int crowded = 0;
+  for (TileResult& r : results) {
+    crowded += r.tooManyVerts ? 1 : 0;
+    if (!r.data) continue;
+    if (dtStatusFailed(mesh->addTile(r.data, r.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(r.data);
+      continue;
+    }
+    ++stats.tiles;
+    stats.polygons += r.polys;
   }
+  if (crowded) Log::Warning("NavMesh: " + std::to_string(crowded) + " tiles had too many vertices; lower tileSize");
   if (stats.polygons == 0) {
     dtFreeNavMesh(mesh);
     return finish(nullptr);

@@ -54,6 +54,7 @@ struct NavMeshBuildSettings {
   float cellHeight = 0.05f;
   int tileSize = 256;         // cells per tile side
   float minRegionArea = 0.5f;  // m^2; smaller islands are dropped
+  int buildThreads = 4;        // tiles built in parallel; the result does not depend on it
 };
 
 struct NavMeshBuildStats {

@@ -485,19 +485,30 @@ std::vector<Vec3> RunCrossing(Scene* scene) {
   return trace;
 }
 
-TEST_F(NavTest, SameInputsGiveTheSameMotion) {
-  std::vector<Vec3> runs[2];
-  for (auto& run : runs) {
+TEST_F(NavTest, SameInputsGiveTheSameMotionWhateverTheBuildThreads) {
+  const int threads[] = {4, 4, 1};
+  std::vector<Vec3> runs[3];
+  int polygons[3] = {};
+  for (int i = 0; i < 3; ++i) {
     SetUp();
     AddFloor({20, 20});
     AddBox({0, 1, 0}, {6, 2, 1});
     AddBox({3, 1, 4}, {1, 2, 3});
-    ASSERT_TRUE(AddSurface()->BuildNavMesh());
-    run = RunCrossing(scene);
+    NavMeshSurface* surface = AddSurface();
+    surface->settings.tileSize = 64;  // several tiles, so the threads share the work
+    surface->settings.buildThreads = threads[i];
+    ASSERT_TRUE(surface->BuildNavMesh());
+    ASSERT_GT(nav().lastBuild().tiles, 4);
+    polygons[i] = nav().lastBuild().polygons;
+    runs[i] = RunCrossing(scene);
     TearDown();
   }
-  ASSERT_EQ(runs[0].size(), runs[1].size());
-  EXPECT_TRUE(runs[0] == runs[1]);
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(polygons[i], polygons[0]);
+    ASSERT_EQ(runs[i].size(), runs[0].size());
+    EXPECT_TRUE(runs[i] == runs[0]);
+  }
 }
 
 TEST_F(NavTest, SteadyCrowdUpdatesAndReplansAllocateNothingInTheLibrary) {
