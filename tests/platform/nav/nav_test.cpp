@@ -227,6 +227,34 @@ TEST_F(NavTest, RebuildAfterBlockMovedRoutesAroundItAndWalkingAgentKeepsGoing) {
   EXPECT_LE(FlatDistance(a->transform().position(), {0, 0, 7}), 0.3f + 0.02f);
 }
 
+TEST_F(NavTest, AgentsFitThroughGapsWiderThanTheirDiameter) {
+  struct Case {
+    float gap;
+    bool passes;
+  };
+  // Blocks 0.15 m of radius apart each side: a 0.3 m gap is the limit.
+  const Case cases[] = {{0.45f, true}, {0.6f, true}, {1.0f, true}, {0.2f, false}, {0.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    SetUp();
+    AddFloor({20, 20});
+    // A wall across the arena with one gap at x = 0.3 (off the voxel grid on purpose).
+    const float gx = 0.3f, half = c.gap / 2;
+    AddBox({(-10 + gx - half) / 2, 1, 0}, {10 + gx - half, 2, 0.5f});
+    AddBox({(10 + gx + half) / 2, 1, 0}, {10 - gx - half, 2, 0.5f});
+    ASSERT_TRUE(AddSurface()->BuildNavMesh());
+    NavMeshPath path;
+    bool found = nav().CalculatePath({gx, 0, -3}, {gx, 0, 3}, kAllAreas, path);
+    EXPECT_EQ(found && path.status == NavMeshPathStatus::PathComplete, c.passes);
+    if (c.passes) {
+      float length = 0;
+      for (std::size_t i = 1; i < path.corners.size(); ++i) length += FlatDistance(path.corners[i - 1], path.corners[i]);
+      EXPECT_LT(length, 6.1f);  // straight through the gap, not round the wall's end
+    }
+    TearDown();
+  }
+}
+
 // ---------------------------------------------------------------- crowd
 
 TEST_F(NavTest, ThirtyAgentsHeadingForOnePointDoNotPassThroughEachOther) {
