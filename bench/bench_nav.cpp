@@ -55,14 +55,22 @@ void BM_NavMeshBuildArena(benchmark::State& state) {
   Engine::Reset();
   Scene& s = SceneManager::LoadNow(-1);
   NavMeshSurface* surface = BuildArena(s, static_cast<float>(state.range(0)) / 1000.0f);
+  surface->settings.buildThreads = static_cast<int>(state.range(1));
   for (auto _ : state) benchmark::DoNotOptimize(surface->BuildNavMesh());
   const NavMeshBuildStats& st = s.Service<Navigation>().lastBuild();
   state.counters["cell_size_mm"] = static_cast<double>(state.range(0));
+  state.counters["threads"] = static_cast<double>(state.range(1));
   state.counters["tiles"] = st.tiles;
   state.counters["polygons"] = st.polygons;
   Engine::Reset();
 }
-BENCHMARK(BM_NavMeshBuildArena)->Arg(75)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+// Wall time: the tiles are built on worker threads.
+BENCHMARK(BM_NavMeshBuildArena)
+    ->Args({75, 4})
+    ->Args({75, 1})
+    ->Args({50, 4})
+    ->Args({100, 4})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CrowdUpdate60(benchmark::State& state) {
   Engine::Reset();

@@ -1,6 +1,7 @@
 #pragma once
 // The scene's navigation: one navmesh, its queries and the crowd that moves every NavMeshAgent.
-// NavMeshSurface builds the navmesh and hands it here; agents are thin handles onto this owner.
+// NavMeshSurface builds the navmesh and hands it here (the latest build replaces the previous
+// one); agents are thin handles onto this owner.
 // Agents move in OnPreUpdate, so a destination set in OnUpdate takes effect the next frame.
 #include <cstdint>
 #include <memory>
@@ -47,8 +48,8 @@ struct NavMeshHit {
 // Settings a surface bakes with (set by NavMeshSurface).
 struct NavMeshBuildSettings {
   float agentRadius = 0.15f;
-  float agentHeight = 1.2f;
-  float agentClimb = 0.3f;
+  float agentHeight = 1.2f;    // crouching height: zombies duck under low obstacles
+  float agentClimb = 0.3f;     // steps and kerbs
   float agentSlope = 45.0f;   // degrees
   float cellSize = 0.075f;    // half the agent radius: the erosion is exactly the radius
   float cellHeight = 0.05f;

@@ -477,6 +477,11 @@ TEST_F(NavTest, AgentsJoinTheNavMeshWhenBuiltAndFollowEnableWarpAndOutsideMoves)
   Destroy(a->object());
   Step();
   EXPECT_EQ(nav().agentCount(), 0);
+
+  // The navmesh goes with the surface that built it.
+  Destroy(surface->object());
+  Step();
+  EXPECT_FALSE(nav().hasNavMesh());
 }
 
 TEST_F(NavTest, FrozenTimeFreezesAgents) {
