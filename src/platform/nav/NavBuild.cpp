@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/core/Log.h"
@@ -256,7 +257,11 @@ dtNavMesh* BuildTiledNavMesh(const std::vector<Vec3>& verts, const std::vector<i
   };
   const int threads = std::clamp(std::min(s.buildThreads, tileCount), 1, 16);
   std::vector<std::thread> pool;
-  for (int i = 1; i < threads; ++i) pool.emplace_back(work);
+  try {
+    for (int i = 1; i < threads; ++i) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No threads to spare: the calling thread builds what is left.
+  }
   work();
   for (std::thread& t : pool) t.join();
 
