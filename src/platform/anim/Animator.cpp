@@ -37,6 +37,8 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
     swapPending_ = true;
     return;
   }
+  // Equipping the same weapon again hands over the same controller: play goes on undisturbed.
+  if (controller == controller_) return;
   std::shared_ptr<AnimatorController> old = std::move(controller_);
   std::vector<Param> oldParams = std::move(params_);
   controller_ = std::move(controller);

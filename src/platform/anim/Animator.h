@@ -59,7 +59,8 @@ class Animator : public Component {
   std::string lookAtBone = "head";
 
   // The controller; swapping keeps the values of parameters whose name and kind match, and starts
-  // every layer in its default state with its default weight. A swap requested from inside the
+  // every layer in its default state with its default weight; the controller already in use
+  // changes nothing. A swap requested from inside the
   // animator's own pass (a hook or event) is applied at the end of that pass.
   const std::shared_ptr<AnimatorController>& runtimeAnimatorController() const { return controller_; }
   void SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> controller);

@@ -305,7 +305,11 @@ TEST_F(AnimTest, ControllerSwapKeepsParameterValuesByNameAndKind) {
   EXPECT_EQ(a->GetLayerIndex("Layer Actions"), 1);
   EXPECT_FLOAT_EQ(a->GetLayerWeight(1), 0.5f);
   EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Pistol Idle"));
-  Step();
+  a->SetLayerWeight(1, 1);
+  StepSeconds(0.5f);
+  a->SetRuntimeAnimatorController(second);
+  EXPECT_GT(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.4f) << "the same controller again: nothing restarts";
+  EXPECT_FLOAT_EQ(a->GetLayerWeight(1), 1.0f);
   a->SetRuntimeAnimatorController(first);
   EXPECT_FLOAT_EQ(a->GetFloat("Aiming"), 0.7f);
   EXPECT_EQ(a->GetInteger("Mode"), 0) << "kind changed twice: default again";
