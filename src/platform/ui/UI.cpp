@@ -460,6 +460,7 @@ bool UI::TapPoint(std::string_view path, const char* what, Vec2* at, UiRect** re
   if (idx < 0) return Warn(what, path, "hidden"), false;
   const Element& e = elements_[static_cast<std::size_t>(idx)];
   if (!e.interactable) return Warn(what, path, "not interactable"), false;
+  if (Button* b = o->GetComponent<Button>(); b && !b->IsInteractable()) return Warn(what, path, "not interactable"), false;
   if (!e.blocks) return Warn(what, path, "blocked (its canvas group lets taps pass through)"), false;
   Vec2 centre = e.m.Apply(e.area.center());
   int hit = HitIndex(centre);
