@@ -1,6 +1,7 @@
 #include "scenes/Scenes.h"
 
 #include "platform/core/SceneManager.h"
+#include "scenes/GameScene.h"
 #include "scenes/PlaceholderScene.h"
 
 namespace gh {
@@ -8,6 +9,7 @@ namespace gh {
 void RegisterGameScenes() {
   // Until the main menu exists, scene 0 is the engine's placeholder.
   SceneManager::Register(0, "Placeholder", BuildPlaceholderScene);
+  SceneManager::Register(2, "Game", BuildGameScene);
 }
 
 }  // namespace gh

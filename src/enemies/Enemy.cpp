@@ -1,0 +1,351 @@
+#include "enemies/Enemy.h"
+
+#include "enemies/EnemyRagdollController.h"
+#include "flow/MyGameManager.h"
+#include "flow/PlayerGameManager.h"
+#include "platform/anim/SkinnedMeshRenderer.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Sequence.h"
+#include "platform/core/Time.h"
+#include "platform/core/Trace.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Physics.h"
+#include "player/Character.h"
+
+namespace gh {
+namespace {
+const int kMoveType = Animator::StringToHash("MoveType");
+const int kState = Animator::StringToHash("State");
+const int kTriggerState = Animator::StringToHash("TriggerState");
+const int kTriggerCrouch = Animator::StringToHash("TriggerCrouch");
+const int kIsAttacking = Animator::StringToHash("isAttacking");
+const int kBlend = Animator::StringToHash("Blend");
+}  // namespace
+
+void Enemy::OnCreate() {
+  // Body variants: the active child's first child carries the mesh with the mouth blend.
+  SceneObject* root = object();
+  const auto& ch = root->children();
+  if (ch.size() >= 6) {
+    for (std::size_t i = 1; i + 2 < ch.size(); ++i)
+      if (ch[i]->activeSelf() && !ch[i]->children().empty())
+        SMR = ch[i]->children()[0]->GetComponent<SkinnedMeshRenderer>();
+    if (SceneObject* v5 = root->FindChild("V5"); v5 && v5->activeSelf() && !v5->children().empty())
+      SMR = v5->children()[0]->GetComponent<SkinnedMeshRenderer>();
+  }
+  player = scene().FindFirst<Character>(true);
+  if (player) objTarget = player->headT;
+  objPivot = scene().CreateObject("DummyPivot", root);
+  objPivot->transform().SetLocalPosition(Vec3(0, 1.55f, 0));
+  if (!agent) agent = GetComponent<NavMeshAgent>();
+  if (!Anim) Anim = GetComponent<Animator>();
+  if (!As) As = GetComponent<AudioSource>();
+  if (!ERC) ERC = GetComponent<EnemyRagdollController>();
+  SetAnimMovementType();
+  haveShieldPicked = Shield != nullptr;
+}
+
+void Enemy::OnEnable() { SetAnimMovementType(); }
+
+void Enemy::SetAnimMovementType() {
+  if (Anim) Anim->SetInteger(kMoveType, Random::value() < 0.5f ? 1 : 0);
+  if (agent) {
+    agent->speed = 5;
+    agent->radius = 0.15f;
+    agent->autoBraking = false;
+    agent->acceleration = 20;
+    agent->stoppingDistance = 0.5f;
+    startAgentSpeed = agent->speed;
+  }
+  currentStateID = 0;
+  if (Anim) {
+    Anim->SetInteger(kState, 0);
+    Anim->SetTrigger(kTriggerState);
+  }
+}
+
+void Enemy::OnStart() {
+  path = NavMeshPath();
+  elapsed = 2 * pathUpdateFrequency;
+  destination = lastPos = PlayerGround();
+  if (player) targetT = player->headTOffsetObject;
+}
+
+Vec3 Enemy::PlayerGround() const { return player ? player->groundPosition : Vec3(0); }
+
+void Enemy::OnUpdate() {
+  if (dead) {
+    if (agent) agent->SetEnabled(false);
+    return;
+  }
+  headHitTime += Time::deltaTime();
+  if (headHitTime > 0.8f) isHeadHit = false;
+  // The player is always seen: only the attack range is tested.
+  playerInAttackRange = Physics::CheckSphere(transform().position(), attackRange, IsPlayer);
+  ikActive = true;
+  if (isChasing || !playerInAttackRange) Chase();
+  if (playerInAttackRange) {
+    Attack();
+  } else {
+    FadeOutAttack();
+  }
+  HeadLook();
+}
+
+void Enemy::FadeOutAttack() {
+  attackTween_.Kill();
+  attackTween_ = scene().tweens().Float(attackWeight, 0.0f, 0.3f, [this](float v) {
+    attackWeight = v;
+    if (Anim) Anim->SetLayerWeight(1, v);
+  });
+  isAttacking = false;
+}
+
+void Enemy::HeadLook() {
+  Transform* look = isHeadHit ? targetT : objTarget;
+  if (!look || !objPivot) return;
+  objPivot->transform().LookAt(look->position());
+  float y = objPivot->transform().localRotation().y;
+  const float dt = Time::deltaTime();
+  if (y > -0.63f && y < 0.63f) {
+    lookWeight = Mathf::Lerp(lookWeight, 1.0f, Mathf::Clamp01(8 * dt));
+    if (As && !As->isPlaying()) {
+      if (isOutOfLook) {
+        canPlayScreamQuiet = true;
+        isOutOfLook = false;
+      }
+      if (!isChasing && canPlayScreamQuiet && !screamQuietClips.empty()) {
+        As->SetPitch(Random::Range(0.8f, 1.25f));
+        As->PlayOneShot(screamQuietClips[static_cast<std::size_t>(Random::Range(0, static_cast<int>(screamQuietClips.size())))]);
+      }
+      DoMouth(50);
+      canPlayScreamQuiet = false;
+    }
+  } else {
+    lookWeight = Mathf::Lerp(lookWeight, 0.0f, Mathf::Clamp01(5 * dt));
+    isOutOfLook = true;
+  }
+}
+
+void Enemy::OnAnimatorIK(int) {
+  if (!Anim) return;
+  if (!ikActive) {
+    Anim->SetLookAtWeight(0);
+    return;
+  }
+  if (!objTarget) return;
+  Anim->SetLookAtWeight(lookWeight);
+  Transform* look = isHeadHit && targetT ? targetT : objTarget;
+  Anim->SetLookAtPosition(look->position());
+}
+
+void Enemy::Chase() {
+  if (!isChasing) {
+    if (canCrouch && Anim) {
+      Anim->SetInteger(kState, 1);
+      Anim->SetTrigger(kTriggerState);
+    }
+    currentStateID = 1;
+  }
+  AgentMovement();
+  if (agent) animationBlendValue = agent->speed > 0 ? glm::length(agent->velocity()) / agent->speed : 0.0f;
+  PlayRandom(angryClips, 100);
+  if (animationBlendValue > 0.1f && agent) {
+    blendTween_.Kill();
+    blendTween_ = scene().tweens().Float(blendTweenValue, glm::length(agent->velocity()), 0.3f, [this](float v) {
+      blendTweenValue = v;
+      if (Anim) Anim->SetFloat(kBlend, v);
+    });
+  }
+  isChasing = true;
+}
+
+void Enemy::AgentMovement() {
+  if (!agent || !agent->enabled()) return;
+  const Vec3 ground = PlayerGround();
+  if (V3::SqrMagnitude(ground - lastPos) > 1.0f) {
+    elapsed = pathUpdateFrequency;
+    lastPos = ground;
+  }
+  const Vec3 me = transform().position();
+  if (V3::Distance(me, ground) < 1.5f) {
+    // Planted next to the player.
+    agent->avoidancePriority = 99;
+    agent->speed = 0;
+    agent->acceleration = 10000;
+    agent->stoppingDistance = 1;
+    return;
+  }
+  agent->avoidancePriority = 50;
+  agent->acceleration = 10;
+  agent->stoppingDistance = 0.5f;
+  if (isCrouching && agent->speed == 0) agent->speed = 1;
+  elapsed += Time::deltaTime();
+  if (V3::SqrMagnitude(ground - me) > maxDestinationValue) {
+    // Far away: follow where the player was at the previous re-path.
+    if (elapsed > pathUpdateFrequency) {
+      elapsed = 0;
+      if (agent->CalculatePath(destination, path)) agent->SetPath(path);
+      destination = ground;
+    }
+  } else if (elapsed > 1.0f) {
+    elapsed = 0;
+    agent->SetDestination(ground);
+  }
+}
+
+void Enemy::Attack() {
+  if (!agent || !agent->enabled()) return;
+  if (!isAttacking) {
+    isAttacking = true;
+    if (player) {
+      Vec3 to = player->transform().position() - transform().position();
+      to.y = 0;
+      if (glm::dot(to, to) > 1e-6f) transform().SetRotation(Q::LookRotation(to));
+    }
+    if (Anim) Anim->SetBool(kIsAttacking, true);
+    attackTween_.Kill();
+    attackTween_ = scene().tweens().Float(attackWeight, 1.0f, 0.3f, [this](float v) {
+      attackWeight = v;
+      if (Anim) Anim->SetLayerWeight(1, v);
+    });
+  }
+  if (!alreadyAttacked) {
+    alreadyAttacked = true;
+    PlayRandom(attackingClips, 100);
+    if (PlayerGameManager::Instance) PlayerGameManager::Instance->AddDamage(5);
+    if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(1.0f));
+  }
+}
+
+Sequence Enemy::ClearAttackAfter(float seconds) {
+  co_await Wait(seconds);
+  alreadyAttacked = false;
+}
+
+void Enemy::OnFixedUpdate() {
+  if (!agent || !crouchDetectorTransform) return;
+  const bool blocked = Physics::CheckBox(crouchDetectorTransform->position(), Vec3(0.2f, 0.6f, 0.2f), kIdentity,
+                                         crouchOverlapsMask);
+  if (blocked && canCrouch) {
+    canCrouch = false;
+    isCrouching = true;
+    float speed = (Shield && haveShieldPicked && Shield->activeSelf()) ? 0.8f : 1.0f;
+    if (isSlowed) {
+      ApplySlowTo(speed);
+    } else {
+      agent->speed = speed;
+    }
+    if (Anim) {
+      Anim->SetInteger(kState, 2);
+      Anim->SetTrigger(kTriggerCrouch);
+    }
+  } else if (!blocked && isCrouching) {
+    isCrouching = false;
+    canCrouch = true;
+    if (Anim) {
+      Anim->SetInteger(kState, currentStateID);
+      Anim->SetTrigger(kTriggerState);
+    }
+  } else if (!blocked) {
+    if (isSlowed) {
+      ApplySlowTo(startAgentSpeed);
+    } else {
+      agent->speed = startAgentSpeed;
+    }
+  }
+}
+
+void Enemy::ApplySlowTo(float baseSpeed) {
+  speedBeforeSlow = baseSpeed;
+  agent->speed = baseSpeed / 100.0f * lastSlowPercentage;
+}
+
+void Enemy::SlowMe(float p) {
+  if (!agent) return;
+  if (isSlowed && p <= lastSlowPercentage) return;
+  slowTween_.Complete();
+  lastSlowPercentage = p;
+  speedBeforeSlow = agent->speed;
+  agent->speed = agent->speed / 100.0f * p;
+  isSlowed = true;
+  slowTween_ = scene().tweens().Float(SlowTimeValue, 1.0f, SlowTime, [this](float v) { SlowTimeValue = v; })
+                   .OnComplete([this] {
+                     if (agent) agent->speed = speedBeforeSlow;
+                     isSlowed = false;
+                   });
+}
+
+void Enemy::RewriteTargetYPos() {
+  headHitTime = 0;
+  if (!targetT || !objTarget) return;
+  scene().tweens().Complete(targetT);
+  Transform* t = targetT;
+  Transform* home = objTarget;
+  TweenChain c = scene().tweens().Chain();
+  c.Append(scene().tweens().Move(*t, home->position() + Vec3(0, 8, 0), 0.4f))
+      .Append(scene().tweens().Vector3From([t] { return t->position(); }, home->position(), 0.3f,
+                                           [t](Vec3 p) { t->SetPosition(p); }));
+  c.tween().SetTarget(t);
+}
+
+void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage) {
+  if (dead) return;
+  if (MyGameManager::Instance) MyGameManager::Instance->DamageFromWeapon = damage;
+  health -= static_cast<float>(damage);
+  if (health <= 0) {
+    dead = true;
+    if (As) As->Stop();
+    Trace::Emit("zombie_killed", {{"zombie", name()}, {"damage", damage}});
+    if (ERC) ERC->ActivateRagdoll(rb, dir);
+  }
+}
+
+void Enemy::DoObjectHit() {
+  if (dead) return;
+  dead = true;
+  if (As) As->Stop();
+  Trace::Emit("zombie_killed", {{"zombie", name()}, {"damage", 0}});
+  if (ERC) ERC->ActivateRagdoll(nullptr, Vec3(0));
+}
+
+void Enemy::ActivateAgent() {
+  if (agent) agent->SetEnabled(true);
+}
+
+void Enemy::ActivateShield(bool on) {
+  if (Shield) Shield->SetActive(on);
+}
+
+void Enemy::PlayScreamLoud() {
+  if (!As || As->isPlaying() || !screamLoud) return;
+  As->SetPitch(1);
+  As->PlayOneShot(screamLoud);
+  DoMouth(100);
+}
+
+bool Enemy::OnMessage(std::string_view method, const MessageArgs&) {
+  if (method == "PlayScreamLoud") {
+    PlayScreamLoud();
+    return true;
+  }
+  return false;
+}
+
+void Enemy::PlayRandom(const std::vector<const AudioClip*>& clips, float mouth) {
+  if (!As || As->isPlaying() || clips.empty()) return;
+  As->SetPitch(Random::Range(0.8f, 1.25f));
+  As->PlayOneShot(clips[static_cast<std::size_t>(Random::Range(0, static_cast<int>(clips.size())))]);
+  DoMouth(mouth);
+}
+
+void Enemy::DoMouth(float value) {
+  if (!haveBlend || !SMR || SMR->GetBlendShapeWeight(0) == 100.0f) return;
+  mouthTween_.Complete();
+  SkinnedMeshRenderer* smr = SMR;
+  mouthTween_ = scene().tweens().Float(0.0f, value, 0.4f, [smr](float v) { smr->SetBlendShapeWeight(0, v); });
+}
+
+}  // namespace gh

@@ -1,0 +1,107 @@
+#pragma once
+// One zombie: chases the player over the navmesh, looks at the player's head, growls, crouches
+// under low obstacles, strikes for 5 once a second in range, slows when shot and falls into its
+// ragdoll at 0 health. The same objects are re-used wave after wave.
+#include <string>
+#include <vector>
+
+#include "platform/anim/Animator.h"
+#include "platform/core/Object.h"
+#include "platform/core/Tween.h"
+#include "platform/nav/Navigation.h"
+
+namespace gh {
+
+class AudioClip;
+class AudioSource;
+class Character;
+class EnemyRagdollController;
+class NavMeshAgent;
+class Rigidbody;
+class SkinnedMeshRenderer;
+
+class Enemy : public Component, public AnimatorIKReceiver {
+ public:
+  EnemyRagdollController* ERC = nullptr;
+  SceneObject* Shield = nullptr;
+  bool haveShieldPicked = false;
+  float health = 50;
+  bool dead = false;
+  bool isChasing = false;
+  bool isHeadHit = false;
+  float headHitTime = 0;
+  NavMeshAgent* agent = nullptr;
+  Character* player = nullptr;
+  Transform* objTarget = nullptr;
+  Transform* targetT = nullptr;
+  SceneObject* objPivot = nullptr;
+  LayerMask IsPlayer = 0;
+  float attackRange = 1.2f;
+  bool playerInAttackRange = false;
+  bool alreadyAttacked = false;
+  bool isAttacking = false;
+  float attackWeight = 0;
+  Animator* Anim = nullptr;
+  bool ikActive = false;
+  float lookWeight = 0;
+  bool isOutOfLook = true;
+  bool canPlayScreamQuiet = true;
+  AudioSource* As = nullptr;
+  const AudioClip* screamLoud = nullptr;
+  std::vector<const AudioClip*> screamQuietClips, angryClips, attackingClips;
+  SkinnedMeshRenderer* SMR = nullptr;
+  bool haveBlend = true;
+  float startAgentSpeed = 5;
+  bool isSlowed = false;
+  float lastSlowPercentage = 100;
+  float speedBeforeSlow = 5;
+  float SlowTime = 1;
+  float SlowTimeValue = 20;
+  float animationBlendValue = 0, blendTweenValue = 0;
+  float pathUpdateFrequency = 2;
+  float maxDestinationValue = 1500;
+  NavMeshPath path;
+  float elapsed = 0;
+  Vec3 destination{0};
+  Vec3 lastPos{0};
+  bool canCrouch = true;
+  bool isCrouching = false;
+  LayerMask crouchOverlapsMask = 0;
+  Transform* crouchDetectorTransform = nullptr;
+  int currentStateID = 0;
+
+  // Damage interface (bullets, hazards, the wave director).
+  void DoHit(Rigidbody* rb, Vec3 dir, int damage);
+  void SlowMe(float percantageOfSlow);
+  void RewriteTargetYPos();
+  void DoObjectHit();
+  void ActivateAgent();
+  void ActivateShield(bool activateValue);
+  void SetAnimMovementType();
+  void PlayScreamLoud();
+
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnStart() override;
+  void OnUpdate() override;
+  void OnFixedUpdate() override;
+  bool OnMessage(std::string_view method, const MessageArgs& args) override;
+  void OnAnimatorIK(int layerIndex) override;
+
+ private:
+  void Chase();
+  void AgentMovement();
+  void Attack();
+  void HeadLook();
+  void FadeOutAttack();
+  void ApplySlowTo(float baseSpeed);
+  void PlayRandom(const std::vector<const AudioClip*>& clips, float mouth);
+  void DoMouth(float value);
+  Sequence ClearAttackAfter(float seconds);
+  Vec3 PlayerGround() const;
+
+  Tween attackTween_, blendTween_, slowTween_, mouthTween_;
+  float mouthValue_ = 0;
+};
+
+}  // namespace gh

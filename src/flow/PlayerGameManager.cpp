@@ -1,0 +1,90 @@
+#include "flow/PlayerGameManager.h"
+
+#include "flow/MyGameManager.h"
+#include "persistence/SaveDataManager.h"
+#include "platform/core/Console.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Singleton.h"
+#include "platform/core/Time.h"
+#include "platform/core/Trace.h"
+#include "platform/ui/Widgets.h"
+
+namespace gh {
+
+void PlayerGameManager::OnCreate() {
+  if (!RegisterSingleton(Instance, this, SingletonPolicy::KeepFirstDestroyOther)) return;
+  Console::Register("hurt", "hurt N: the player takes N damage", [](const Console::Args& a) {
+    int n = 0;
+    if (a.size() != 1 || !Console::ParseInt(a[0], n) || n < 0) {
+      Console::Error("hurt: expected one whole number >= 0");
+      return false;
+    }
+    if (!Instance) {
+      Console::Error("hurt: no player in this scene");
+      return false;
+    }
+    Instance->AddDamage(n);
+    return true;
+  });
+}
+
+void PlayerGameManager::OnDestroy() {
+  if (Instance == this) Console::Unregister("hurt");
+}
+
+void PlayerGameManager::OnStart() { UpdateHpUI(); }
+
+void PlayerGameManager::AddDamage(int damage) {
+  if (died_) return;  // the death runs once
+  isAttacked = true;
+  attackTime = 0;
+  fadeVal += 0.05f;
+  const int before = currentHp;
+  currentHp = std::max(0, currentHp - damage);
+  Trace::Emit("player_damaged", {{"damage", damage}, {"hp", currentHp}});
+  // The old health minus the blow: 20 blows of 5 kill on the 20th, not the 19th.
+  if (before - damage <= 0) Die();
+  UpdateHpUI();
+}
+
+void PlayerGameManager::Die() {
+  died_ = true;
+  const int reached = SaveDataManager::WaveCountCurrent;
+  if (currentWaveText) currentWaveText->text = std::to_string(reached);
+  int next = MyGameManager::Instance ? MyGameManager::Instance->GetNewWaveAfterDead() : reached;
+  if (newWaveText) newWaveText->text = std::to_string(next);
+  if (BG_Object) BG_Object->SetActive(true);
+  if (YouDiedPanel) YouDiedPanel->SetActive(true);
+  if (CanvasControllsObject) CanvasControllsObject->SetActive(false);
+  if (CanvasJoystick) CanvasJoystick->SetActive(false);
+  for (SceneObject* p : upgradePanelsToTurnOff)
+    if (p) p->SetActive(false);
+  if (MyGameManager::Instance) MyGameManager::Instance->TurnOffAllZombies();
+  Time::SetTimeScale(0.0f);
+  Trace::Emit("player_died", {{"wave", reached}, {"new_wave", next}});
+}
+
+void PlayerGameManager::UpdateHpUI() {
+  if (hpText) hpText->text = std::to_string(currentHp);
+}
+
+void PlayerGameManager::OnUpdate() {
+  if (Ui_Blood) {
+    scene().tweens().Complete(Ui_Blood);
+    Image* img = Ui_Blood;
+    const float target = invLerp(img->alphaHitTestMinimumThreshold, 1.0f, fadeVal);
+    scene().tweens()
+        .Float(img->color.a, target, 0.8f, [img](float a) { img->color.a = a; })
+        .SetTarget(Ui_Blood);
+  }
+  if (isAttacked) {
+    attackTime += Time::deltaTime();
+    if (attackTime > 2.0f) {
+      isAttacked = false;
+      attackTime = 0;
+      scene().tweens().Float(fadeVal, 0.0f, 1.5f, [this](float v) { fadeVal = v; });
+    }
+  }
+}
+
+}  // namespace gh

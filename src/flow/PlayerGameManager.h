@@ -1,0 +1,48 @@
+#pragma once
+// The player's health in the game scene: damage from every source, the blood overlay while
+// hurt, and the death (panel, controls hidden, zombies off, time frozen).
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Tween.h"
+
+namespace gh {
+
+class Image;
+class TextLabel;
+
+class PlayerGameManager : public Component {
+ public:
+  static inline PlayerGameManager* Instance = nullptr;
+
+  int currentHp = 100;
+  float fadeVal = 0;
+  float attackTime = 0;
+  bool isAttacked = false;
+  Image* Ui_Blood = nullptr;
+  TextLabel* hpText = nullptr;
+  SceneObject* BG_Object = nullptr;
+  SceneObject* YouDiedPanel = nullptr;
+  TextLabel* currentWaveText = nullptr;
+  TextLabel* newWaveText = nullptr;
+  SceneObject* CanvasControllsObject = nullptr;
+  SceneObject* CanvasJoystick = nullptr;
+  std::vector<SceneObject*> upgradePanelsToTurnOff;
+
+  void AddDamage(int damage);
+  void UpdateHpUI();
+  void ResetHealth() { fadeVal = 0; }
+  static float invLerp(float from, float to, float value) { return (value - from) / (to - from); }
+  bool isDead() const { return died_; }
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  void Die();
+  bool died_ = false;
+};
+
+}  // namespace gh

@@ -1,0 +1,27 @@
+#include "scenes/GameScaffold.h"
+
+#include "flow/MyGameManager.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Tween.h"
+#include "platform/nav/NavMeshSurface.h"
+
+namespace gh {
+
+void GameStartScaffold::OnStart() { StartSequence(Begin()); }
+
+Sequence GameStartScaffold::Begin() {
+  if (surface) surface->BuildNavMesh();
+  if (gateLeft && gateRight) {
+    scene().tweens().LocalMove(*gateLeft, gateLeft->localPosition() + Vec3(-3.2f, 0, 0), 2.5f).SetEase(Ease::InOutSine);
+    scene().tweens().LocalMove(*gateRight, gateRight->localPosition() + Vec3(3.2f, 0, 0), 2.5f).SetEase(Ease::InOutSine);
+    if (auto* src = GetComponent<AudioSource>()) src->PlayOneShot(AudioClips::Get("door_open"));
+  }
+  Trace::Emit("gates_opened", {});
+  co_await Wait(firstWaveDelay);
+  if (MyGameManager::Instance) MyGameManager::Instance->NewWave(false);
+}
+
+}  // namespace gh

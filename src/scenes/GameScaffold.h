@@ -1,0 +1,24 @@
+#pragma once
+// Scaffold until the level flow exists: bakes the navmesh with the gates open, slides the gates
+// apart and starts the first wave 5 s after the scene starts. Remove with the level flow.
+#include "platform/core/Object.h"
+#include "platform/core/Sequence.h"
+
+namespace gh {
+
+class NavMeshSurface;
+
+class GameStartScaffold : public Component {
+ public:
+  NavMeshSurface* surface = nullptr;
+  Transform* gateLeft = nullptr;
+  Transform* gateRight = nullptr;
+  float firstWaveDelay = 5.0f;
+
+  void OnStart() override;
+
+ private:
+  Sequence Begin();
+};
+
+}  // namespace gh

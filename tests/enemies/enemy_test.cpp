@@ -1,0 +1,64 @@
+#include "GameFixture.h"
+#include "platform/nav/NavMeshAgent.h"
+
+namespace gh::test {
+namespace {
+
+class EnemyTest : public GameFixture {
+ protected:
+  Enemy* ZombieWithAgent() {
+    SceneObject* o = scene->CreateObject("Z");
+    agent = o->AddComponent<NavMeshAgent>();
+    auto* erc = o->AddComponent<EnemyRagdollController>();
+    auto* e = o->AddComponent<Enemy>();
+    e->ERC = erc;
+    return e;
+  }
+  NavMeshAgent* agent = nullptr;
+};
+
+TEST_F(EnemyTest, SetUpGivesTheChaseTuning) {
+  Enemy* e = ZombieWithAgent();
+  EXPECT_FLOAT_EQ(agent->speed, 5.0f);
+  EXPECT_FLOAT_EQ(agent->acceleration, 20.0f);
+  EXPECT_FLOAT_EQ(agent->stoppingDistance, 0.5f);
+  EXPECT_FALSE(agent->autoBraking);
+  EXPECT_FLOAT_EQ(e->startAgentSpeed, 5.0f);
+  ASSERT_NE(e->objPivot, nullptr);
+  EXPECT_EQ(e->objPivot->name, "DummyPivot");
+}
+
+TEST_F(EnemyTest, AWeakerSlowIsIgnoredAStrongerOneReplacesIt) {
+  Enemy* e = ZombieWithAgent();
+  // Body hit (75) then head hit (50): the head hit's slow is ignored.
+  e->SlowMe(75);
+  EXPECT_FLOAT_EQ(agent->speed, 3.75f);
+  e->SlowMe(50);
+  EXPECT_FLOAT_EQ(agent->speed, 3.75f);
+  StepSeconds(1.2f);
+  EXPECT_FALSE(e->isSlowed);
+  EXPECT_FLOAT_EQ(agent->speed, 5.0f);
+  // Head hit then body hit: the body hit replaces it, from the restored speed.
+  e->SlowMe(50);
+  EXPECT_FLOAT_EQ(agent->speed, 2.5f);
+  e->SlowMe(75);
+  EXPECT_FLOAT_EQ(agent->speed, 3.75f);
+  EXPECT_FLOAT_EQ(e->lastSlowPercentage, 75.0f);
+}
+
+TEST_F(EnemyTest, DeathBlowAndLaterHits) {
+  AddDirector(0, 0);
+  Enemy* e = ZombieWithAgent();
+  e->health = 0.4f;
+  e->DoHit(nullptr, Vec3(0, 0, 1), 1);
+  EXPECT_TRUE(e->dead);
+  EXPECT_EQ(gm->DamageFromWeapon, 1);
+  EXPECT_TRUE(e->ERC->isRagdollAlreadyActivated);
+  e->DoHit(nullptr, Vec3(0, 0, 1), 7);
+  e->DoObjectHit();
+  EXPECT_EQ(gm->DamageFromWeapon, 1) << "a dead zombie ignores further hits";
+  EXPECT_FLOAT_EQ(e->health, -0.6f);
+}
+
+}  // namespace
+}  // namespace gh::test

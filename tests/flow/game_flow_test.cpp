@@ -1,0 +1,127 @@
+#include "GameFixture.h"
+
+namespace gh::test {
+namespace {
+
+using WaveDirectorTest = GameFixture;
+
+TEST_F(WaveDirectorTest, ResumedBossWaveBringsOneBossZombieAndSavesTheWave) {
+  SaveWave(10);
+  AddDirector(3);
+  Step();  // first frame: resume
+  EXPECT_EQ(gm->waveCount, 9);
+  gm->NewWave(false);
+  EXPECT_EQ(gm->waveCount, 10);
+  EXPECT_EQ(gm->totalZombieCountForWave, 4);
+  for (Enemy* e : gm->zombieT) {
+    EXPECT_TRUE(e->object()->activeSelf());
+    EXPECT_FLOAT_EQ(e->health, 570.0f);
+    EXPECT_FALSE(e->dead);
+  }
+  int bossesIn = 0;
+  for (Enemy* b : gm->bossZombies)
+    if (b->object()->activeSelf()) {
+      ++bossesIn;
+      EXPECT_FLOAT_EQ(b->health, 930.0f);
+    }
+  EXPECT_EQ(bossesIn, 1);
+  EXPECT_EQ(SavedWave(), 10);
+}
+
+TEST_F(WaveDirectorTest, ClearingATenthWaveWithoutABossCreatureMovesOn) {
+  SaveWave(10);
+  AddDirector(1, 2);
+  Step();
+  gm->NewWave(false);  // wave 10
+  gm->NewWave(false);  // cleared: no boss creature in this scene yet, so wave 11
+  EXPECT_EQ(gm->waveCount, 11);
+  EXPECT_EQ(SavedWave(), 11);
+}
+
+TEST_F(WaveDirectorTest, SeveralResetsOfOneZombieCountItOnce) {
+  AddDirector(2, 0);
+  Step();
+  gm->NewWave(false);
+  ASSERT_EQ(gm->totalZombieCountForWave, 2);
+  Enemy* z = gm->zombieT[0];
+  // A grenade that caught five colliders of one zombie.
+  for (int i = 0; i < 5; ++i) z->ERC->ActivateRagdollOnMove();
+  z->dead = true;
+  StepSeconds(4.5f);
+  EXPECT_EQ(gm->zombieKilledCount, 1);
+  EXPECT_FALSE(z->object()->activeSelf());
+  EXPECT_EQ(gm->waveCount, 1) << "one of two counted: the wave goes on";
+}
+
+TEST_F(WaveDirectorTest, LastCountStartsTheNextWaveFourSecondsAfterTheBlow) {
+  AddDirector(2, 0);
+  Step();
+  gm->NewWave(false);
+  for (Enemy* e : gm->zombieT) e->DoHit(nullptr, Vec3(0, 0, 1), 10000);
+  StepSeconds(3.9f);
+  EXPECT_EQ(gm->waveCount, 1);
+  StepSeconds(0.2f);
+  EXPECT_EQ(gm->waveCount, 2);
+  for (Enemy* e : gm->zombieT) EXPECT_TRUE(e->object()->activeSelf());
+}
+
+using PlayerHealthTest = GameFixture;
+
+TEST_F(PlayerHealthTest, TwentyBlowsOfFiveKillOnTheTwentieth) {
+  AddDirector(1, 0);
+  Step();
+  for (int i = 1; i <= 19; ++i) pgm->AddDamage(5);
+  EXPECT_EQ(pgm->currentHp, 5);
+  EXPECT_FALSE(pgm->isDead());
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+  pgm->AddDamage(5);
+  EXPECT_EQ(pgm->currentHp, 0);
+  EXPECT_TRUE(pgm->isDead());
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
+}
+
+TEST_F(PlayerHealthTest, AHeavyBlowStopsAtZero) {
+  AddDirector(1, 0);
+  Step();
+  pgm->currentHp = 10;
+  pgm->AddDamage(25);
+  EXPECT_EQ(pgm->currentHp, 0);
+  EXPECT_TRUE(pgm->isDead());
+}
+
+TEST_F(PlayerHealthTest, DeathSetsTheSavedWaveBackByFiveOnce) {
+  struct Row {
+    int wave, saved;
+  };
+  for (Row r : {Row{3, 0}, Row{4, 0}, Row{17, 12}, Row{23, 18}}) {
+    SCOPED_TRACE(r.wave);
+    TearDown();
+    SetUp();
+    SaveWave(r.wave);
+    AddDirector(1, 0);
+    Step();
+    gm->NewWave(false);
+    ASSERT_EQ(SaveDataManager::WaveCountCurrent, r.wave);
+    pgm->AddDamage(100);
+    EXPECT_EQ(SavedWave(), r.saved);
+    pgm->AddDamage(100);  // damage after death must not take another five waves
+    EXPECT_EQ(SavedWave(), r.saved);
+    EXPECT_FALSE(gm->zombieT[0]->object()->activeSelf()) << "all zombies are switched off";
+  }
+}
+
+TEST_F(PlayerHealthTest, BloodFadesBackTwoSecondsAfterTheLastHit) {
+  AddDirector(1, 0);
+  Step();
+  for (int i = 0; i < 10; ++i) pgm->AddDamage(1);
+  EXPECT_NEAR(pgm->fadeVal, 0.5f, 1e-5f);
+  StepSeconds(1.9f);
+  EXPECT_NEAR(pgm->fadeVal, 0.5f, 1e-5f);
+  StepSeconds(0.2f);
+  EXPECT_FALSE(pgm->isAttacked);
+  StepSeconds(1.6f);
+  EXPECT_NEAR(pgm->fadeVal, 0.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace gh::test

@@ -1,0 +1,115 @@
+// The first playable slice, played headless: waves, kills, damage and death in the arena.
+#include <cmath>
+
+#include "GameRun.h"
+
+namespace gh::test {
+namespace {
+
+std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
+  std::vector<nlohmann::json> out;
+  for (const auto& e : all)
+    if (e["event"] == name) out.push_back(e);
+  return out;
+}
+
+class ArenaTest : public GameRunTest {
+ protected:
+  std::vector<nlohmann::json> Play(double seconds, const std::string& script, std::vector<std::string> extra = {}) {
+    WriteFile("in.jsonl", script);
+    std::vector<std::string> args = {"--scene", "2", "--fps", "30", "--seed", "3", "--seconds", std::to_string(seconds),
+                                      "--trace", (dir / "trace.jsonl").string(), "--input", (dir / "in.jsonl").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = RunGame(Headless(args));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return ReadTrace(dir / "trace.jsonl");
+  }
+  RunResult SaveTool(const std::vector<std::string>& args, const std::string& input = "") {
+    std::string cmd = Quote(GATEHOLD_SAVE_EXE) + " --data-dir " + Quote((dir / "data").string());
+    for (const auto& a : args) cmd += " " + Quote(a);
+    if (!input.empty()) {
+      WriteFile("stdin.txt", input);
+      cmd += " <" + Quote((dir / "stdin.txt").string());
+    } else {
+      cmd += " </dev/null";
+    }
+    cmd += " 2>&1";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+};
+
+TEST_F(ArenaTest, AWaveClearedWithKillAllStartsTheNextFourSecondsAfterTheLastBlow) {
+  auto all = Play(13, "{\"t\":7.0,\"console\":\"kill_all\"}\n");
+  auto waves = Events(all, "wave_started");
+  ASSERT_EQ(waves.size(), 2u);
+  EXPECT_EQ(waves[0]["wave"], 1);
+  EXPECT_EQ(waves[0]["zombies"], 12);
+  EXPECT_EQ(waves[0]["health"], 550);
+  EXPECT_NEAR(waves[0]["t"].get<double>(), 5.0, 0.2) << "the first wave starts 5 s after the scene";
+  auto kills = Events(all, "zombie_killed");
+  ASSERT_EQ(kills.size(), 12u);
+  const double lastBlow = kills.back()["t"].get<double>();
+  auto counted = Events(all, "zombie_counted");
+  ASSERT_EQ(counted.size(), 12u);
+  EXPECT_EQ(counted.back()["killed"], 12);
+  EXPECT_EQ(counted.back()["total"], 12);
+  EXPECT_EQ(waves[1]["wave"], 2);
+  EXPECT_EQ(waves[1]["health"], 550);
+  EXPECT_NEAR(waves[1]["t"].get<double>() - lastBlow, 4.0, 0.1);
+}
+
+TEST_F(ArenaTest, DyingSetsTheSavedWaveBackByFive) {
+  // A previous game reached wave 8.
+  RunResult put = SaveTool({"put", "CollectionData"}, "{\"collectedPoints\":0,\"setDataFirstTime\":true,\"waveCount\":8}");
+  ASSERT_EQ(put.exitCode, 0) << put.output;
+  auto all = Play(9, "{\"t\":7.0,\"console\":\"hurt 100\"}\n");
+  auto waves = Events(all, "wave_started");
+  ASSERT_FALSE(waves.empty());
+  EXPECT_EQ(waves[0]["wave"], 8) << "the saved wave resumes";
+  auto died = Events(all, "player_died");
+  ASSERT_EQ(died.size(), 1u);
+  EXPECT_EQ(died[0]["wave"], 8);
+  EXPECT_EQ(died[0]["new_wave"], 3);
+  RunResult get = SaveTool({"get", "CollectionData"});
+  ASSERT_EQ(get.exitCode, 0) << get.output;
+  auto rec = nlohmann::json::parse(get.output);
+  EXPECT_EQ(rec["waveCount"], 3);
+}
+
+TEST_F(ArenaTest, ZombiesReachAndHurtAPlayerWhoStandsStill) {
+  auto all = Play(45, "");
+  auto hits = Events(all, "player_damaged");
+  ASSERT_FALSE(hits.empty()) << "no zombie reached the player";
+  int hp = 100;
+  for (const auto& h : hits) {
+    EXPECT_EQ(h["damage"], 5);
+    hp -= 5;
+    EXPECT_EQ(h["hp"], std::max(hp, 0));
+  }
+  // Each zombie in range strikes once a second: never more blows in a second than zombies.
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    int inWindow = 0;
+    for (std::size_t j = i; j < hits.size() && hits[j]["t"].get<double>() < hits[i]["t"].get<double>() + 0.999; ++j)
+      ++inWindow;
+    EXPECT_LE(inWindow, 12);
+  }
+  // And they keep striking: a zombie in range hits again a second later.
+  const double first = hits.front()["t"].get<double>();
+  int withinTwoSeconds = 0;
+  for (const auto& h : hits)
+    if (h["t"].get<double>() < first + 2.05) ++withinTwoSeconds;
+  EXPECT_GE(withinTwoSeconds, 2);
+  if (hits.size() >= 20) {
+    EXPECT_EQ(Events(all, "player_died").size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace gh::test
