@@ -2,12 +2,14 @@
 
 #include "platform/core/SceneManager.h"
 #include "scenes/PlaceholderScene.h"
+#include "scenes/RenderTestScene.h"
 
 namespace gh {
 
 void RegisterGameScenes() {
   // Until the main menu exists, scene 0 is the engine's placeholder.
   SceneManager::Register(0, "Placeholder", BuildPlaceholderScene);
+  RegisterRenderTestScene();
 }
 
 }  // namespace gh
