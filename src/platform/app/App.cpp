@@ -16,6 +16,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
+#include "platform/input/Input.h"
 
 namespace gh {
 namespace {
@@ -78,6 +79,8 @@ int RunApp(const std::vector<std::string>& args) {
   Console::RegisterBuiltins();
   Time::Driver::Reset();
   if (o.fps) Time::SetTargetFrameRate(*o.fps);
+  Input input;  // registers itself and the input-script handlers
+  Engine::AddService(&input);
   Engine::AddService(&script);
 
   if (!o.headless && !g_window) {
@@ -124,6 +127,7 @@ int RunApp(const std::vector<std::string>& args) {
   Engine::Shutdown();
   if (!o.headless) g_window->Close(o);
   Engine::RemoveService(&script);
+  Engine::RemoveService(&input);
   Trace::Close();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/core/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,12 +85,14 @@ bool Files::WritePathAtomic(const std::string& path, std::string_view text, std:
   fs::path target(path);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A unique temporary name: two writers of one record never share a half-written file.
+  std::string tmp = path + ".tmp.XXXXXX";
+  int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
     SetError(error, Errno("Could not open file '" + tmp + "'"));
     return false;
   }
+  ::fchmod(fd, 0600);
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -166,7 +169,9 @@ std::vector<std::string> Files::List() {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(DataDir(), ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    std::string name = it->path().filename().string();
+    // Leftovers of an interrupted write are not records.
+    if (it->is_regular_file(ec) && name.find(".tmp.") == std::string::npos) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -55,7 +55,7 @@ bool InputScript::LoadText(const std::string& text, std::string* error, const st
 }
 
 void InputScript::OnBeginFrame() {
-  const double now = Time::unscaledTime() + 1e-6;
+  const double now = Time::unscaledTimeAsDouble() + 1e-6;
   while (next_ < events_.size() && events_[next_].t <= now) {
     const nlohmann::json& e = events_[next_++].body;
     if (e.contains("console")) {

@@ -1,8 +1,15 @@
 #pragma once
 // Input scripts (--input FILE): JSON lines, each an event at an unscaled game time "t":
-//   {"t":1.0,"key":"W","down":true}   {"t":2.5,"tap":"Canvas/HUD/Fire"}   {"t":3,"console":"kill_all"}
-// Console lines run here; every other kind goes to the handler registered for its key
-// ("key", "mouse", "wheel", "touch", "axis", "tap", ...) by the input and UI services.
+//   {"t":1.0,"key":"w","down":true}                 key names: platform/input/Input.h
+//   {"t":1.0,"button":0,"down":true}                mouse button
+//   {"t":1.0,"mouse":{"dx":5,"dy":0}}               mouse motion (or {"x":..,"y":..} to a point)
+//   {"t":1.0,"wheel":1}                             wheel notches
+//   {"t":1.0,"touch":{"id":1,"x":100,"y":200,"phase":"began"}}   began, moved, ended, canceled
+//   {"t":1.0,"axis":"Horizontal","value":1}         joystick axis
+//   {"t":2.5,"tap":"Canvas/HUD/Fire"}               UI element by path: "tap", "press", "release"
+//   {"t":3,"console":"kill_all"}
+// Console lines run here; every other kind goes to the handler registered for its key, by the
+// input service (platform/input/ScriptInputBackend.h) and the UI service (platform/ui/UI.h).
 #include <functional>
 #include <string>
 #include <vector>

@@ -211,7 +211,8 @@ void SceneObject::UpdateActiveInHierarchy(bool parentActive) {
   bool now = parentActive && activeSelf_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
-  if (scene_->building()) {
+  // While building, hooks wait for Awaken; while tearing down, everything is being disabled anyway.
+  if (scene_->building() || scene_->tearingDown()) {
     for (SceneObject* ch : children_) ch->UpdateActiveInHierarchy(now);
     return;
   }

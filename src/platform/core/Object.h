@@ -171,6 +171,11 @@ class Component {
   // A method called by name (animation events); returns true when this component has it.
   virtual bool OnMessage(std::string_view /*method*/, const MessageArgs& /*args*/) { return false; }
 
+  // Which pointer hooks the concrete class overrides (set by AddComponent), so the UI can send
+  // a report to the nearest object that handles it, as a tap on a button's label reaches the button.
+  enum PointerHook : uint8_t { kPointerDown = 8, kPointerUp = 16, kPointerClick = 32, kPointerEnter = 64, kPointerExit = 128 };
+  bool HandlesPointer(PointerHook h) const { return (hooks_ & h) != 0; }
+
   // Used by the singleton helper: the slot is cleared when this component is destroyed.
   void BindInstanceSlot(void* slot, void (*clear)(void* slot, Component* self)) {
     instanceSlot_ = slot;
@@ -204,6 +209,12 @@ constexpr uint8_t HookMask() {
   if constexpr (!std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>) m |= 1;
   if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>) m |= 2;
   if constexpr (!std::is_same_v<decltype(&T::OnFixedUpdate), void (Component::*)()>) m |= 4;
+  using PointerFn = void (Component::*)(const PointerEventData&);
+  if constexpr (!std::is_same_v<decltype(&T::OnPointerDown), PointerFn>) m |= 8;
+  if constexpr (!std::is_same_v<decltype(&T::OnPointerUp), PointerFn>) m |= 16;
+  if constexpr (!std::is_same_v<decltype(&T::OnPointerClick), PointerFn>) m |= 32;
+  if constexpr (!std::is_same_v<decltype(&T::OnPointerEnter), PointerFn>) m |= 64;
+  if constexpr (!std::is_same_v<decltype(&T::OnPointerExit), PointerFn>) m |= 128;
   return m;
 }
 }  // namespace detail

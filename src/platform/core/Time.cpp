@@ -5,7 +5,9 @@
 namespace gh {
 namespace {
 struct State {
-  float dt = 0, udt = 0, time = 0, utime = 0, fixedTime = 0, scale = 1, levelStart = 0, acc = 0;
+  // Clocks add up in double: a float sum of 1/60 drifts a frame late within a few seconds.
+  double time = 0, utime = 0, fixedTime = 0, levelStart = 0;
+  float dt = 0, udt = 0, scale = 1, acc = 0;
   int64_t frame = 0;
   int target = 60;
   bool inFixed = false;
@@ -15,10 +17,11 @@ State g;
 
 float Time::deltaTime() { return g.inFixed ? kFixedStep : g.dt; }
 float Time::unscaledDeltaTime() { return g.inFixed ? kFixedStep : g.udt; }
-float Time::time() { return g.inFixed ? g.fixedTime : g.time; }
-float Time::unscaledTime() { return g.utime; }
-float Time::timeSinceLevelLoad() { return g.time - g.levelStart; }
-float Time::fixedTime() { return g.fixedTime; }
+float Time::time() { return static_cast<float>(g.inFixed ? g.fixedTime : g.time); }
+float Time::unscaledTime() { return static_cast<float>(g.utime); }
+double Time::unscaledTimeAsDouble() { return g.utime; }
+float Time::timeSinceLevelLoad() { return static_cast<float>(g.time - g.levelStart); }
+float Time::fixedTime() { return static_cast<float>(g.fixedTime); }
 float Time::timeScale() { return g.scale; }
 void Time::SetTimeScale(float s) { g.scale = std::max(0.0f, s); }
 int64_t Time::frameCount() { return g.frame; }

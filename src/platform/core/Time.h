@@ -11,6 +11,7 @@ class Time {
   static float unscaledDeltaTime();
   static float time();           // scaled clock since the start of the run
   static float unscaledTime();   // unscaled clock since the start of the run
+  static double unscaledTimeAsDouble();
   static float timeSinceLevelLoad();
   static float fixedDeltaTime() { return kFixedStep; }
   static float fixedTime();

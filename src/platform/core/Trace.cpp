@@ -70,7 +70,7 @@ void Trace::CaptureTo(std::vector<std::string>* lines) {
 
 void Trace::Write(std::string_view event, std::initializer_list<TraceField> fields) {
   Out o;
-  o.Printf("{\"t\":%.3f,\"frame\":%lld,\"event\":", static_cast<double>(Time::unscaledTime()),
+  o.Printf("{\"t\":%.3f,\"frame\":%lld,\"event\":", Time::unscaledTimeAsDouble(),
            static_cast<long long>(Time::frameCount()));
   o.Escaped(event);
   for (const TraceField& f : fields) {

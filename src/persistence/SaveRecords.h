@@ -1,0 +1,93 @@
+#pragma once
+// The save records and their JSON text form. Each record is a plain struct whose members are
+// the JSON keys, written compactly in declaration order. Reading matches members by name,
+// ignores unknown ones and leaves missing ones at a new record's values; a text that is null,
+// empty, not JSON, or has a member of the wrong type (or an integer outside int32) is no record.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gh {
+
+// Marker for "none" in attachment, skin and tier fields.
+inline constexpr int32_t kNoneId = -99;
+
+struct TutorialData {
+  bool tutorialCompleted = false;
+};
+
+struct CollectionData {
+  int32_t collectedPoints = 0;
+  bool setDataFirstTime = false;
+  int32_t waveCount = 0;
+};
+
+struct BuyData {
+  std::vector<int32_t> skinID;  // bought skins in buying order
+};
+
+struct PickedWeaponData {
+  int32_t primaryWeaponID = 0;
+  int32_t secondaryWeaponID = 0;
+};
+
+struct WeaponData {
+  int32_t weaponID = 0;  // global weapon id; entries are matched by it
+  int32_t scopeID = 0;
+  int32_t gripID = 0;
+  int32_t muzzleID = 0;
+  int32_t skinID = 0;
+  int32_t laserID = 0;
+  int32_t damage = 0;
+  int32_t recoil = 0;
+  int32_t attackSpeed = 0;
+  float reloadTime = 0.0f;
+  int32_t weaponXP = 0;
+  int32_t weaponLevel = 0;
+  bool isWeaponUnlocked = false;
+  int32_t level10 = 0;
+  int32_t level20 = 0;
+  int32_t level30 = 0;
+  int32_t level40 = 0;
+  int32_t level50 = 0;
+  bool scopesSection = false;
+  bool gripSection = false;
+  bool muzzleSection = false;
+  bool laserSection = false;
+
+  bool operator==(const WeaponData&) const = default;
+};
+
+// Entries are shared so that a record handed out by a load stays alive and valid for saving
+// after the bundle in memory has been replaced or has grown.
+using WeaponDataPtr = std::shared_ptr<WeaponData>;
+
+struct BundleCollection {
+  // Absent (written as null) until the first weapon is saved.
+  std::optional<std::vector<WeaponDataPtr>> weaponData;
+};
+
+std::string ToJson(const TutorialData& r);
+std::string ToJson(const CollectionData& r);
+std::string ToJson(const BuyData& r);
+std::string ToJson(const PickedWeaponData& r);
+std::string ToJson(const WeaponData& r);
+std::string ToJson(const BundleCollection& r);
+
+// Shortest text that reads back to the same float, always with a fractional part (1 -> "1.0").
+std::string FloatToJson(float v);
+
+template <class Record>
+std::optional<Record> FromJson(std::string_view text);
+
+template <> std::optional<TutorialData> FromJson<TutorialData>(std::string_view text);
+template <> std::optional<CollectionData> FromJson<CollectionData>(std::string_view text);
+template <> std::optional<BuyData> FromJson<BuyData>(std::string_view text);
+template <> std::optional<PickedWeaponData> FromJson<PickedWeaponData>(std::string_view text);
+template <> std::optional<WeaponData> FromJson<WeaponData>(std::string_view text);
+template <> std::optional<BundleCollection> FromJson<BundleCollection>(std::string_view text);
+
+}  // namespace gh

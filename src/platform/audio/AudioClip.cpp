@@ -1,0 +1,452 @@
+#include "platform/audio/AudioClip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/core/Log.h"
+
+namespace gh {
+
+AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int frequency)
+    : name_(std::move(name)), samples_(std::move(samples)), frequency_(frequency > 0 ? frequency : kFrequency) {
+  double sum = 0;
+  int peak = 0;
+  for (int16_t s : samples_) {
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+    sum += static_cast<double>(s) * s;
+  }
+  peak_ = static_cast<float>(peak) / 32767.0f;
+  rms_ = samples_.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(samples_.size())) / 32767.0);
+}
+
+namespace {
+
+constexpr float kFs = static_cast<float>(AudioClip::kFrequency);
+constexpr float kTwoPi = 6.28318530718f;
+
+// Local generator with a fixed seed per clip, so synthesis never moves the game's random source.
+struct Rng {
+  uint32_t s;
+  float Next() {  // -1..1
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return static_cast<float>(s >> 8) * (2.0f / 16777216.0f) - 1.0f;
+  }
+};
+
+float PoleCoefficient(float cutoff) { return cutoff >= kFs * 0.45f ? 1.0f : 1.0f - std::exp(-kTwoPi * cutoff / kFs); }
+
+struct OnePole {
+  float a, y = 0;
+  explicit OnePole(float cutoff) : a(PoleCoefficient(cutoff)) {}
+  float Low(float x) { return y += a * (x - y); }
+};
+
+// Band-pass (constant peak gain).
+struct Biquad {
+  float b0, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  Biquad(float f, float q) {
+    float w = kTwoPi * f / kFs, alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
+    b0 = alpha / a0;
+    b2 = -alpha / a0;
+    a1 = -2 * std::cos(w) / a0;
+    a2 = (1 - alpha) / a0;
+  }
+  float Run(float x) {
+    float y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+enum class Wave { Sine, Saw, Square, Triangle };
+
+float Osc(Wave w, float phase) {
+  switch (w) {
+    case Wave::Sine: return std::sin(kTwoPi * phase);
+    case Wave::Saw: return 2 * phase - 1;
+    case Wave::Square: return phase < 0.5f ? 1.0f : -1.0f;
+    case Wave::Triangle: return 4 * std::fabs(phase - 0.5f) - 1;
+  }
+  return 0;
+}
+
+// Linear attack, then exponential decay (tau <= 0 holds), with a short release at the end.
+float Env(float t, float dur, float attack, float tau) {
+  if (t < 0 || t >= dur) return 0;
+  float e = attack > 0 && t < attack ? t / attack : 1.0f;
+  if (tau > 0 && t >= attack) e *= std::exp(-(t - attack) / tau);
+  float rel = dur - t;
+  if (rel < 0.005f) e *= rel / 0.005f;
+  return e;
+}
+
+class Synth {
+ public:
+  Synth(float seconds, uint32_t seed) : buf(static_cast<std::size_t>(seconds * kFs)), rng{seed ? seed : 1u} {}
+
+  // Filtered noise; the low-pass cutoff glides from lp0 to lp1.
+  void Noise(float t0, float dur, float amp, float attack, float tau, float lp0, float hp = 0, float lp1 = -1) {
+    if (lp1 < 0) lp1 = lp0;
+    OnePole a(lp0), b(lp0), h(hp > 0 ? hp : 1);
+    Range(t0, dur, [&](float t) {
+      float fc = lp0 * std::pow(lp1 / lp0, t / dur);
+      a.a = b.a = PoleCoefficient(fc);
+      float x = b.Low(a.Low(rng.Next()));
+      if (hp > 0) x -= h.Low(x);
+      return x * amp * Env(t, dur, attack, tau);
+    });
+  }
+  // A tone gliding exponentially from f0 to f1.
+  void Tone(float t0, float dur, float f0, float f1, float amp, float attack, float tau, Wave w = Wave::Sine,
+            float vibratoHz = 0, float vibratoDepth = 0) {
+    float phase = 0;
+    Range(t0, dur, [&](float t) {
+      float f = f0 * std::pow(f1 / f0, t / dur) * (1 + vibratoDepth * std::sin(kTwoPi * vibratoHz * t));
+      phase += f / kFs;
+      phase -= std::floor(phase);
+      return Osc(w, phase) * amp * Env(t, dur, attack, tau);
+    });
+  }
+  // A throat: a buzzing source with a wandering pitch through three formants, breath and grit.
+  void Voice(float t0, float dur, float f0, float f1, float amp, float fa, float fb, float fc, float jitter, float rasp,
+             float drive, float flutterHz) {
+    Biquad f1b(fa, 5), f2b(fb, 6), f3b(fc, 7);
+    OnePole wander(6), breath(2500);
+    float phase = 0;
+    Range(t0, dur, [&](float t) {
+      float pitch = f0 * std::pow(f1 / f0, t / dur) * (1 + jitter * wander.Low(rng.Next() * 8));
+      phase += pitch / kFs;
+      phase -= std::floor(phase);
+      float src = Osc(Wave::Saw, phase) + rasp * breath.Low(rng.Next()) * 3;
+      float x = f1b.Run(src) + 0.7f * f2b.Run(src) + 0.4f * f3b.Run(src);
+      x = std::tanh(drive * x) / std::tanh(drive);
+      float env = std::min(1.0f, t / (0.12f * dur)) * (t > 0.65f * dur ? (dur - t) / (0.35f * dur) : 1.0f);
+      float flutter = 0.75f + 0.25f * std::sin(kTwoPi * flutterHz * t + 3 * wander.y);
+      return x * amp * env * flutter;
+    });
+  }
+  void Click(float t0, float amp, float lp, float hp, float tau = 0.004f) { Noise(t0, tau * 8, amp, 0.0005f, tau, lp, hp); }
+  // Inharmonic partials ringing down (metal, glass, chimes).
+  void Ring(float t0, float dur, float f, float amp, float tau, std::initializer_list<float> ratios) {
+    float k = 1;
+    for (float r : ratios) {
+      Tone(t0, dur, f * r, f * r, amp * k, 0.001f, tau * k);
+      k *= 0.7f;
+    }
+  }
+
+  std::vector<int16_t> Finish(float peak) {
+    float m = 0;
+    for (float v : buf) m = std::max(m, std::fabs(v));
+    float g = m > 0 ? peak / m : 0.0f;
+    std::vector<int16_t> out(buf.size());
+    const std::size_t fadeIn = static_cast<std::size_t>(0.002f * kFs), fadeOut = static_cast<std::size_t>(0.005f * kFs);
+    for (std::size_t i = 0; i < buf.size(); ++i) {
+      float e = 1;
+      if (i < fadeIn) e = static_cast<float>(i) / static_cast<float>(fadeIn);
+      if (buf.size() - i < fadeOut) e = std::min(e, static_cast<float>(buf.size() - i) / static_cast<float>(fadeOut));
+      out[i] = static_cast<int16_t>(std::lround(std::clamp(buf[i] * g * e, -1.0f, 1.0f) * 32767.0f));
+    }
+    return out;
+  }
+
+  std::vector<float> buf;
+  Rng rng;
+
+ private:
+  template <class F>
+  void Range(float t0, float dur, F&& sample) {
+    std::size_t i0 = static_cast<std::size_t>(std::max(0.0f, t0) * kFs);
+    std::size_t n = static_cast<std::size_t>(dur * kFs);
+    for (std::size_t i = 0; i < n && i0 + i < buf.size(); ++i) buf[i0 + i] += sample(static_cast<float>(i) / kFs);
+  }
+};
+
+// ---------------------------------------------------------------- recipes
+
+void Gunshot(Synth& s, float crackTau, float lp, float thumpHz, float tail) {
+  s.Click(0, 1.0f, 12000, 2000, 0.003f);
+  s.Noise(0, 0.6f * tail + 0.2f, 0.9f, 0.0005f, crackTau, lp, 150, lp * 0.3f);
+  s.Tone(0, 0.25f, thumpHz, thumpHz * 0.5f, 0.8f, 0.001f, 0.04f);
+  s.Noise(0.02f, tail, 0.18f, 0.01f, tail * 0.35f, 1200);  // the room answering
+}
+
+void Growl(Synth& s, float f0, float f1, float len, float drive, float flutter) {
+  s.Voice(0, len, f0, f1, 1.0f, 520, 1150, 2500, 0.08f, 0.5f, drive, flutter);
+  s.Voice(0.05f, len - 0.05f, f0 * 0.5f, f1 * 0.5f, 0.5f, 400, 900, 2200, 0.1f, 0.3f, drive, flutter * 0.7f);
+}
+
+void Scream(Synth& s, float f0, float f1, float len, float amp) {
+  s.Voice(0, len, f0, f1, amp, 800, 1400, 2900, 0.05f, 0.7f, 3.0f, 9);
+  s.Voice(0, len, f0 * 1.01f, f1 * 1.5f, amp * 0.6f, 900, 1600, 3200, 0.07f, 0.4f, 2.5f, 13);
+}
+
+void Boom(Synth& s, float len, float lp, float subHz) {
+  s.Noise(0, 0.05f, 1.0f, 0.0005f, 0.012f, 9000, 500);
+  s.Noise(0, len, 1.0f, 0.004f, len * 0.28f, lp, 0, lp * 0.25f);
+  s.Tone(0, len * 0.8f, subHz * 1.6f, subHz * 0.6f, 0.9f, 0.003f, len * 0.22f);
+}
+
+void Swish(Synth& s, float t0, float dur, float amp, float lp0, float lp1) {
+  s.Noise(t0, dur, amp, dur * 0.45f, dur * 0.25f, lp0, 300, lp1);
+}
+
+void Clack(Synth& s, float t0, float amp, float lp, float body) {
+  s.Click(t0, amp, lp, 800, 0.003f);
+  s.Tone(t0, 0.06f, body, body * 0.8f, amp * 0.4f, 0.0005f, 0.012f, Wave::Triangle);
+}
+
+struct Recipe {
+  const char* name;
+  float seconds;
+  float peak;
+  void (*make)(Synth&);
+};
+
+const Recipe kRecipes[] = {
+    {"gunshot_pistol", 0.5f, 0.95f, [](Synth& s) { Gunshot(s, 0.045f, 5000, 130, 0.35f); }},
+    {"gunshot_rifle", 0.7f, 0.95f, [](Synth& s) { Gunshot(s, 0.06f, 7000, 95, 0.5f); }},
+    {"gunshot_smg", 0.4f, 0.9f, [](Synth& s) { Gunshot(s, 0.03f, 6000, 150, 0.28f); }},
+    {"gunshot_shotgun", 1.0f, 1.0f, [](Synth& s) { Gunshot(s, 0.11f, 4000, 70, 0.8f); }},
+    {"gunshot_sniper", 1.4f, 1.0f, [](Synth& s) { Gunshot(s, 0.09f, 8000, 60, 1.2f); }},
+    {"gunshot_silenced", 0.3f, 0.6f, [](Synth& s) {
+       s.Noise(0, 0.25f, 1.0f, 0.0005f, 0.02f, 1600, 120);
+       Clack(s, 0.01f, 0.5f, 5000, 900);
+     }},
+    {"rocket_launch", 1.3f, 0.95f, [](Synth& s) {
+       s.Noise(0, 0.08f, 1.0f, 0.001f, 0.03f, 3000);
+       s.Noise(0.02f, 1.25f, 0.9f, 0.15f, 0.5f, 600, 80, 3500);
+       s.Tone(0, 0.6f, 70, 40, 0.5f, 0.01f, 0.2f);
+     }},
+    {"grenade_launch", 0.45f, 0.9f, [](Synth& s) {
+       s.Tone(0, 0.3f, 160, 55, 1.0f, 0.001f, 0.06f);
+       s.Noise(0, 0.2f, 0.6f, 0.001f, 0.03f, 2500, 100);
+       Clack(s, 0.05f, 0.4f, 6000, 700);
+     }},
+    {"dry_click", 0.08f, 0.7f, [](Synth& s) {
+       s.Click(0, 1.0f, 9000, 2500, 0.002f);
+       s.Click(0.018f, 0.6f, 7000, 2000, 0.002f);
+     }},
+    {"reload", 1.6f, 0.85f, [](Synth& s) {
+       Clack(s, 0.05f, 0.8f, 6000, 600);    // magazine release
+       Swish(s, 0.12f, 0.3f, 0.25f, 1500, 4000);
+       Clack(s, 0.85f, 1.0f, 5000, 420);   // magazine seated
+       Clack(s, 0.9f, 0.5f, 8000, 1200);
+     }},
+    {"reload_empty", 2.1f, 0.85f, [](Synth& s) {
+       Clack(s, 0.05f, 0.8f, 6000, 600);
+       Swish(s, 0.12f, 0.3f, 0.25f, 1500, 4000);
+       Clack(s, 0.85f, 1.0f, 5000, 420);
+       Swish(s, 1.3f, 0.25f, 0.3f, 2000, 6000);  // bolt back
+       Clack(s, 1.6f, 1.0f, 8000, 800);          // and home
+     }},
+    {"reload_open", 0.5f, 0.8f, [](Synth& s) {
+       Clack(s, 0.03f, 1.0f, 7000, 700);
+       Swish(s, 0.08f, 0.3f, 0.2f, 2000, 5000);
+     }},
+    {"reload_insert", 0.4f, 0.8f, [](Synth& s) {
+       Swish(s, 0.0f, 0.15f, 0.2f, 2500, 5000);
+       Clack(s, 0.16f, 1.0f, 4500, 380);
+     }},
+    {"reload_close", 0.5f, 0.85f, [](Synth& s) {
+       Swish(s, 0.0f, 0.2f, 0.25f, 2000, 6000);
+       Clack(s, 0.2f, 1.0f, 8000, 900);
+     }},
+    {"bolt_action", 0.8f, 0.85f, [](Synth& s) {
+       Clack(s, 0.02f, 0.8f, 7000, 1000);
+       Swish(s, 0.06f, 0.22f, 0.3f, 2500, 7000);
+       Swish(s, 0.38f, 0.2f, 0.3f, 7000, 2500);
+       Clack(s, 0.6f, 1.0f, 8000, 850);
+     }},
+    {"holster", 0.5f, 0.6f, [](Synth& s) {
+       Swish(s, 0.0f, 0.4f, 0.6f, 800, 2500);
+       Clack(s, 0.42f, 0.4f, 3000, 300);
+     }},
+    {"unholster", 0.5f, 0.6f, [](Synth& s) {
+       Swish(s, 0.0f, 0.35f, 0.6f, 2500, 900);
+       Clack(s, 0.36f, 0.5f, 7000, 1100);
+     }},
+    {"melee", 0.35f, 0.8f, [](Synth& s) { Swish(s, 0.0f, 0.3f, 1.0f, 1500, 6000); }},
+    {"grenade_throw", 0.6f, 0.8f, [](Synth& s) {
+       s.Ring(0.0f, 0.15f, 2400, 0.4f, 0.03f, {1.0f, 2.3f});  // the pin
+       Swish(s, 0.15f, 0.4f, 1.0f, 1200, 5000);
+     }},
+    {"bullet_casing", 0.35f, 0.5f, [](Synth& s) {
+       s.Ring(0.0f, 0.3f, 3100, 0.6f, 0.05f, {1.0f, 2.76f, 5.4f});
+       s.Ring(0.09f, 0.2f, 3300, 0.3f, 0.03f, {1.0f, 2.76f});
+     }},
+    {"explosion_big", 3.0f, 1.0f, [](Synth& s) {
+       Boom(s, 3.0f, 900, 45);
+       s.Noise(0.3f, 2.5f, 0.25f, 0.2f, 0.9f, 3000, 800);  // debris
+     }},
+    {"explosion_small", 1.5f, 0.95f, [](Synth& s) { Boom(s, 1.5f, 1500, 70); }},
+    {"zombie_growl_1", 1.4f, 0.8f, [](Synth& s) { Growl(s, 85, 70, 1.4f, 3.0f, 11); }},
+    {"zombie_growl_2", 1.7f, 0.8f, [](Synth& s) { Growl(s, 95, 110, 1.7f, 4.0f, 7); }},
+    {"zombie_growl_3", 1.2f, 0.8f, [](Synth& s) { Growl(s, 75, 60, 1.2f, 5.0f, 14); }},
+    {"zombie_growl_4", 1.9f, 0.8f, [](Synth& s) { Growl(s, 105, 80, 1.9f, 3.5f, 9); }},
+    {"zombie_scream_quiet_1", 1.0f, 0.5f, [](Synth& s) { Scream(s, 230, 190, 1.0f, 1.0f); }},
+    {"zombie_scream_quiet_2", 1.2f, 0.5f, [](Synth& s) { Scream(s, 260, 300, 1.2f, 1.0f); }},
+    {"zombie_scream_quiet_3", 0.9f, 0.5f, [](Synth& s) { Scream(s, 210, 170, 0.9f, 1.0f); }},
+    {"zombie_scream_loud", 2.0f, 1.0f, [](Synth& s) {
+       Scream(s, 260, 420, 1.0f, 1.0f);
+       s.Voice(0.9f, 1.1f, 420, 280, 1.0f, 850, 1500, 3000, 0.06f, 0.8f, 3.5f, 10);
+     }},
+    {"zombie_grunt_1", 0.4f, 0.8f, [](Synth& s) { s.Voice(0, 0.4f, 120, 80, 1.0f, 600, 1200, 2400, 0.1f, 0.6f, 5, 20); }},
+    {"zombie_grunt_2", 0.5f, 0.8f, [](Synth& s) { s.Voice(0, 0.5f, 100, 70, 1.0f, 550, 1000, 2300, 0.12f, 0.7f, 6, 16); }},
+    {"zombie_grunt_3", 0.35f, 0.8f, [](Synth& s) { s.Voice(0, 0.35f, 140, 95, 1.0f, 650, 1300, 2600, 0.1f, 0.5f, 4, 24); }},
+    {"boss_scream", 3.2f, 1.0f, [](Synth& s) {
+       s.Voice(0, 3.2f, 70, 110, 1.0f, 450, 950, 2100, 0.06f, 0.9f, 6, 6);
+       s.Voice(0.1f, 3.0f, 140, 210, 0.7f, 700, 1300, 2800, 0.08f, 0.6f, 4, 9);
+       s.Tone(0, 3.2f, 35, 45, 0.4f, 0.3f, 0, Wave::Saw);
+     }},
+    {"boss_impact", 0.9f, 1.0f, [](Synth& s) {
+       Boom(s, 0.9f, 700, 55);
+       s.Ring(0.0f, 0.8f, 180, 0.3f, 0.2f, {1.0f, 2.7f, 4.1f});
+     }},
+    {"boss_dark_impact", 2.2f, 1.0f, [](Synth& s) {
+       Boom(s, 2.2f, 500, 40);
+       s.Ring(0.0f, 2.0f, 110, 0.5f, 0.6f, {1.0f, 1.49f, 2.63f, 3.9f});
+     }},
+    {"boss_horror_spawn", 3.0f, 0.9f, [](Synth& s) {
+       s.Tone(0, 3.0f, 40, 55, 0.8f, 1.2f, 0, Wave::Saw, 0.3f, 0.03f);
+       s.Noise(0, 3.0f, 0.6f, 1.5f, 0, 300, 0, 1200);
+       s.Tone(0.5f, 2.5f, 82, 123, 0.3f, 1.0f, 0, Wave::Triangle, 5, 0.02f);
+     }},
+    {"boss_crystals_rise", 2.5f, 0.8f, [](Synth& s) {
+       for (int k = 0; k < 5; ++k)
+         s.Tone(0.15f * static_cast<float>(k), 2.5f - 0.15f * static_cast<float>(k), 440.0f * (1 + 0.25f * static_cast<float>(k)),
+                880.0f * (1 + 0.25f * static_cast<float>(k)), 0.3f, 0.4f, 1.2f, Wave::Sine, 6, 0.01f);
+       s.Noise(0, 2.5f, 0.2f, 1.0f, 1.0f, 6000, 2000);
+     }},
+    {"laser_beam", 1.5f, 0.7f, [](Synth& s) {
+       s.Tone(0, 1.5f, 110, 110, 0.6f, 0.02f, 0, Wave::Saw, 7, 0.02f);
+       s.Tone(0, 1.5f, 221, 221, 0.4f, 0.02f, 0, Wave::Square, 13, 0.01f);
+       s.Noise(0, 1.5f, 0.15f, 0.02f, 0, 5000, 1500);
+     }},
+    {"crystal_rise", 1.5f, 0.7f, [](Synth& s) {
+       s.Tone(0, 1.5f, 660, 1320, 0.5f, 0.3f, 0.6f, Wave::Sine, 5, 0.01f);
+       s.Ring(0.2f, 1.3f, 1760, 0.3f, 0.4f, {1.0f, 2.0f, 3.01f});
+     }},
+    {"crystal_shatter", 1.2f, 0.9f, [](Synth& s) {
+       s.Noise(0, 0.4f, 0.8f, 0.001f, 0.08f, 12000, 3000);
+       for (int k = 0; k < 6; ++k)
+         s.Ring(0.02f * static_cast<float>(k), 1.0f, 2200.0f + 430.0f * static_cast<float>(k), 0.25f, 0.25f, {1.0f, 2.32f, 4.25f});
+     }},
+    {"door_open", 1.3f, 0.8f, [](Synth& s) {
+       Clack(s, 0.0f, 0.8f, 4000, 250);
+       s.Voice(0.1f, 1.1f, 180, 140, 0.5f, 900, 1800, 3400, 0.3f, 0.1f, 1.5f, 23);  // the hinge
+     }},
+    {"door_close", 0.8f, 0.9f, [](Synth& s) {
+       s.Tone(0, 0.4f, 90, 60, 1.0f, 0.002f, 0.08f);
+       s.Noise(0, 0.3f, 0.6f, 0.001f, 0.05f, 1500);
+       Clack(s, 0.12f, 0.6f, 7000, 900);  // the latch
+     }},
+    {"earthquake", 4.0f, 0.9f, [](Synth& s) {
+       s.Noise(0, 4.0f, 1.0f, 0.8f, 0, 120);
+       s.Tone(0, 4.0f, 32, 28, 0.5f, 1.0f, 0, Wave::Sine, 1.3f, 0.15f);
+       for (int k = 0; k < 6; ++k) s.Noise(0.4f + 0.55f * static_cast<float>(k), 0.5f, 0.5f, 0.02f, 0.15f, 400);
+     }},
+    {"meteor", 2.2f, 1.0f, [](Synth& s) {
+       s.Tone(0, 1.0f, 1800, 300, 0.3f, 0.6f, 0, Wave::Sine);  // falling whistle
+       s.Noise(0, 1.0f, 0.4f, 0.8f, 0, 800, 200, 4000);
+       Synth boom(1.2f, 7);
+       Boom(boom, 1.2f, 1000, 50);
+       for (std::size_t i = 0; i < boom.buf.size() && i + 44100 < s.buf.size(); ++i) s.buf[i + 44100] += boom.buf[i];
+     }},
+    {"mine_plant", 3.0f, 0.6f, [](Synth& s) {
+       for (int k = 0; k < 10; ++k)
+         s.Tone(0.3f * static_cast<float>(k), 0.08f, 700.0f + 60.0f * static_cast<float>(k), 700.0f + 60.0f * static_cast<float>(k), 0.8f,
+                0.003f, 0.03f, Wave::Square);
+       s.Tone(0, 3.0f, 200, 600, 0.15f, 0.5f, 0, Wave::Triangle);
+     }},
+    {"mine_arm", 0.75f, 0.6f, [](Synth& s) {
+       for (float t : {0.0f, 0.15f, 0.3f, 0.4f, 0.45f, 0.5f, 0.55f}) s.Tone(t, 0.04f, 1500, 1500, 0.8f, 0.002f, 0.015f, Wave::Square);
+       s.Tone(0.6f, 0.15f, 2000, 2400, 0.5f, 0.003f, 0.05f);
+     }},
+    {"impact_flesh", 0.25f, 0.7f, [](Synth& s) {
+       s.Noise(0, 0.2f, 1.0f, 0.001f, 0.04f, 1200, 150);
+       s.Tone(0, 0.1f, 140, 80, 0.5f, 0.001f, 0.02f);
+     }},
+    {"impact_concrete", 0.3f, 0.8f, [](Synth& s) {
+       s.Noise(0, 0.05f, 1.0f, 0.0005f, 0.01f, 9000, 1500);
+       s.Noise(0.01f, 0.28f, 0.4f, 0.005f, 0.07f, 2500, 300);  // grit
+     }},
+    {"impact_metal", 0.45f, 0.8f, [](Synth& s) {
+       s.Click(0, 0.8f, 10000, 3000, 0.002f);
+       s.Ring(0, 0.45f, 1240, 0.7f, 0.12f, {1.0f, 2.41f, 3.87f, 5.2f});
+     }},
+    {"click", 0.06f, 0.6f, [](Synth& s) { s.Tone(0, 0.05f, 2200, 1800, 1.0f, 0.001f, 0.008f); }},
+    {"purchase", 0.55f, 0.7f, [](Synth& s) {
+       s.Ring(0.0f, 0.2f, 988, 0.8f, 0.08f, {1.0f, 2.0f});
+       s.Ring(0.09f, 0.45f, 1319, 1.0f, 0.15f, {1.0f, 2.0f, 3.0f});
+     }},
+    {"refusal", 0.45f, 0.6f, [](Synth& s) {
+       s.Tone(0, 0.18f, 220, 220, 0.8f, 0.005f, 0, Wave::Square);
+       s.Tone(0.2f, 0.25f, 185, 175, 0.8f, 0.005f, 0, Wave::Square);
+     }},
+    {"countdown", 6.0f, 0.7f, [](Synth& s) {
+       for (int k = 0; k < 5; ++k) s.Tone(static_cast<float>(k), 0.15f, 880, 880, 1.0f, 0.003f, 0.06f, Wave::Triangle);
+       s.Tone(5.0f, 0.6f, 1760, 1760, 1.0f, 0.003f, 0.2f, Wave::Triangle);
+     }},
+    {"terminator_charge", 0.9f, 0.7f, [](Synth& s) {
+       s.Tone(0, 0.8f, 200, 1600, 0.7f, 0.05f, 0, Wave::Saw, 12, 0.03f);
+       s.Ring(0.75f, 0.15f, 2400, 0.5f, 0.05f, {1.0f, 1.5f});
+     }},
+};
+
+uint32_t Seed(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
+}
+
+// Each clip is synthesised the first time it is asked for and kept for the run, so a scene pays
+// only for the clips it uses (the whole set costs about a second in a debug build).
+struct Library {
+  std::vector<std::string> names;
+  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips;
+  std::vector<std::string> warned;
+};
+
+Library& Lib() {
+  static Library lib = [] {
+    Library l;
+    for (const Recipe& r : kRecipes) l.names.emplace_back(r.name);
+    return l;
+  }();
+  return lib;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioClip> AudioClips::Synthesize(std::string_view name) {
+  for (const Recipe& r : kRecipes)
+    if (name == r.name) {
+      Synth s(r.seconds, Seed(name));
+      r.make(s);
+      return std::make_unique<AudioClip>(r.name, s.Finish(r.peak));
+    }
+  return nullptr;
+}
+
+const std::vector<std::string>& AudioClips::Names() { return Lib().names; }
+
+const AudioClip* AudioClips::Get(std::string_view name) {
+  Library& l = Lib();
+  auto it = l.clips.find(name);
+  if (it != l.clips.end()) return it->second.get();
+  if (auto made = Synthesize(name)) return l.clips.emplace(std::string(name), std::move(made)).first->second.get();
+  if (std::find(l.warned.begin(), l.warned.end(), name) == l.warned.end()) {
+    l.warned.emplace_back(name);
+    Log::Warning("No audio clip named \"" + std::string(name) + "\"");
+  }
+  return nullptr;
+}
+
+}  // namespace gh

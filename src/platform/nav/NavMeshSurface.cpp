@@ -1,0 +1,40 @@
+#include "platform/nav/NavMeshSurface.h"
+
+#include "platform/core/Geometry.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/nav/NavMeshAgent.h"
+
+namespace gh {
+
+bool NavMeshSurface::BuildNavMesh() {
+  verts_.clear();
+  indices_.clear();
+  std::vector<NavGeometrySource*> sources;
+  scene().FindAll<NavGeometrySource>(sources);  // active objects only
+  for (NavGeometrySource* src : sources) {
+    auto* c = dynamic_cast<Component*>(src);
+    if (!c || !src->ContributesToNavMesh()) continue;
+    if (!(layerMask & Layers::Bit(c->object()->layer))) continue;
+    if (ignoreNavMeshAgent && c->GetComponentInParent<NavMeshAgent>()) continue;
+    src->AppendWorldTriangles(verts_, indices_);
+  }
+  Navigation& nav = scene().Service<Navigation>();
+  bool ok = nav.Build(verts_, indices_, settings);
+  built_ = true;
+  builtVersion_ = nav.navMeshVersion();
+  if (!ok) Log::Warning("NavMeshSurface '" + name() + "': nothing walkable to bake");
+  return ok;
+}
+
+void NavMeshSurface::OnStart() {
+  if (buildOnStart && !built_) BuildNavMesh();
+}
+
+void NavMeshSurface::OnDestroy() {
+  // The navmesh goes with the surface that built it (unless something rebuilt it since).
+  if (Navigation* nav = scene().FindService<Navigation>(); nav && built_ && nav->navMeshVersion() == builtVersion_)
+    nav->Clear();
+}
+
+}  // namespace gh

@@ -1,0 +1,355 @@
+// Audio sources, one-shots, the listener and the device boundary, driven by the headless frame loop
+// with the real null device; and the synthesised clip library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/audio/Audio.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+
+namespace gh::test {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+std::unique_ptr<AudioClip> Tone(const char* name, float seconds) {
+  std::vector<int16_t> pcm(static_cast<std::size_t>(seconds * AudioClip::kFrequency));
+  for (std::size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = static_cast<int16_t>(8000 * std::sin(0.0627 * static_cast<double>(i)));
+  return std::make_unique<AudioClip>(name, std::move(pcm));
+}
+
+class AudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::Reset();
+    Time::SetTimeScale(1.0f);
+    Audio::Get().SetDevice(nullptr);
+    scene = &SceneManager::LoadNow(-1);
+  }
+  void TearDown() override {
+    Engine::Reset();
+    Audio::Get().SetDevice(nullptr);
+  }
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) Engine::Frame(kDt);
+  }
+  void StepSeconds(float s) { Step(static_cast<int>(std::lround(s / kDt))); }
+  // Frames until the source stops, times the frame time.
+  float SecondsPlaying(AudioSource* s, int limit = 2000) {
+    int frames = 0;
+    while (s->isPlaying() && frames < limit) {
+      Step();
+      ++frames;
+    }
+    return static_cast<float>(frames) * kDt;
+  }
+  AudioSource* MakeSource(const char* name, Vec3 at = Vec3(0)) {
+    SceneObject* o = scene->CreateObject(name);
+    o->transform().SetPosition(at);
+    return o->AddComponent<AudioSource>();
+  }
+  Scene* scene = nullptr;
+};
+
+class PitchedPlayback : public AudioTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(PitchedPlayback, PlaysForTheClipLengthOverPitchThenStops) {
+  const float pitch = GetParam();
+  auto clip = Tone("tone", 0.6f);
+  AudioSource* s = MakeSource("Voice");
+  s->SetClip(clip.get());
+  s->SetPitch(pitch);
+  EXPECT_FALSE(s->isPlaying());
+  s->Play();
+  EXPECT_TRUE(s->isPlaying()) << "at once, without waiting for a frame";
+  EXPECT_NEAR(SecondsPlaying(s), 0.6f / pitch, kDt + 1e-4f);
+  EXPECT_EQ(Audio::Get().playingVoices(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pitches, PitchedPlayback, ::testing::Values(1.0f, 2.0f, 0.8f, 1.25f),
+                         [](const auto& info) { return "x" + std::to_string(static_cast<int>(info.param * 100)); });
+
+TEST_F(AudioTest, LoopsUntilStoppedAndRestartsOnPlay) {
+  auto clip = Tone("hum", 0.2f);
+  AudioSource* s = MakeSource("Beam");
+  s->SetClip(clip.get());
+  s->SetLoop(true);
+  s->Play();
+  StepSeconds(1.1f);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_LT(s->time(), 0.2f);
+  EXPECT_NEAR(s->time(), std::fmod(1.1f, 0.2f), kDt);
+  s->SetLoop(false);
+  s->Play();
+  EXPECT_EQ(s->time(), 0.0f) << "Play restarts";
+  Step(3);
+  s->Stop();
+  EXPECT_FALSE(s->isPlaying());
+  Step();
+  EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, SourcesStopWhenSwitchedOffAndDoNotPlayWhileOff) {
+  auto clip = Tone("growl", 1.0f);
+  AudioSource* s = MakeSource("Zombie");
+  s->SetClip(clip.get());
+  s->Play();
+  Step();
+  s->object()->SetActive(false);
+  EXPECT_FALSE(s->isPlaying()) << "its object deactivated";
+  s->Play();
+  s->PlayOneShot(clip.get());
+  EXPECT_FALSE(s->isPlaying());
+  s->object()->SetActive(true);
+  s->Play();
+  EXPECT_TRUE(s->isPlaying());
+  s->SetEnabled(false);
+  EXPECT_FALSE(s->isPlaying()) << "the component disabled";
+  s->SetEnabled(true);
+  EXPECT_FALSE(s->isPlaying());
+
+  // No clip: nothing. Play on enable when asked to.
+  AudioSource* empty = MakeSource("Empty");
+  empty->Play();
+  empty->PlayOneShot(nullptr);
+  EXPECT_FALSE(empty->isPlaying());
+  SceneObject* door = scene->CreateObject("Door");
+  door->SetActive(false);
+  auto* creak = door->AddComponent<AudioSource>();
+  creak->SetClip(clip.get());
+  creak->playOnAwake = true;
+  door->SetActive(true);
+  EXPECT_TRUE(creak->isPlaying());
+}
+
+TEST_F(AudioTest, OneShotOnAPooledSourcePlaysWhileAnotherPlays) {
+  auto longClip = Tone("scream", 1.0f);
+  auto shortClip = Tone("click", 0.3f);
+  // A ring of pooled sources, as the one-shot pool hands them out.
+  std::vector<AudioSource*> ring;
+  for (int i = 0; i < 6; ++i) ring.push_back(MakeSource("PooledAudio"));
+  int cursor = -1;
+  auto next = [&] { return ring[static_cast<std::size_t>(cursor = (cursor + 1) % 6)]; };
+
+  AudioSource* a = next();
+  a->SetVolume(0.999f);
+  a->PlayOneShot(longClip.get(), 1);
+  StepSeconds(0.1f);
+  AudioSource* b = next();
+  b->PlayOneShot(shortClip.get(), 0.5f);
+  EXPECT_TRUE(a->isPlaying());
+  EXPECT_TRUE(b->isPlaying());
+  EXPECT_EQ(Audio::Get().playingVoices(), 2);
+  StepSeconds(0.4f);
+  EXPECT_TRUE(a->isPlaying());
+  EXPECT_FALSE(b->isPlaying());
+  StepSeconds(0.6f);
+  EXPECT_FALSE(a->isPlaying());
+
+  // On one source: a looping clip and one-shots over it; Stop ends them all.
+  AudioSource* c = next();
+  c->SetClip(longClip.get());
+  c->SetLoop(true);
+  c->Play();
+  c->PlayOneShot(shortClip.get());
+  c->PlayOneShot(shortClip.get());
+  EXPECT_EQ(Audio::Get().playingVoices(), 3);
+  StepSeconds(0.5f);
+  EXPECT_TRUE(c->isPlaying()) << "the loop goes on after the one-shots";
+  EXPECT_EQ(Audio::Get().playingVoices(), 1);
+  c->PlayOneShot(shortClip.get());
+  c->Stop();
+  EXPECT_FALSE(c->isPlaying());
+  EXPECT_EQ(Audio::Get().playingVoices(), 0);
+}
+
+TEST_F(AudioTest, SoundRunsOnWhileTheGameIsFrozen) {
+  auto clip = Tone("death", 0.5f);
+  AudioSource* s = MakeSource("Death");
+  s->SetClip(clip.get());
+  Time::SetTimeScale(0);
+  s->Play();
+  EXPECT_NEAR(SecondsPlaying(s), 0.5f, kDt + 1e-4f);
+}
+
+TEST_F(AudioTest, PastTheVoiceLimitTheOldestOneShotIsCutNeverALoop) {
+  auto clip = Tone("shot", 2.0f);
+  AudioSource* ambience = MakeSource("Ambience");
+  ambience->SetClip(clip.get());
+  ambience->SetLoop(true);
+  ambience->Play();
+  AudioSource* gun = MakeSource("Gun");
+  AudioSource* late = MakeSource("Late");
+  for (int i = 0; i < Audio::kMaxVoices + 20; ++i) gun->PlayOneShot(clip.get());
+  EXPECT_EQ(Audio::Get().playingVoices(), Audio::kMaxVoices);
+  late->PlayOneShot(clip.get());
+  EXPECT_TRUE(late->isPlaying());
+  EXPECT_TRUE(ambience->isPlaying());
+  StepSeconds(2.1f);
+  EXPECT_FALSE(gun->isPlaying());
+  EXPECT_TRUE(ambience->isPlaying());
+  EXPECT_EQ(Audio::Get().playingVoices(), 1);
+}
+
+TEST_F(AudioTest, SourcesDieWithTheirSceneAndTheServiceOutlivesIt) {
+  auto clip = Tone("quake", 3.0f);
+  AudioSource* s = MakeSource("Quake");
+  s->SetClip(clip.get());
+  s->SetLoop(true);
+  s->Play();
+  Step();
+  SceneManager::LoadNow(-1);
+  EXPECT_EQ(Audio::Get().playingVoices(), 0);
+  const auto& services = Engine::services();
+  EXPECT_NE(std::find(services.begin(), services.end(), &Audio::Get()), services.end());
+}
+
+// Stands in for the sound card, which the tests cannot open: records what the service sends.
+class RecordingDevice : public AudioDevice {
+ public:
+  struct V {
+    const AudioClip* clip = nullptr;
+    float gain = -1, pitch = -1, blend = -1;
+    Vec3 position{0};
+    bool loop = false, playing = false;
+    int plays = 0;
+  };
+  std::vector<V> voices;
+  Vec3 listenerPosition{-1};
+  int frames = 0;
+  const char* name() const override { return "recording"; }
+  int CreateVoice() override {
+    voices.emplace_back();
+    return static_cast<int>(voices.size() - 1);
+  }
+  void DestroyVoice(int) override {}
+  void SetClip(int v, const AudioClip& c) override { voices[static_cast<std::size_t>(v)].clip = &c; }
+  void SetGain(int v, float g) override { voices[static_cast<std::size_t>(v)].gain = g; }
+  void SetPitch(int v, float p) override { voices[static_cast<std::size_t>(v)].pitch = p; }
+  void SetLoop(int v, bool l) override { voices[static_cast<std::size_t>(v)].loop = l; }
+  void SetSpatial(int v, Vec3 p, float blend, float, float) override {
+    voices[static_cast<std::size_t>(v)].position = p;
+    voices[static_cast<std::size_t>(v)].blend = blend;
+  }
+  void Play(int v) override {
+    voices[static_cast<std::size_t>(v)].playing = true;
+    ++voices[static_cast<std::size_t>(v)].plays;
+  }
+  void Stop(int v) override { voices[static_cast<std::size_t>(v)].playing = false; }
+  void SetListener(Vec3 p, Quat) override { listenerPosition = p; }
+  void EndFrame() override { ++frames; }
+  const V* Playing() const {
+    for (const V& v : voices)
+      if (v.playing) return &v;
+    return nullptr;
+  }
+};
+
+TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
+  auto owned = std::make_unique<RecordingDevice>();
+  RecordingDevice* dev = owned.get();
+  Audio::Get().SetDevice(std::move(owned));
+  ASSERT_EQ(static_cast<int>(dev->voices.size()), Audio::kMaxVoices);
+
+  SceneObject* cam = scene->CreateObject("Main Camera");
+  cam->transform().SetPosition({0, 1.7f, 0});
+  cam->AddComponent<AudioListener>();
+  auto clip = Tone("growl", 0.5f);
+  AudioSource* s = MakeSource("Zombie", {5, 0, 0});
+  s->SetVolume(0.5f);
+  s->SetPitch(1.2f);
+  s->SetSpatialBlend(1);
+  s->PlayOneShot(clip.get(), 0.5f);
+  const RecordingDevice::V* v = dev->Playing();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->clip, clip.get());
+  EXPECT_FLOAT_EQ(v->gain, 0.25f);
+  EXPECT_FLOAT_EQ(v->pitch, 1.2f);
+  EXPECT_FLOAT_EQ(v->blend, 1.0f);
+  EXPECT_EQ(v->position, Vec3(5, 0, 0));
+  s->transform().SetPosition({6, 0, 1});
+  s->SetMute(true);
+  Step();
+  EXPECT_EQ(v->position, Vec3(6, 0, 1)) << "the voice follows its object";
+  EXPECT_EQ(v->gain, 0.0f);
+  EXPECT_EQ(dev->listenerPosition, Vec3(0, 1.7f, 0));
+  EXPECT_EQ(Audio::Get().listener(), cam->GetComponent<AudioListener>());
+  StepSeconds(0.5f);
+  EXPECT_EQ(dev->Playing(), nullptr) << "stopped on the device when its time is up";
+  EXPECT_GT(dev->frames, 30);
+}
+
+// ---------------------------------------------------------------- the clip library
+
+TEST(AudioClipLibrary, EveryClipIsAudibleAndOfSensibleLength) {
+  const auto& names = AudioClips::Names();
+  EXPECT_GE(names.size(), 50u);
+  std::set<std::string> unique(names.begin(), names.end());
+  EXPECT_EQ(unique.size(), names.size());
+  for (const std::string& n : names) {
+    const AudioClip* c = AudioClips::Get(n);
+    ASSERT_NE(c, nullptr) << n;
+    EXPECT_EQ(c->name(), n);
+    EXPECT_EQ(c->frequency(), AudioClip::kFrequency);
+    EXPECT_GT(c->length(), 0.04f) << n;
+    EXPECT_LT(c->length(), 8.0f) << n;
+    EXPECT_GT(c->peak(), 0.3f) << n;
+    EXPECT_LE(c->peak(), 1.0f) << n;
+    EXPECT_GT(c->rms(), 0.01f) << n;
+  }
+  // The ones the game names by role.
+  for (const char* n : {"gunshot_rifle", "dry_click", "reload", "bolt_action", "grenade_throw", "explosion_big",
+                        "zombie_growl_1", "zombie_scream_loud", "zombie_grunt_1", "boss_scream", "boss_impact", "door_open",
+                        "click", "purchase", "refusal", "countdown", "earthquake", "meteor"})
+    EXPECT_NE(AudioClips::Get(n), nullptr) << n;
+}
+
+// Loudness of a stretch of a clip.
+float Rms(const AudioClip& c, float from, float to) {
+  std::size_t a = static_cast<std::size_t>(from * static_cast<float>(c.frequency()));
+  std::size_t b = std::min(c.data().size(), static_cast<std::size_t>(to * static_cast<float>(c.frequency())));
+  double sum = 0;
+  for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(c.data()[i]) * c.data()[i];
+  return b > a ? static_cast<float>(std::sqrt(sum / static_cast<double>(b - a)) / 32767.0) : 0.0f;
+}
+
+TEST(AudioClipLibrary, ClipsHaveTheShapeTheirUseNeeds) {
+  const AudioClip& shot = *AudioClips::Get("gunshot_pistol");
+  EXPECT_GT(Rms(shot, 0, 0.05f), 5 * Rms(shot, shot.length() - 0.1f, shot.length())) << "a gunshot starts loud and dies";
+  const AudioClip& count = *AudioClips::Get("countdown");
+  EXPECT_NEAR(count.length(), 6.0f, 0.01f) << "six seconds of count";
+  for (int k = 0; k < 5; ++k) {
+    float t = static_cast<float>(k);
+    EXPECT_GT(Rms(count, t, t + 0.1f), 10 * Rms(count, t + 0.5f, t + 0.9f) + 1e-4f) << "a beep each second";
+  }
+  EXPECT_LT(AudioClips::Get("click")->length(), 0.1f);
+  EXPECT_GT(AudioClips::Get("explosion_big")->length(), 2.5f);
+  EXPECT_NE(AudioClips::Get("zombie_growl_1")->data(), AudioClips::Get("zombie_growl_2")->data());
+}
+
+TEST(AudioClipLibrary, SynthesisIsDeterministicAndUnknownNamesFailCleanly) {
+  for (const char* n : {"gunshot_shotgun", "zombie_growl_3", "earthquake"}) {
+    auto a = AudioClips::Synthesize(n);
+    auto b = AudioClips::Synthesize(n);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->data(), b->data()) << n;
+    EXPECT_EQ(a->data(), AudioClips::Get(n)->data()) << n;
+  }
+  Log::Capture log;
+  EXPECT_EQ(AudioClips::Get("kazoo"), nullptr);
+  EXPECT_EQ(AudioClips::Get("kazoo"), nullptr);
+  EXPECT_EQ(AudioClips::Synthesize("kazoo"), nullptr);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+}
+
+}  // namespace
+}  // namespace gh::test

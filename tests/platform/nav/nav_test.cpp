@@ -1,0 +1,576 @@
+// Navigation on a real navmesh baked from test geometry, stepped by the real frame loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "NavTestGeometry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshSurface.h"
+#include "platform/nav/Navigation.h"
+
+namespace gh::test {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+float FlatDistance(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+// An axis-aligned rectangle on the ground (x/z), for "did it go through the block" checks.
+struct Rect {
+  Vec3 center;
+  Vec2 half;  // x, z
+  bool Contains(Vec3 p, float shrink) const {
+    return std::fabs(p.x - center.x) < half.x - shrink && std::fabs(p.z - center.z) < half.y - shrink;
+  }
+  // Segment a-b against the rectangle shrunk by `shrink` (slab test).
+  bool Crosses(Vec3 a, Vec3 b, float shrink) const {
+    float t0 = 0, t1 = 1;
+    const float p0[2] = {a.x - center.x, a.z - center.z}, d[2] = {b.x - a.x, b.z - a.z};
+    const float h[2] = {half.x - shrink, half.y - shrink};
+    for (int k = 0; k < 2; ++k) {
+      if (std::fabs(d[k]) < 1e-9f) {
+        if (std::fabs(p0[k]) >= h[k]) return false;
+        continue;
+      }
+      float ta = (-h[k] - p0[k]) / d[k], tb = (h[k] - p0[k]) / d[k];
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+      if (t0 >= t1) return false;
+    }
+    return true;
+  }
+};
+
+bool PathCrosses(const NavMeshPath& path, const Rect& r, float shrink) {
+  for (std::size_t i = 1; i < path.corners.size(); ++i)
+    if (r.Crosses(path.corners[i - 1], path.corners[i], shrink)) return true;
+  return false;
+}
+
+class NavTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::Reset();
+    Time::SetTimeScale(1.0f);
+    scene = &SceneManager::LoadNow(-1);
+  }
+  void TearDown() override { Engine::Reset(); }
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) Engine::Frame(kDt);
+  }
+  Navigation& nav() { return scene->Service<Navigation>(); }
+
+  TestFloor* AddFloor(Vec2 size, int layer = 0) {
+    SceneObject* o = scene->CreateObject("Floor");
+    o->layer = layer;
+    auto* f = o->AddComponent<TestFloor>();
+    f->size = size;
+    return f;
+  }
+  TestBox* AddBox(Vec3 center, Vec3 size, int layer = 0, SceneObject* parent = nullptr) {
+    SceneObject* o = scene->CreateObject("Block", parent);
+    o->layer = layer;
+    o->transform().SetPosition(center);
+    auto* b = o->AddComponent<TestBox>();
+    b->size = size;
+    return b;
+  }
+  // A closed square pen of walls around center.
+  void AddPen(Vec3 center, float side) {
+    const float t = 0.3f, h = 2.0f;
+    AddBox(center + Vec3(0, h / 2, side / 2), Vec3(side + t, h, t));
+    AddBox(center + Vec3(0, h / 2, -side / 2), Vec3(side + t, h, t));
+    AddBox(center + Vec3(side / 2, h / 2, 0), Vec3(t, h, side + t));
+    AddBox(center + Vec3(-side / 2, h / 2, 0), Vec3(t, h, side + t));
+  }
+  NavMeshSurface* AddSurface(LayerMask mask = kAllLayers) {
+    auto* s = scene->CreateObject("NavSurface")->AddComponent<NavMeshSurface>();
+    s->layerMask = mask;
+    s->buildOnStart = false;
+    return s;
+  }
+  NavMeshAgent* AddAgent(Vec3 pos, const std::string& name = "Agent") {
+    SceneObject* o = scene->CreateObject(name);
+    o->transform().SetPosition(pos);
+    return o->AddComponent<NavMeshAgent>();
+  }
+
+  Scene* scene = nullptr;
+};
+
+// ---------------------------------------------------------------- walking and stopping
+
+struct StopCase {
+  const char* name;
+  float speed, acceleration, stoppingDistance;
+  bool autoBraking;
+};
+
+TEST_F(NavTest, AgentWalksAroundWallAndStopsWithinStoppingDistance) {
+  const StopCase cases[] = {
+      {"braking", 3.5f, 8.0f, 0.5f, true},
+      {"no braking, zombie tuning", 5.0f, 20.0f, 0.5f, false},
+      {"no stopping distance", 3.5f, 8.0f, 0.0f, true},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    AddFloor({20, 20});
+    AddBox({0, 1, 0}, {10, 2, 0.4f});
+    ASSERT_TRUE(AddSurface()->BuildNavMesh());
+    const Rect wall{{0, 0, 0}, {5.0f, 0.2f}};
+
+    NavMeshAgent* a = AddAgent({0, 0, -4});
+    a->speed = c.speed;
+    a->acceleration = c.acceleration;
+    a->stoppingDistance = c.stoppingDistance;
+    a->autoBraking = c.autoBraking;
+    ASSERT_TRUE(a->isOnNavMesh());
+    const Vec3 goal{0, 0, 4};
+    ASSERT_TRUE(a->SetDestination(goal));
+    EXPECT_TRUE(a->hasPath());
+    EXPECT_FALSE(a->pathPending());
+    EXPECT_GT(a->remainingDistance(), 12.0f);  // around the wall's end, not through it
+
+    float maxSpeed = 0;
+    int stillFrames = 0;
+    Vec3 last = a->transform().position();
+    for (int f = 0; f < 900 && stillFrames < 30; ++f) {
+      Step();
+      Vec3 p = a->transform().position();
+      ASSERT_FALSE(wall.Contains(p, -a->radius + 0.05f)) << "frame " << f << " at " << p.x << "," << p.z;
+      maxSpeed = std::max(maxSpeed, glm::length(a->velocity()));
+      if (f == 60) {
+        // Faces where it goes once the first turn is done.
+        Vec3 v = glm::normalize(Vec3(a->velocity().x, 0, a->velocity().z));
+        EXPECT_GT(glm::dot(a->transform().forward(), v), 0.95f);
+      }
+      stillFrames = glm::length(p - last) < 1e-4f ? stillFrames + 1 : 0;
+      last = p;
+    }
+    EXPECT_EQ(stillFrames, 30) << "never came to rest";
+    EXPECT_LE(maxSpeed, c.speed * 1.001f);
+    const float d = FlatDistance(a->transform().position(), goal);
+    EXPECT_LE(d, std::max(c.stoppingDistance, 0.05f) + 0.02f);
+    EXPECT_GT(a->transform().position().z, 0.2f);  // on the far side of the wall
+    EXPECT_TRUE(a->hasPath());
+    EXPECT_LE(a->remainingDistance(), std::max(c.stoppingDistance, 0.05f) + 0.02f);
+    TearDown();
+  }
+}
+
+TEST_F(NavTest, StoppedAgentBrakesAndHoldsItsPathUntilReleased) {
+  AddFloor({20, 20});
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  NavMeshAgent* a = AddAgent({0, 0, -8});
+  ASSERT_TRUE(a->SetDestination({0, 0, 8}));
+  Step(60);
+  a->isStopped = true;
+  Step(60);
+  EXPECT_LT(glm::length(a->velocity()), 1e-3f);
+  const float heldZ = a->transform().position().z;
+  Step(30);
+  EXPECT_NEAR(a->transform().position().z, heldZ, 1e-4f);
+  EXPECT_TRUE(a->hasPath());
+  a->isStopped = false;
+  Step(400);
+  EXPECT_LT(FlatDistance(a->transform().position(), {0, 0, 8}), 0.1f);
+}
+
+// ---------------------------------------------------------------- rebuild
+
+TEST_F(NavTest, RebuildAfterBlockMovedRoutesAroundItAndWalkingAgentKeepsGoing) {
+  AddFloor({20, 20});
+  TestBox* block = AddBox({8, 1, 8}, {6, 2, 1});
+  NavMeshSurface* surface = AddSurface();
+  ASSERT_TRUE(surface->BuildNavMesh());
+  const Rect blockAtCentre{{0, 0, 0}, {3.0f, 0.5f}};
+
+  NavMeshPath path;
+  ASSERT_TRUE(nav().CalculatePath({0, 0, -5}, {0, 0, 5}, kAllAreas, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+  EXPECT_EQ(path.corners.size(), 2u);  // straight across while the block stands aside
+
+  NavMeshAgent* a = AddAgent({0, 0, -7});
+  a->stoppingDistance = 0.3f;
+  ASSERT_TRUE(a->SetDestination({0, 0, 7}));
+  Step(60);
+  ASSERT_LT(a->transform().position().z, -2.0f);  // still short of where the block goes
+  const uint32_t before = nav().navMeshVersion();
+
+  block->object()->transform().SetPosition({0, 1, 0});
+  ASSERT_TRUE(surface->BuildNavMesh());
+  EXPECT_NE(nav().navMeshVersion(), before);
+
+  ASSERT_TRUE(nav().CalculatePath({0, 0, -5}, {0, 0, 5}, kAllAreas, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+  EXPECT_GE(path.corners.size(), 3u);
+  EXPECT_FALSE(PathCrosses(path, blockAtCentre, 0.01f));
+
+  // The walking agent is still on the (new) navmesh, moving, with its destination.
+  EXPECT_TRUE(a->isOnNavMesh());
+  EXPECT_TRUE(a->hasPath());
+  EXPECT_GT(glm::length(a->velocity()), 1.0f);
+  EXPECT_NEAR(FlatDistance(a->destination(), {0, 0, 7}), 0.0f, 0.05f);
+  for (int f = 0; f < 600; ++f) {
+    Step();
+    ASSERT_FALSE(blockAtCentre.Contains(a->transform().position(), -a->radius + 0.05f)) << "frame " << f;
+  }
+  EXPECT_LE(FlatDistance(a->transform().position(), {0, 0, 7}), 0.3f + 0.02f);
+}
+
+TEST_F(NavTest, AgentsFitThroughGapsWiderThanTheirDiameter) {
+  struct Case {
+    float gap;
+    bool passes;
+  };
+  // Blocks 0.15 m of radius apart each side: a 0.3 m gap is the limit.
+  const Case cases[] = {{0.45f, true}, {0.6f, true}, {1.0f, true}, {0.2f, false}, {0.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    SetUp();
+    AddFloor({20, 20});
+    // A wall across the arena with one gap at x = 0.3 (off the voxel grid on purpose).
+    const float gx = 0.3f, half = c.gap / 2;
+    AddBox({(-10 + gx - half) / 2, 1, 0}, {10 + gx - half, 2, 0.5f});
+    AddBox({(10 + gx + half) / 2, 1, 0}, {10 - gx - half, 2, 0.5f});
+    ASSERT_TRUE(AddSurface()->BuildNavMesh());
+    NavMeshPath path;
+    bool found = nav().CalculatePath({gx, 0, -3}, {gx, 0, 3}, kAllAreas, path);
+    EXPECT_EQ(found && path.status == NavMeshPathStatus::PathComplete, c.passes);
+    if (c.passes) {
+      float length = 0;
+      for (std::size_t i = 1; i < path.corners.size(); ++i) length += FlatDistance(path.corners[i - 1], path.corners[i]);
+      EXPECT_LT(length, 6.1f);  // straight through the gap, not round the wall's end
+    }
+    TearDown();
+  }
+}
+
+// ---------------------------------------------------------------- crowd
+
+TEST_F(NavTest, ThirtyAgentsHeadingForOnePointDoNotPassThroughEachOther) {
+  AddFloor({40, 40});
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 30; ++i) {
+    float ang = static_cast<float>(i) * 12.0f * kDeg2Rad;
+    NavMeshAgent* a = AddAgent({10 * std::sin(ang), 0, 10 * std::cos(ang)}, "Agent" + std::to_string(i));
+    agents.push_back(a);
+  }
+  for (NavMeshAgent* a : agents) ASSERT_TRUE(a->SetDestination({0, 0, 0}));
+
+  const float tolerance = 0.08f;
+  float closest = 1e9f;
+  for (int f = 0; f < 600; ++f) {
+    Step();
+    for (std::size_t i = 0; i < agents.size(); ++i)
+      for (std::size_t j = i + 1; j < agents.size(); ++j) {
+        float d = FlatDistance(agents[i]->transform().position(), agents[j]->transform().position());
+        closest = std::min(closest, d);
+        ASSERT_GE(d, agents[i]->radius + agents[j]->radius - tolerance) << "frame " << f << " agents " << i << "," << j;
+      }
+  }
+  RecordProperty("closest_pair", std::to_string(closest));
+  // And they did get there: packed around the point.
+  for (NavMeshAgent* a : agents) EXPECT_LT(FlatDistance(a->transform().position(), {0, 0, 0}), 2.0f);
+}
+
+// ---------------------------------------------------------------- paths
+
+TEST_F(NavTest, PathStatusesForReachableUnreachableAndOffMeshTargets) {
+  AddFloor({20, 20});
+  AddPen({5, 0, 5}, 4);
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  NavMeshAgent* a = AddAgent({-5, 0, -5});
+
+  struct Case {
+    const char* name;
+    Vec3 target;
+    NavMeshPathStatus status;
+  };
+  const Case cases[] = {
+      {"open floor", {5, 0, -5}, NavMeshPathStatus::PathComplete},
+      {"inside a closed pen", {5, 0, 5}, NavMeshPathStatus::PathPartial},
+      {"high above the arena", {0, 30, 0}, NavMeshPathStatus::PathInvalid},
+      {"far outside the arena", {60, 0, 60}, NavMeshPathStatus::PathInvalid},
+  };
+  NavMeshPath path;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool fromAgent : {false, true}) {
+      bool found = fromAgent ? a->CalculatePath(c.target, path)
+                             : nav().CalculatePath({-5, 0, -5}, c.target, kAllAreas, path);
+      EXPECT_EQ(path.status, c.status);
+      EXPECT_EQ(found, c.status != NavMeshPathStatus::PathInvalid);
+      if (c.status == NavMeshPathStatus::PathInvalid) {
+        EXPECT_TRUE(path.corners.empty());
+        continue;
+      }
+      ASSERT_GE(path.corners.size(), 2u);
+      EXPECT_LT(FlatDistance(path.corners.front(), {-5, 0, -5}), 0.05f);
+      if (c.status == NavMeshPathStatus::PathComplete)
+        EXPECT_LT(FlatDistance(path.corners.back(), c.target), 0.05f);
+      else
+        EXPECT_GT(FlatDistance(path.corners.back(), c.target), 2.0f);  // stops outside the pen
+    }
+  }
+
+  // An agent sent into the pen walks to the nearest point outside it and waits there.
+  ASSERT_TRUE(a->SetDestination({5, 0, 5}));
+  Step(600);
+  EXPECT_TRUE(a->hasPath());
+  EXPECT_LT(glm::length(a->velocity()), 0.05f);
+  Vec3 p = a->transform().position();
+  const Rect pen{{5, 0, 5}, {2, 2}};
+  EXPECT_FALSE(pen.Contains(p, 0.0f));
+  EXPECT_LT(FlatDistance(p, {5, 0, 5}), 3.0f);
+  EXPECT_FALSE(a->SetDestination({0, 30, 0}));  // nowhere near the navmesh
+}
+
+TEST_F(NavTest, AgentFollowsAPathComputedEarlier) {
+  AddFloor({20, 20});
+  AddBox({0, 1, 0}, {10, 2, 0.4f});
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  NavMeshAgent* a = AddAgent({0, 0, -4});
+  NavMeshPath path;
+  ASSERT_TRUE(a->CalculatePath({0, 0, 4}, path));
+  ASSERT_EQ(path.status, NavMeshPathStatus::PathComplete);
+  ASSERT_TRUE(a->SetPath(path));
+  EXPECT_TRUE(a->hasPath());
+  Step(600);
+  EXPECT_LT(FlatDistance(a->transform().position(), {0, 0, 4}), 0.06f);
+
+  // A path computed before a rebuild is still honoured (replanned on the new navmesh).
+  ASSERT_TRUE(a->CalculatePath({0, 0, -4}, path));
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  ASSERT_TRUE(a->SetPath(path));
+  Step(600);
+  EXPECT_LT(FlatDistance(a->transform().position(), {0, 0, -4}), 0.06f);
+
+  NavMeshPath invalid;
+  EXPECT_FALSE(a->SetPath(invalid));
+}
+
+TEST_F(NavTest, SamplePositionFindsTheNearestNavMeshPointWithinReach) {
+  AddFloor({20, 20});
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  NavMeshHit hit;
+  ASSERT_TRUE(nav().SamplePosition({1, 0.6f, 2}, 1.0f, hit));
+  EXPECT_NEAR(hit.position.x, 1, 1e-3f);
+  EXPECT_NEAR(hit.position.z, 2, 1e-3f);
+  EXPECT_NEAR(hit.position.y, 0, 0.1f);
+  EXPECT_NEAR(hit.distance, glm::length(hit.position - Vec3(1, 0.6f, 2)), 1e-4f);
+  EXPECT_FALSE(nav().SamplePosition({1, 5, 2}, 1.0f, hit));
+  EXPECT_FALSE(hit.hit);
+  EXPECT_FALSE(nav().SamplePosition({30, 0, 0}, 2.0f, hit));
+  // Off the edge but within reach: the nearest point on the edge, pulled in by the agent radius.
+  ASSERT_TRUE(nav().SamplePosition({10.5f, 0, 0}, 1.0f, hit));
+  EXPECT_NEAR(hit.position.x, 10 - 0.15f, 0.08f);
+}
+
+// ---------------------------------------------------------------- what gets baked
+
+TEST_F(NavTest, SurfaceBakesOnlyContributingGeometryOnItsLayers) {
+  struct Case {
+    const char* name;
+    int boxLayer;
+    LayerMask mask;
+    bool contributes, active, onAgent, blocks;
+  };
+  const Case cases[] = {
+      {"box on a baked layer", 3, kAllLayers, true, true, false, true},
+      {"box on a layer left out", 3, ~Layers::Bit(3), true, true, false, false},
+      {"only floor's layer baked", 3, Layers::Bit(0), true, true, false, false},
+      {"box that does not contribute", 0, kAllLayers, false, true, false, false},
+      {"inactive box", 0, kAllLayers, true, false, false, false},
+      {"box under an agent", 0, kAllLayers, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    AddFloor({20, 20});
+    SceneObject* parent = c.onAgent ? AddAgent({-8, 0, -8})->object() : nullptr;
+    TestBox* box = AddBox({0, 1, 0}, {8, 2, 1}, c.boxLayer, parent);
+    box->contributes = c.contributes;
+    box->object()->SetActive(c.active);
+    ASSERT_TRUE(AddSurface(c.mask)->BuildNavMesh());
+    NavMeshPath path;
+    ASSERT_TRUE(nav().CalculatePath({0, 0, -5}, {0, 0, 5}, kAllAreas, path));
+    EXPECT_EQ(path.corners.size() > 2, c.blocks);
+    const Rect spot{{0, 0, 0}, {4, 0.5f}};
+    EXPECT_EQ(PathCrosses(path, spot, 0.01f), !c.blocks);
+    TearDown();
+  }
+}
+
+TEST_F(NavTest, NothingWalkableLeavesTheSceneWithoutANavMesh) {
+  AddFloor({20, 20}, 4);
+  AddBox({0, 5, 0}, {0.6f, 0.6f, 0.6f});  // a lone box: its top is too small to keep
+  NavMeshSurface* onlyLayer4Left = AddSurface(~Layers::Bit(4));
+  EXPECT_FALSE(onlyLayer4Left->BuildNavMesh());
+  EXPECT_FALSE(nav().hasNavMesh());
+  NavMeshAgent* a = AddAgent({0, 0, 0});
+  EXPECT_FALSE(a->isOnNavMesh());
+  EXPECT_FALSE(a->SetDestination({1, 0, 1}));
+  NavMeshPath path;
+  EXPECT_FALSE(nav().CalculatePath({0, 0, 0}, {1, 0, 1}, kAllAreas, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathInvalid);
+  Step(5);  // agents without a navmesh are left alone
+  EXPECT_EQ(a->transform().position(), Vec3(0, 0, 0));
+}
+
+// ---------------------------------------------------------------- agent lifecycle
+
+TEST_F(NavTest, AgentsJoinTheNavMeshWhenBuiltAndFollowEnableWarpAndOutsideMoves) {
+  AddFloor({20, 20});
+  NavMeshAgent* a = AddAgent({0, 0, -8});
+  EXPECT_FALSE(a->isOnNavMesh());
+  auto* surface = scene->CreateObject("NavSurface")->AddComponent<NavMeshSurface>();  // bakes on start
+  Step();
+  EXPECT_TRUE(surface->built());
+  EXPECT_TRUE(a->isOnNavMesh());
+  EXPECT_EQ(nav().agentCount(), 1);
+
+  // Moved by other code while walking: continues from there to the same destination.
+  ASSERT_TRUE(a->SetDestination({0, 0, 8}));
+  Step(30);
+  a->transform().SetPosition({6, 0, 0});
+  Step();
+  EXPECT_TRUE(a->hasPath());
+  EXPECT_NEAR(a->transform().position().x, 6, 0.2f);
+  Step(400);
+  EXPECT_LT(FlatDistance(a->transform().position(), {0, 0, 8}), 0.1f);
+
+  // Disabled: off the crowd. Re-enabled somewhere else: placed there, with no path.
+  a->SetEnabled(false);
+  EXPECT_FALSE(a->isOnNavMesh());
+  EXPECT_EQ(nav().agentCount(), 0);
+  a->transform().SetPosition({-3, 0.5f, 3});
+  a->SetEnabled(true);
+  EXPECT_TRUE(a->isOnNavMesh());
+  EXPECT_FALSE(a->hasPath());
+  EXPECT_NEAR(a->transform().position().y, 0, 0.1f);  // snapped onto the navmesh
+  Step(10);
+  EXPECT_LT(FlatDistance(a->transform().position(), {-3, 0, 3}), 1e-3f);
+
+  // Warp drops the path.
+  ASSERT_TRUE(a->SetDestination({3, 0, 3}));
+  EXPECT_TRUE(a->Warp({-6, 0, -6}));
+  EXPECT_FALSE(a->hasPath());
+  EXPECT_FALSE(a->Warp({40, 0, 40}));
+  EXPECT_FALSE(a->isOnNavMesh());
+
+  // An inactive object's agent leaves; destroying it leaves no trace.
+  a->object()->SetActive(false);
+  EXPECT_EQ(nav().agentCount(), 0);
+  a->object()->SetActive(true);
+  EXPECT_EQ(nav().agentCount(), 1);
+  Destroy(a->object());
+  Step();
+  EXPECT_EQ(nav().agentCount(), 0);
+
+  // The navmesh goes with the surface that built it.
+  Destroy(surface->object());
+  Step();
+  EXPECT_FALSE(nav().hasNavMesh());
+}
+
+TEST_F(NavTest, FrozenTimeFreezesAgents) {
+  AddFloor({20, 20});
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  NavMeshAgent* a = AddAgent({0, 0, -8});
+  ASSERT_TRUE(a->SetDestination({0, 0, 8}));
+  Step(20);
+  Time::SetTimeScale(0);
+  Vec3 p = a->transform().position();
+  Step(20);
+  EXPECT_EQ(a->transform().position(), p);
+  Time::SetTimeScale(1);
+  Step(5);
+  EXPECT_GT(a->transform().position().z, p.z);
+}
+
+// ---------------------------------------------------------------- determinism and steady state
+
+std::vector<Vec3> RunCrossing(Scene* scene) {
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 12; ++i) {
+    SceneObject* o = scene->CreateObject("A" + std::to_string(i));
+    o->transform().SetPosition({-8.0f + static_cast<float>(i % 4), 0, -8.0f + static_cast<float>(i / 4)});
+    agents.push_back(o->AddComponent<NavMeshAgent>());
+  }
+  for (std::size_t i = 0; i < agents.size(); ++i)
+    agents[i]->SetDestination({8.0f - static_cast<float>(i % 3), 0, 8.0f - static_cast<float>(i % 4)});
+  std::vector<Vec3> trace;
+  for (int f = 0; f < 240; ++f) {
+    Engine::Frame(kDt);
+    for (NavMeshAgent* a : agents) trace.push_back(a->transform().position());
+  }
+  return trace;
+}
+
+TEST_F(NavTest, SameInputsGiveTheSameMotionWhateverTheBuildThreads) {
+  const int threads[] = {4, 4, 1};
+  std::vector<Vec3> runs[3];
+  int polygons[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    SetUp();
+    AddFloor({20, 20});
+    AddBox({0, 1, 0}, {6, 2, 1});
+    AddBox({3, 1, 4}, {1, 2, 3});
+    NavMeshSurface* surface = AddSurface();
+    surface->settings.tileSize = 64;  // several tiles, so the threads share the work
+    surface->settings.buildThreads = threads[i];
+    ASSERT_TRUE(surface->BuildNavMesh());
+    ASSERT_GT(nav().lastBuild().tiles, 4);
+    polygons[i] = nav().lastBuild().polygons;
+    runs[i] = RunCrossing(scene);
+    TearDown();
+  }
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(polygons[i], polygons[0]);
+    ASSERT_EQ(runs[i].size(), runs[0].size());
+    EXPECT_TRUE(runs[i] == runs[0]);
+  }
+}
+
+TEST_F(NavTest, SteadyCrowdUpdatesAndReplansAllocateNothingInTheLibrary) {
+  AddFloor({30, 30});
+  AddBox({0, 1, 0}, {6, 2, 1});
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 20; ++i) agents.push_back(AddAgent({-10.0f + static_cast<float>(i), 0, -10}));
+  NavMeshPath path;
+  auto replan = [&](int f) {
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+      Vec3 goal{static_cast<float>(i) - 10.0f, 0, (f / 60) % 2 ? -10.0f : 10.0f};
+      if (i % 2)
+        agents[i]->SetDestination(goal);
+      else if (agents[i]->CalculatePath(goal, path))
+        agents[i]->SetPath(path);
+    }
+  };
+  for (int f = 0; f < 60; ++f) {
+    if (f % 20 == 0) replan(f);
+    Step();
+  }
+  const long long before = Navigation::libraryAllocations();
+  for (int f = 60; f < 300; ++f) {
+    if (f % 20 == 0) replan(f);
+    Step();
+  }
+  EXPECT_EQ(Navigation::libraryAllocations(), before);
+}
+
+}  // namespace
+}  // namespace gh::test
