@@ -5,7 +5,7 @@
 namespace gh {
 namespace {
 struct State {
-  int width = 1280, height = 720;
+  int width = 1920, height = 1080;  // as the UI's headless screen
   bool fullScreen = false;
 };
 State g_screen;

@@ -1,6 +1,6 @@
 #pragma once
 // The screen the game sees: its size in pixels and the resolution calls. Headless it is a
-// 1280 x 720 screen that takes whatever resolution is set. In the window the scene is drawn at
+// 1920 x 1080 screen that takes whatever resolution is set. In the window the scene is drawn at
 // this resolution and scaled to the window; resizing the window resets it to the window's size.
 #include "platform/core/Callback.h"
 

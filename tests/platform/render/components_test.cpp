@@ -103,7 +103,7 @@ TEST_F(RenderComponents, ScreenPointsRoundTripAndFollowTheResolution) {
   const Vec3 world(3, 1, 12);
   Vec3 s = cam->WorldToScreenPoint(world);
   EXPECT_GT(s.x, 0);
-  EXPECT_LT(s.x, 1280);
+  EXPECT_LT(s.x, static_cast<float>(Screen::width()));
   const Vec3 back = cam->ScreenToWorldPoint(s);
   EXPECT_NEAR(glm::distance(back, world), 0, 1e-3f);
 

@@ -158,6 +158,7 @@ bool ProbePixels(Vec2& lit, Vec2& shadow) {
   Screen::Driver::Reset();
   SceneManager::ClearRegistry();
   RegisterRenderTestScene();
+  Screen::Driver::SetSize(1280, 720);
   Scene& scene = SceneManager::LoadNow(kRenderTestSceneIndex);
   Camera* cam = Camera::main();
   SceneObject* a = scene.Find("Probes/Lit");
