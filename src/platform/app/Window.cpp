@@ -295,6 +295,20 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
       pad_.pad = SDL_GameControllerOpen(i);
       pad_.id = pad_.pad ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_.pad)) : -1;
     }
+  Console::Register("overlay", "overlay: show or hide the frame timing overlay (F3)", [this](const Console::Args&) {
+    overlay_ = !overlay_;
+    return true;
+  });
+  Console::Register("resolution", "resolution W H: draw the scene at W x H pixels, scaled to the window",
+                    [](const Console::Args& a) {
+                      int w = 0, h = 0;
+                      if (a.size() != 2 || !Console::ParseInt(a[0], w) || !Console::ParseInt(a[1], h) || w < 1 || h < 1) {
+                        Console::Error("resolution: expected two sizes of at least 1");
+                        return false;
+                      }
+                      Screen::SetResolution(w, h, Screen::fullScreen());
+                      return true;
+                    });
   Engine::SetPhaseHook(&OnPhase);
   runStart_ = lastStart_ = Clock::now();
   return true;
@@ -594,6 +608,8 @@ void SdlWindow::Close(const AppOptions& options) {
       Log::Info("Screenshot written to " + options.screenshotFile);
   }
   Engine::SetPhaseHook(nullptr);
+  Console::Unregister("overlay");
+  Console::Unregister("resolution");
   Screen::Driver::SetResolutionHandler(nullptr);
   if (input_) input_->RemoveBackend(this);
   input_ = nullptr;

@@ -926,7 +926,10 @@ void Renderer::Render(int windowWidth, int windowHeight) {
   if (w) {
     im.cameras.clear();
     for (Camera* c : w->cameras.items()) im.cameras.push_back(c);
-    std::stable_sort(im.cameras.begin(), im.cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Few cameras: an insertion sort keeps equal depths in order without a scratch buffer.
+    for (std::size_t i = 1; i < im.cameras.size(); ++i)
+      for (std::size_t j = i; j > 0 && im.cameras[j]->depth < im.cameras[j - 1]->depth; --j)
+        std::swap(im.cameras[j], im.cameras[j - 1]);
     Camera* focus = Camera::main();
     if (!focus && !im.cameras.empty()) focus = im.cameras.front();
     im.ShadowPass(*w, focus);
