@@ -3,6 +3,7 @@
 #include "platform/core/SceneManager.h"
 #include "scenes/GameScene.h"
 #include "scenes/PlaceholderScene.h"
+#include "scenes/RenderTestScene.h"
 
 namespace gh {
 
@@ -10,6 +11,7 @@ void RegisterGameScenes() {
   // Until the main menu exists, scene 0 is the engine's placeholder.
   SceneManager::Register(0, "Placeholder", BuildPlaceholderScene);
   SceneManager::Register(2, "Game", BuildGameScene);
+  RegisterRenderTestScene();
 }
 
 }  // namespace gh

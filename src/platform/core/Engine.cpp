@@ -15,7 +15,13 @@ std::vector<EngineService*>& Services() {
   return s;
 }
 bool g_quit = false;
+FramePhaseHook g_phaseHook = nullptr;
+inline void Phase(FramePhase p, bool begin) {
+  if (g_phaseHook) g_phaseHook(p, begin);
+}
 }  // namespace
+
+void Engine::SetPhaseHook(FramePhaseHook hook) { g_phaseHook = hook; }
 
 void Engine::AddService(EngineService* s) {
   if (std::find(Services().begin(), Services().end(), s) == Services().end()) Services().push_back(s);
@@ -54,12 +60,16 @@ void Engine::Frame(float udt) {
       acc -= step;
       Time::Driver::BeginFixedStep();
       scene->RunFixedUpdate();
+      Phase(FramePhase::Physics, true);
       for (std::size_t i = 0; i < scene->services().size(); ++i) scene->services()[i]->OnFixedStep(step);
+      Phase(FramePhase::Physics, false);
       Time::Driver::EndFixedStep();
     }
 
     const float dt = Time::deltaTime();
+    Phase(FramePhase::Navigation, true);
     for (std::size_t i = 0; i < scene->services().size(); ++i) scene->services()[i]->OnPreUpdate(dt);
+    Phase(FramePhase::Navigation, false);
     scene->RunUpdate();
     scene->sequences().Resume();
     scene->tweens().Advance(dt, Time::unscaledDeltaTime());
@@ -87,6 +97,7 @@ void Engine::Reset() {
   Services().clear();
   Time::Driver::Reset();
   g_quit = false;
+  g_phaseHook = nullptr;
 }
 
 }  // namespace gh

@@ -1,5 +1,6 @@
 #pragma once
 // The frame loop and the services that outlive scenes (input, audio device, renderer).
+#include <cstdint>
 #include <vector>
 
 namespace gh {
@@ -16,6 +17,10 @@ class EngineService {
   virtual void OnSceneLoaded(Scene&) {}     // after a new scene is built and awake
 };
 
+// Parts of the frame the window times for its overlay (game logic never reads a clock).
+enum class FramePhase : uint8_t { Physics, Navigation };
+using FramePhaseHook = void (*)(FramePhase phase, bool begin);
+
 class Engine {
  public:
   // Runs one frame of the current scene; dt is the real frame time.
@@ -30,6 +35,9 @@ class Engine {
   // Sends OnAppQuit to the scene's components and unloads the scene.
   static void Shutdown();
   static void SendAppPause(bool paused);
+
+  // Called at the start and end of each timed phase; nullptr stops. One branch when unset.
+  static void SetPhaseHook(FramePhaseHook hook);
 
   // Tests: forget the scene, time, services and the quit request.
   static void Reset();

@@ -1,0 +1,76 @@
+#pragma once
+// The render components of one scene, listed as they are enabled and disabled so that the
+// renderer never walks the hierarchy, and the scene's environment (ambient, sky, fog).
+// Headless nothing reads these lists; keeping them costs a push and a swap-remove.
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+
+namespace gh {
+
+class MeshRenderer;
+class Camera;
+class Light;
+class LineRenderer;
+class TrailRenderer;
+class ParticleSystem;
+
+// Unordered list of enabled components; each component keeps its own slot (renderSlot_).
+template <class T>
+class RenderList {
+ public:
+  void Add(T* c) {
+    if (c->renderSlot_ >= 0) return;
+    c->renderSlot_ = static_cast<int>(items_.size());
+    items_.push_back(c);
+  }
+  void Remove(T* c) {
+    const int i = c->renderSlot_;
+    if (i < 0) return;
+    T* last = items_.back();
+    items_[static_cast<std::size_t>(i)] = last;
+    last->renderSlot_ = i;
+    items_.pop_back();
+    c->renderSlot_ = -1;
+  }
+  const std::vector<T*>& items() const { return items_; }
+  std::size_t size() const { return items_.size(); }
+
+ private:
+  std::vector<T*> items_;
+};
+
+// Sky, ambient light and distance fog of a scene. A new scene starts with these defaults.
+struct RenderEnvironment {
+  Color skyColor{0.42f, 0.63f, 0.88f, 1};      // zenith
+  Color horizonColor{0.78f, 0.85f, 0.90f, 1};  // horizon; the fog fades toward it
+  Color groundColor{0.45f, 0.43f, 0.40f, 1};   // below the horizon, and the ambient from below
+  Color ambientLight{0.56f, 0.6f, 0.68f, 1};  // ambient from above
+  bool fog = true;
+  Color fogColor{0.78f, 0.85f, 0.90f, 1};
+  float fogStartDistance = 25.0f;  // [Limit: >= 0]
+  float fogEndDistance = 140.0f;   // [Limit: > fogStartDistance]
+};
+
+class RenderWorld : public SceneService {
+ public:
+  explicit RenderWorld(Scene& scene) : scene_(&scene) {}
+  static RenderWorld& Of(Scene& scene) { return scene.Service<RenderWorld>(); }
+
+  RenderEnvironment environment;
+
+  RenderList<MeshRenderer> meshes;
+  RenderList<Camera> cameras;
+  RenderList<Light> lights;
+  RenderList<LineRenderer> lines;
+  RenderList<TrailRenderer> trails;
+  RenderList<ParticleSystem> particles;
+
+  Scene& scene() const { return *scene_; }
+
+ private:
+  Scene* scene_;
+};
+
+}  // namespace gh

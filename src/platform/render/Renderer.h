@@ -1,0 +1,54 @@
+#pragma once
+// The renderer: one owner of every GPU object, drawing the current scene when the window exists.
+// The window creates the GL context, calls Init once, then Render after each Engine::Frame.
+// Without a window it is never created, and the render components only keep their state.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+
+namespace gh {
+
+struct RenderStats {
+  int drawCalls = 0;
+  int triangles = 0;
+  int particles = 0;
+};
+
+class Renderer : public EngineService {
+ public:
+  Renderer();
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // The renderer of the window, or nullptr headless.
+  static Renderer* instance();
+
+  // With a GL 3.3 core context current: shaders, built-in meshes, the shadow map.
+  bool Init(std::string* error);
+  // Frees the GPU objects; the context must still be current.
+  void Shutdown();
+
+  // Draws the current scene at Screen's resolution and shows it in the window's
+  // framebuffer of windowWidth x windowHeight pixels (scaled when they differ).
+  void Render(int windowWidth, int windowHeight);
+  const RenderStats& stats() const { return stats_; }
+
+  // The window's framebuffer as drawn so far this frame (RGBA, top row first).
+  static bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba);
+
+  void OnSceneUnloading(Scene& scene) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  RenderStats stats_;
+};
+
+// Writes RGBA pixels (top row first) as a PNG; false when the file cannot be written.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+}  // namespace gh

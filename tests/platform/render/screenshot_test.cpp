@@ -1,0 +1,239 @@
+// The real game binary in a real window under its own Xvfb: 120 frames of the render test scene
+// and a screenshot that must show a lit, shadowed, many-coloured picture.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Screen.h"
+#include "scenes/RenderTestScene.h"
+
+extern char** environ;
+
+namespace gh {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An Xvfb of our own on the first free display number; stopped when this goes.
+class Xvfb {
+ public:
+  bool Start(std::string* why) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) {
+      *why = "Xvfb is not installed";
+      return false;
+    }
+    for (int n = 91; n < 140; ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(lock) || fs::exists(socket)) continue;
+      const std::string display = ":" + std::to_string(n);
+      const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid = 0;
+      const int rc = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (rc != 0) {
+        *why = "cannot start Xvfb";
+        return false;
+      }
+      // Wait for its socket, ten seconds at most; give up on this number if it exits.
+      for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          pid = 0;
+          break;
+        }
+        if (fs::exists(socket)) {
+          pid_ = pid;
+          display_ = display;
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (pid) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        *why = "Xvfb did not come up within 10 s";
+        return false;
+      }
+    }
+    *why = "Xvfb could not take any display number";
+    return false;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct GameRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+GameRun RunGame(const std::string& env, const std::vector<std::string>& args) {
+  std::string cmd = "env " + env + " " + Quote(GATEHOLD_EXE);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " 2>&1 </dev/null";
+  GameRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+  const int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  bool Load(const std::string& path) {
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
+    if (!data) return false;
+    rgb.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3u);
+    stbi_image_free(data);
+    return true;
+  }
+  // Mean brightness of a 7 x 7 patch around a pixel (origin top-left).
+  float Brightness(int cx, int cy) const {
+    float sum = 0;
+    int count = 0;
+    for (int y = cy - 3; y <= cy + 3; ++y)
+      for (int x = cx - 3; x <= cx + 3; ++x) {
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        const uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3u];
+        sum += (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f;
+        ++count;
+      }
+    return count ? sum / static_cast<float>(count) : 0;
+  }
+};
+
+// Where the probes of the test scene land on a 1280 x 720 screen, worked out headless with the
+// same camera code the window draws with.
+bool ProbePixels(Vec2& lit, Vec2& shadow) {
+  Engine::Reset();
+  Screen::Driver::Reset();
+  SceneManager::ClearRegistry();
+  RegisterRenderTestScene();
+  Screen::Driver::SetSize(1280, 720);
+  Scene& scene = SceneManager::LoadNow(kRenderTestSceneIndex);
+  Camera* cam = Camera::main();
+  SceneObject* a = scene.Find("Probes/Lit");
+  SceneObject* b = scene.Find("Probes/Shadow");
+  bool ok = cam && a && b;
+  if (ok) {
+    const Vec3 pa = cam->WorldToScreenPoint(a->transform().position());
+    const Vec3 pb = cam->WorldToScreenPoint(b->transform().position());
+    lit = Vec2(pa.x, static_cast<float>(Screen::height()) - pa.y);
+    shadow = Vec2(pb.x, static_cast<float>(Screen::height()) - pb.y);
+    ok = cam->IsInView(a->transform().position()) && cam->IsInView(b->transform().position());
+  }
+  SceneManager::Unload();
+  SceneManager::ClearRegistry();
+  Engine::Reset();
+  return ok;
+}
+
+class WindowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("gatehold-render-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Env(const std::string& display) const {
+    return "DISPLAY=" + display + " LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy" +
+           " LSAN_OPTIONS=suppressions=" + Quote(std::string(RENDER_TEST_DIR) + "/lsan.supp") + ":print_suppressions=0";
+  }
+  std::vector<std::string> Dirs() const {
+    return {"--data-dir", (dir_ / "data").string(), "--config-dir", (dir_ / "config").string()};
+  }
+  fs::path dir_;
+};
+
+TEST_F(WindowRun, ScreenshotOfTheTestSceneShowsLitShadowedShapes) {
+  Xvfb x;
+  std::string why;
+  if (!x.Start(&why)) GTEST_SKIP() << "no Xvfb for the window test: " << why;
+
+  const std::string png = (dir_ / "shot.png").string();
+  std::vector<std::string> args = {"--scene", "RenderTest", "--frames", "120", "--screenshot", png};
+  for (const auto& a : Dirs()) args.push_back(a);
+  const GameRun r = RunGame(Env(x.display()), args);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+
+  Image img;
+  ASSERT_TRUE(img.Load(png)) << "no PNG at " << png << "\n" << r.output;
+  EXPECT_EQ(img.w, 1280);
+  EXPECT_EQ(img.h, 720);
+
+  std::set<uint32_t> colours;
+  for (std::size_t i = 0; i + 2 < img.rgb.size(); i += 3)
+    colours.insert(static_cast<uint32_t>(img.rgb[i]) << 16 | static_cast<uint32_t>(img.rgb[i + 1]) << 8 | img.rgb[i + 2]);
+  EXPECT_GT(colours.size(), 2000u) << "the picture is nearly flat";
+
+  Vec2 lit, shadow;
+  ASSERT_TRUE(ProbePixels(lit, shadow));
+  const float bl = img.Brightness(static_cast<int>(lit.x), static_cast<int>(lit.y));
+  const float bs = img.Brightness(static_cast<int>(shadow.x), static_cast<int>(shadow.y));
+  // The same ground in the sun and in the wall's shadow.
+  EXPECT_GT(bl, bs + 0.12f) << "lit " << bl << " at (" << lit.x << ", " << lit.y << "), shadowed " << bs << " at ("
+                            << shadow.x << ", " << shadow.y << ")";
+  EXPECT_GT(bs, 0.05f) << "shadows keep the ambient light";
+}
+
+TEST_F(WindowRun, WithoutADisplayTheWindowRefusesClearly) {
+  std::vector<std::string> args = {"--scene", "RenderTest", "--frames", "2"};
+  for (const auto& a : Dirs()) args.push_back(a);
+  const GameRun r = RunGame("-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", args);
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace gh
