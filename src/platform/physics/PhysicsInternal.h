@@ -188,6 +188,8 @@ struct QueryContact {
   Vec3 point{0};
 };
 
+void SkipTriggersNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
 class World {
  public:
   World(Physics& owner, Scene& scene);
@@ -317,8 +319,22 @@ class World {
   void Dispatch(const Event& e);
   void UnregisterPairs(ColliderState& c);
   void FillObjectInfo(ColliderState& c);
+  // Every collider an object in the world carries, with its frame as the world has it.
   template <class F>
-  void ForEachCollider(const btCollisionObject* o, F&& f);
+  static void ForEachCollider(const btCollisionObject* o, F&& f) {
+    auto* info = static_cast<const ObjectInfo*>(o->getUserPointer());
+    if (!info) return;
+    if (info->body && o == info->body->rb.get()) {
+      const btTransform& w = o->getWorldTransform();
+      for (ColliderState* c : info->body->colliders) f(*c, w * c->inBody);
+    } else if (info->single) {
+      f(*info->single, o->getWorldTransform());
+    }
+  }
+  // Narrow phase between two shapes: the deepest contact (depth < 0 overlaps), normal toward a.
+  bool Closest(const btCollisionShape* sa, const btCollisionObject* oa, const btTransform& fa,
+               const btCollisionShape* sb, const btCollisionObject* ob, const btTransform& fb, QueryContact& out);
+  void ObserveTriggers();
 
   Physics& owner_;
   Scene& scene_;

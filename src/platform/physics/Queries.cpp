@@ -176,18 +176,6 @@ class ClosestResult : public btManifoldResult {
 
 }  // namespace
 
-template <class F>
-void World::ForEachCollider(const btCollisionObject* o, F&& f) {
-  auto* info = static_cast<const ObjectInfo*>(o->getUserPointer());
-  if (!info) return;
-  if (info->body && o == info->body->rb.get()) {
-    const btTransform& w = o->getWorldTransform();
-    for (ColliderState* c : info->body->colliders) f(*c, w * c->inBody);
-  } else if (info->single) {
-    f(*info->single, o->getWorldTransform());
-  }
-}
-
 namespace {
 bool Passes(const ColliderState& c, LayerMask mask, bool triggers) {
   return c.registered && c.shape && ((mask >> c.owner->object()->layer) & 1u) && (triggers || !c.owner->isTrigger());
@@ -261,6 +249,23 @@ int World::RaycastAll(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool
   return static_cast<int>(hits.size());
 }
 
+bool World::Closest(const btCollisionShape* sa, const btCollisionObject* oa, const btTransform& fa,
+                    const btCollisionShape* sb, const btCollisionObject* ob, const btTransform& fb, QueryContact& out) {
+  btCollisionObjectWrapper wa(nullptr, sa, oa, fa, -1, -1);
+  btCollisionObjectWrapper wb(nullptr, sb, ob, fb, -1, -1);
+  btCollisionAlgorithm* alg = dispatcher_->findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+  if (!alg) return false;
+  ClosestResult res(&wa, &wb, oa);
+  alg->processCollision(&wa, &wb, world_->getDispatchInfo(), &res);
+  alg->~btCollisionAlgorithm();
+  dispatcher_->freeCollisionAlgorithm(alg);
+  if (!res.hit) return false;
+  out.depth = res.best;
+  out.normal = res.normal;
+  out.point = res.point;
+  return true;
+}
+
 int World::Overlap(const btConvexShape& shape, const btTransform& frame, const OverlapFilter& f, QueryContact* out,
                    int limit, std::vector<Collider*>* all) {
   btVector3 qmn, qmx;
@@ -284,17 +289,11 @@ int World::Overlap(const btConvexShape& shape, const btTransform& frame, const O
       btVector3 mn, mx;
       c.shape->getAabb(cframe, mn, mx);
       if (!TestAabbAgainstAabb2(qmn, qmx, mn, mx)) return;
-      btCollisionObjectWrapper qw(nullptr, &shape, &queryObject_, frame, -1, -1);
-      btCollisionObjectWrapper cw(nullptr, c.shape, o, cframe, -1, -1);
-      btCollisionAlgorithm* alg = dispatcher_->findAlgorithm(&qw, &cw, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
-      if (!alg) return;
-      ClosestResult res(&qw, &cw, &queryObject_);
-      alg->processCollision(&qw, &cw, world_->getDispatchInfo(), &res);
-      alg->~btCollisionAlgorithm();
-      dispatcher_->freeCollisionAlgorithm(alg);
-      if (!res.hit || res.best > f.maxDepth) return;
+      QueryContact qc;
+      if (!Closest(&shape, &queryObject_, frame, c.shape, o, cframe, qc) || qc.depth > f.maxDepth) return;
       c.stamp = stamp;
-      if (out) out[count] = QueryContact{&c, res.best, res.normal, res.point};
+      qc.collider = &c;
+      if (out) out[count] = qc;
       if (all) all->push_back(c.owner);
       ++count;
     });

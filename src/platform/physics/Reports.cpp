@@ -11,6 +11,7 @@ namespace {
 // A trigger pair starts when the shapes overlap; a contact pair may start a little before the
 // surfaces meet (contacts are kept a few millimetres ahead). Both end when Bullet drops the pair.
 constexpr float kTriggerEnterDepth = 0.0f;
+constexpr float kTriggerStayDepth = 0.001f;
 constexpr float kContactEnterDepth = 0.005f;
 
 uint64_t PairKey(uint32_t lo, uint32_t hi, bool trigger) {
@@ -35,9 +36,54 @@ void ForEachReceiver(Collider* c, Rigidbody* body, F&& f) {
 
 }  // namespace
 
+// Bullet keeps contact points of a pair until the pair ends, even stale ones deep inside a
+// trigger; triggers are therefore tested afresh every step instead (see ObserveTriggers), and the
+// step's own narrow phase leaves them out.
+void SkipTriggersNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                              const btDispatcherInfo& info) {
+  auto* i0 = static_cast<const ObjectInfo*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
+  auto* i1 = static_cast<const ObjectInfo*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
+  if (i0 && i1 && (i0->trigger || i1->trigger)) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+void World::ObserveTriggers() {
+  btBroadphasePairArray& pairs = world_->getPairCache()->getOverlappingPairArray();
+  for (int p = 0; p < pairs.size(); ++p) {
+    const auto* o0 = static_cast<const btCollisionObject*>(pairs[p].m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pairs[p].m_pProxy1->m_clientObject);
+    auto* i0 = static_cast<const ObjectInfo*>(o0->getUserPointer());
+    auto* i1 = static_cast<const ObjectInfo*>(o1->getUserPointer());
+    if (!i0 || !i1 || !(i0->trigger || i1->trigger)) continue;
+    ForEachCollider(o0, [&](ColliderState& c0, const btTransform& f0) {
+      ForEachCollider(o1, [&](ColliderState& c1, const btTransform& f1) {
+        if (!c0.registered || !c1.registered || &c0 == &c1 || !ChildPairAllowed(c0, c1)) return;
+        btVector3 mn0, mx0, mn1, mx1;
+        c0.shape->getAabb(f0, mn0, mx0);
+        c1.shape->getAabb(f1, mn1, mx1);
+        if (!TestAabbAgainstAabb2(mn0, mx0, mn1, mx1)) return;
+        QueryContact qc;
+        if (!Closest(c0.shape, o0, f0, c1.shape, o1, f1, qc) || qc.depth > kTriggerStayDepth) return;
+        const bool swap = c1.id < c0.id;
+        Observation ob;
+        ob.a = swap ? &c1 : &c0;
+        ob.b = swap ? &c0 : &c1;
+        ob.trigger = true;
+        ob.depth = qc.depth;
+        ob.point = qc.point;
+        ob.normalTowardA = swap ? -qc.normal : qc.normal;
+        ob.key = PairKey(ob.a->id, ob.b->id, true);
+        ob.order = static_cast<uint32_t>(observations_.size());
+        observations_.push_back(ob);
+      });
+    });
+  }
+}
+
 void World::Report() {
   observations_.clear();
-  uint32_t order = 0;
+  ObserveTriggers();
+  uint32_t order = static_cast<uint32_t>(observations_.size());
   const int manifolds = dispatcher_->getNumManifolds();
   for (int m = 0; m < manifolds; ++m) {
     const btPersistentManifold* man = dispatcher_->getManifoldByIndexInternal(m);
@@ -48,12 +94,11 @@ void World::Report() {
     auto* i0 = static_cast<const ObjectInfo*>(o0->getUserPointer());
     auto* i1 = static_cast<const ObjectInfo*>(o1->getUserPointer());
     if (!i0 || !i1) continue;
-    const bool trigger = i0->trigger || i1->trigger;
-    if (!trigger) {
-      // Contacts need a dynamic body; the controller reports its own hits.
-      if (i0->controller || i1->controller) continue;
-      if (i0->motion != Motion::Dynamic && i1->motion != Motion::Dynamic) continue;
-    }
+    if (i0->trigger || i1->trigger) continue;
+    const bool trigger = false;
+    // Contacts need a dynamic body; the controller reports its own hits.
+    if (i0->controller || i1->controller) continue;
+    if (i0->motion != Motion::Dynamic && i1->motion != Motion::Dynamic) continue;
     for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = man->getContactPoint(k);
       ColliderState* c0 = ColliderOf(o0, pt.m_index0);

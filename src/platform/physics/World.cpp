@@ -137,6 +137,7 @@ World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
                                                      config_.get());
   filter_ = std::make_unique<PairFilter>(*this);
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+  dispatcher_->setNearCallback(SkipTriggersNearCallback);
   world_->setForceUpdateAllAabbs(false);
   gravity_ = GlobalSettings().gravity;
   world_->setGravity(Bt(gravity_));

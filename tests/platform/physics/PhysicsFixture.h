@@ -55,7 +55,7 @@ struct Recorder : Component {
 };
 
 class PhysicsTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     Engine::Reset();
     Physics::ResetSettings();
