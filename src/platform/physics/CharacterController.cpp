@@ -31,6 +31,7 @@ struct MoveContext {
   uint8_t flags = CollisionNone;
   ControllerColliderHit hits[kMaxHits];
   int hitCount = 0;
+  bool landed = false;
 
   void Record(const World::SweepHit& h, Vec3 dir, float moved) {
     if (hitCount >= kMaxHits) return;
@@ -107,7 +108,11 @@ struct MoveContext {
     pos.y -= moved;
     Record(h, Vec3(0, -1, 0), moved);
     if (h.normal.y > 0.01f) flags |= CollisionBelow;
-    if (h.normal.y >= cosSlope || hitDist >= distance) return;
+    if (hitDist >= distance) return;
+    if (h.normal.y >= cosSlope) {
+      landed = true;
+      return;
+    }
     Vec3 rest(0, -(distance - moved), 0);
     for (int i = 0; i < 2; ++i) {
       const Vec3 next = rest - h.normal * glm::dot(rest, h.normal);
@@ -115,9 +120,36 @@ struct MoveContext {
       const Vec3 before = pos;
       if (!SweepOnce(pos, next, h)) return;
       if (h.normal.y > 0.01f) flags |= CollisionBelow;
-      if (h.normal.y >= cosSlope) return;
+      if (h.normal.y >= cosSlope) {
+        landed = true;
+        return;
+      }
       rest = next - (pos - before);
     }
+  }
+
+  // Up, across and down. With a step, returns false unless it ends standing on walkable ground.
+  bool Pass(Vec3& pos, Vec3 delta, float step) {
+    float climbed = 0;
+    const float rise = std::max(delta.y, 0.0f);
+    if (rise + step > 0) {
+      const float y0 = pos.y;
+      World::SweepHit h;
+      const int before = hitCount;
+      if (SweepOnce(pos, Vec3(0, rise + step, 0), h)) {
+        if (rise > 0) {
+          flags |= CollisionAbove;
+        } else {
+          hitCount = before;  // probing for head room is not a hit
+        }
+      }
+      climbed = Mathf::Clamp(pos.y - y0 - rise, 0.0f, step);
+    }
+    const Vec3 side(delta.x, 0, delta.z);
+    if (glm::length(side) > 1e-6f) Side(pos, side);
+    landed = false;
+    Down(pos, climbed + std::max(-delta.y, 0.0f));
+    return step <= 0 || climbed <= 0 || landed;
   }
 
   // Out of anything static or kinematic the inflated capsule overlaps (after a resize, or when
@@ -178,7 +210,7 @@ uint8_t CharacterController::Move(Vec3 delta) {
   const phys::Dims d = World::DimsOf(*this, t.lossyScale());
   const float skin = std::max(skinWidth, 0.001f);
   btCapsuleShape shape(d.radius + skin, 2.0f * d.cylinder);
-  MoveContext m{w, s, shape, std::cos(Mathf::Clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad), CollisionNone, {}, 0};
+  MoveContext m{w, s, shape, std::cos(Mathf::Clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad), CollisionNone, {}, 0, false};
 
   if (glm::length(delta) < minMoveDistance) delta = Vec3(0);
   const Vec3 start = World::ColliderFrame(*this, nullptr).p;
@@ -188,27 +220,14 @@ uint8_t CharacterController::Move(Vec3 delta) {
   const Vec3 side(delta.x, 0, delta.z);
   const bool across = glm::length(side) > 1e-6f;
   const float step = across && wasGrounded && delta.y <= 0 ? std::max(stepOffset, 0.0f) : 0.0f;
-
-  // Up.
-  float climbed = 0;
-  const float rise = std::max(delta.y, 0.0f);
-  if (rise + step > 0) {
-    const float y0 = pos.y;
-    World::SweepHit h;
-    const int before = m.hitCount;
-    if (m.SweepOnce(pos, Vec3(0, rise + step, 0), h)) {
-      if (rise > 0) {
-        m.flags |= CollisionAbove;
-      } else {
-        m.hitCount = before;  // probing for head room is not a hit
-      }
-    }
-    climbed = Mathf::Clamp(pos.y - y0 - rise, 0.0f, step);
+  const Vec3 recovered = pos;
+  if (!m.Pass(pos, delta, step)) {
+    // The step led nowhere it can stand (too high, or onto a slope too steep): walk without it.
+    pos = recovered;
+    m.flags = CollisionNone;
+    m.hitCount = 0;
+    m.Pass(pos, delta, 0);
   }
-  // Across.
-  if (across) m.Side(pos, side);
-  // Down.
-  m.Down(pos, climbed + std::max(-delta.y, 0.0f));
 
   const Vec3 moved = pos - start;
   t.SetPosition(t.position() + moved);
