@@ -659,7 +659,10 @@ void World::Build(BodyState& b) {
   rb->setAngularFactor(b.freezeRotation ? 0.0f : 1.0f);
   rb->setDamping(Damping(b.drag), Damping(b.angularDrag));
   rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
+  // Bullet keeps the old pose as a kinematic body's last one (and derives a velocity from it):
+  // a rebuild places the body without one.
   rb->setCenterOfMassTransform(objPose * b.principal);
+  rb->setInterpolationWorldTransform(rb->getWorldTransform());
   rb->updateInertiaTensor();
   b.prevPose = rb->getWorldTransform();
   b.showsCurrent = true;
@@ -942,6 +945,7 @@ void World::Teleport(BodyState& b) {
   btRigidBody* rb = b.rb.get();
   const btTransform target = ObjectFrame(b.owner->transform()) * b.principal;
   rb->setCenterOfMassTransform(target);
+  rb->setInterpolationWorldTransform(target);
   if (b.kinematic) {
     rb->setLinearVelocity(btVector3(0, 0, 0));
     rb->setAngularVelocity(btVector3(0, 0, 0));
