@@ -84,6 +84,8 @@ float Damping(float drag) {
 constexpr float kTeleportDistance = 1.0f;  // a kinematic jump longer than this carries no velocity
 constexpr float kSleepLinear = 0.15f;
 constexpr float kSleepAngular = 0.2f;
+constexpr float kSleepAngularMax = 2.0f;
+constexpr float kSleepEnergy = 0.005f;  // joules per kilogram
 
 }  // namespace
 
@@ -658,7 +660,11 @@ void World::Build(BodyState& b) {
   rb->setCollisionFlags(flags);
   rb->setAngularFactor(b.freezeRotation ? 0.0f : 1.0f);
   rb->setDamping(Damping(b.drag), Damping(b.angularDrag));
-  rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
+  // Sleep when the motion energy per kilogram is tiny, as engines usually judge it: thin limbs may
+  // still spin a little about their long axis.
+  const float minInertia = std::min(inertia.x(), std::min(inertia.y(), inertia.z())) / std::max(b.mass, 1e-6f);
+  const float angular = minInertia > 1e-9f ? std::sqrt(2.0f * kSleepEnergy / minInertia) : kSleepAngular;
+  rb->setSleepingThresholds(kSleepLinear, Mathf::Clamp(angular, kSleepAngular, kSleepAngularMax));
   // Bullet keeps the old pose as a kinematic body's last one (and derives a velocity from it):
   // a rebuild places the body without one.
   rb->setCenterOfMassTransform(objPose * b.principal);

@@ -46,7 +46,9 @@ inline Ragdoll MakeRagdoll(Scene& scene, Vec3 at, const std::string& prefix = ""
   std::vector<SceneObject*> objects;
   for (const Bone& b : kBones) {
     SceneObject* parent = b.parent < 0 ? nullptr : objects[static_cast<std::size_t>(b.parent)];
-    SceneObject* o = scene.CreateObject(prefix + b.name, parent);
+    std::string name = prefix;
+    name += b.name;
+    SceneObject* o = scene.CreateObject(name, parent);
     o->transform().SetPosition(at + b.offset);
     o->tag = "Blood";
     if (b.shape == 0) {

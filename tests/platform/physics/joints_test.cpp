@@ -34,6 +34,7 @@ TEST_F(Joints, ARagdollOfJoinedCapsulesFallsAndSettles) {
     EXPECT_LT(rb->transform().position().y, 0.5f) << rb->name() << " lies on it";
   }
   EXPECT_LT(fastest, 0.05f) << "settled";
+  for (Rigidbody* rb : r.bodies) EXPECT_TRUE(rb->IsSleeping()) << rb->name();
   for (std::size_t i = 0; i < r.joints.size(); ++i) {
     const auto [a, b] = AnchorEnds(r.joints[i], anchors[i]);
     EXPECT_LT(glm::length(a - b), 0.03f) << r.joints[i]->name() << " holds";
