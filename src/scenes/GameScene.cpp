@@ -84,7 +84,7 @@ Button* MakeButton(Scene& s, const std::string& name, SceneObject* parent, Vec2 
 
 void BuildArena(Scene& s, const GameLayers& L, SceneObject*& gateLeft, SceneObject*& gateRight) {
   SceneObject* map = s.CreateObject("Map");
-  const Color sand(0.74f, 0.66f, 0.50f, 1), wall(0.56f, 0.55f, 0.52f, 1), dark(0.38f, 0.36f, 0.33f, 1);
+  const Color sand(0.58f, 0.52f, 0.41f, 1), wall(0.56f, 0.55f, 0.52f, 1), dark(0.38f, 0.36f, 0.33f, 1);
   // Floor of the arena and of the yard outside the north gate.
   Block(s, "Floor", map, Vec3(0, -0.5f, 10), Vec3(110, 1, 130), sand, L.ground, "Ground");
   // Walls: 100 m x 100 m, 4 m high, with a 6 m gate in the middle of the north wall.
@@ -120,7 +120,9 @@ void BuildArena(Scene& s, const GameLayers& L, SceneObject*& gateLeft, SceneObje
 
 }  // namespace
 
-void BuildGameScene(Scene& s) {
+void BuildGameScene(Scene& s) { BuildGameScene(s, 12); }
+
+void BuildGameScene(Scene& s, int zombies) {
   const GameLayers L = NameLayers();
 
   // Light and the navmesh surface.
@@ -247,7 +249,7 @@ void BuildGameScene(Scene& s) {
   gm->CG = dmgGroup;
   gm->ease = AnimationCurve{{0, 0, 0, 0}, {0.6f, 0.15f, 0.6f, 0.6f}, {1, 1, 2.5f, 0}};
   gm->spawnPoint = Vec3(0, 0, 62);
-  for (int i = 0; i < 12; ++i) gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller));
+  for (int i = 0; i < zombies; ++i) gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller));
   for (int i = 0; i < 2; ++i)
     gm->bossZombies.push_back(BuildZombie(s, "BossZombie" + std::to_string(i), i, 1.35f, zl, controller));
 

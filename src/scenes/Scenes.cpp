@@ -10,7 +10,7 @@ namespace gh {
 void RegisterGameScenes() {
   // Until the main menu exists, scene 0 is the engine's placeholder.
   SceneManager::Register(0, "Placeholder", BuildPlaceholderScene);
-  SceneManager::Register(2, "Game", BuildGameScene);
+  SceneManager::Register(2, "Game", [](Scene& s) { BuildGameScene(s); });
   RegisterRenderTestScene();
 }
 

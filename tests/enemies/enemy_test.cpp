@@ -8,6 +8,7 @@ class EnemyTest : public GameFixture {
  protected:
   Enemy* ZombieWithAgent() {
     SceneObject* o = scene->CreateObject("Z");
+    o->transform().SetPosition(Vec3(30, 0, 0));  // far from the player: not planted beside it
     agent = o->AddComponent<NavMeshAgent>();
     auto* erc = o->AddComponent<EnemyRagdollController>();
     auto* e = o->AddComponent<Enemy>();
