@@ -264,10 +264,14 @@ void World::Forget(BodyState& b) {
   for (auto& d : dirtyBodies_)
     if (d == &b) d = nullptr;
   b.queued = false;
+  // Joints that name this body as their connected one lose it (it is being destroyed).
+  for (JointState* j : joints_)
+    if (j->owner->connectedBody() == b.owner) j->owner->SetConnectedBody(nullptr);
   for (JointState* j : b.joints) {
     RemoveFromWorld(*j);
     if (j->a == &b) j->a = nullptr;
     if (j->b == &b) j->b = nullptr;
+    if (j->owner->connectedBody() == b.owner) j->owner->SetConnectedBody(nullptr);
   }
   b.joints.clear();
   b.world = nullptr;
