@@ -9,6 +9,12 @@ namespace {
 
 using Bodies = PhysicsTest;
 
+std::string Numbered(const char* prefix, int i) {
+  std::string s(prefix);
+  s += std::to_string(i);
+  return s;
+}
+
 TEST_F(Bodies, DroppedBoxComesToRestOnTheFloor) {
   Floor();
   auto* box = Box("Crate", Vec3(0, 3, 0), Vec3(1));
@@ -50,7 +56,7 @@ TEST_F(Bodies, ForceModesChangeVelocityByTheirOwnRule) {
   };
   std::vector<Rigidbody*> bodies;
   for (int i = 0; i < 4; ++i) {
-    Rigidbody* rb = Body(Sphere("S" + std::to_string(i), Vec3(i * 10.0f, 0, 0), 0.5f), 2);
+    Rigidbody* rb = Body(Sphere(Numbered("S", i), Vec3(i * 10.0f, 0, 0), 0.5f), 2);
     rb->SetUseGravity(false);
     rb->SetAngularDrag(0);
     bodies.push_back(rb);
@@ -86,7 +92,7 @@ TEST_F(Bodies, ForceAtAPointAndRelativeTorqueSpinTheBody) {
 TEST_F(Bodies, ExplosionPushesNearBodiesMoreThanFarOnesAndLifts) {
   std::vector<Rigidbody*> bodies;
   for (float d : {2.0f, 6.0f, 12.0f}) {
-    Rigidbody* rb = Body(Sphere("At" + std::to_string(int(d)), Vec3(d, 0, 0), 0.5f), 1);
+    Rigidbody* rb = Body(Sphere(Numbered("At", int(d)), Vec3(d, 0, 0), 0.5f), 1);
     rb->SetUseGravity(false);
     bodies.push_back(rb);
   }
