@@ -154,6 +154,35 @@ TEST_F(Bodies, KinematicBodiesFollowTheirTransformAndPushDynamicOnes) {
   EXPECT_LT(paddle->transform().position().y, 4.0f);
 }
 
+TEST_F(Bodies, ContinuousCollisionStopsFastBodiesAtThinWalls) {
+  Box("Wall", Vec3(3, 0, 0), Vec3(0.1f, 4, 4));
+  for (bool continuous : {false, true}) {
+    auto* bullet = Sphere(continuous ? "Continuous" : "Discrete", Vec3(0, continuous ? 1.0f : -1.0f, 0), 0.05f);
+    Rigidbody* rb = Body(bullet, 0.01f);
+    rb->SetUseGravity(false);
+    if (continuous) rb->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+    rb->SetVelocity(Vec3(250, 0, 0));  // 5 m per step
+  }
+  Step(3);
+  EXPECT_GT(scene->Find("Discrete")->transform().position().x, 5.0f) << "tunnels through";
+  EXPECT_LT(scene->Find("Continuous")->transform().position().x, 3.0f) << "stopped by the wall";
+}
+
+TEST_F(Bodies, MovePositionCarriesAKinematicBodyThroughTheNextStep) {
+  auto* lift = Box("Lift", Vec3(0, 0, 0), Vec3(2, 0.2f, 2));
+  Rigidbody* k = Body(lift);
+  k->SetKinematic(true);
+  Rigidbody* crate = Body(Box("Crate", Vec3(0, 0.6f, 0), Vec3(1)));
+  Step(10);
+  for (int i = 1; i <= 50; ++i) {
+    k->MovePosition(Vec3(0, i * 0.02f, 0));
+    Step();
+  }
+  EXPECT_NEAR(lift->transform().position().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(k->position().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(crate->position().y, 1.0f + 0.1f + 0.5f, 0.03f) << "lifted, riding on it";
+}
+
 TEST_F(Bodies, WithoutCollisionDetectionABodyFallsThroughTheFloor) {
   Floor();
   auto* box = Box("Crate", Vec3(0, 1, 0), Vec3(1));
