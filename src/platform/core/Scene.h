@@ -93,6 +93,7 @@ class Scene {
 
   // While building, OnCreate/OnEnable wait until Awaken (so builders can set fields first).
   bool building() const { return building_; }
+  // True while the scene's objects are being destroyed (services stay quiet then).
   bool tearingDown() const { return tearingDown_; }
   void BeginBuild() { building_ = true; }
   void Awaken();

@@ -1,0 +1,200 @@
+#include "platform/physics/Physics.h"
+
+#include <cstdlib>
+
+#include "platform/core/Time.h"
+#include "platform/physics/PhysicsInternal.h"
+
+namespace gh {
+
+using phys::GlobalSettings;
+using phys::World;
+
+namespace {
+uint64_t g_bulletAllocations = 0;
+void* CountingAlloc(size_t n) {
+  ++g_bulletAllocations;
+  return std::malloc(n);
+}
+void CountingFree(void* p) { std::free(p); }
+// Bullet's allocations go through here from the first world on; both sides are malloc/free, so
+// memory Bullet took before still frees correctly.
+void InstallAllocator() {
+  static const bool installed = [] {
+    btAlignedAllocSetCustom(CountingAlloc, CountingFree);
+    return true;
+  }();
+  (void)installed;
+}
+}  // namespace
+
+uint64_t Physics::bulletAllocations() { return g_bulletAllocations; }
+
+Physics::Physics(Scene& scene) : scene_(scene) {
+  InstallAllocator();
+  world_ = std::make_unique<World>(*this, scene);
+}
+Physics::~Physics() = default;
+
+// ---------------------------------------------------------------- settings
+
+Vec3 Physics::gravity() { return GlobalSettings().gravity; }
+void Physics::SetGravity(Vec3 g) { GlobalSettings().gravity = g; }
+bool Physics::queriesHitTriggers() { return GlobalSettings().queriesHitTriggers; }
+void Physics::SetQueriesHitTriggers(bool on) { GlobalSettings().queriesHitTriggers = on; }
+bool Physics::autoSyncTransforms() { return GlobalSettings().autoSyncTransforms; }
+void Physics::SetAutoSyncTransforms(bool on) { GlobalSettings().autoSyncTransforms = on; }
+
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
+  if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
+  auto& m = GlobalSettings().collides;
+  const LayerMask before = m[a];
+  if (ignore) {
+    m[a] &= ~Layers::Bit(b);
+    m[b] &= ~Layers::Bit(a);
+  } else {
+    m[a] |= Layers::Bit(b);
+    m[b] |= Layers::Bit(a);
+  }
+  if (m[a] != before) ++GlobalSettings().matrixVersion;
+}
+
+bool Physics::GetIgnoreLayerCollision(int a, int b) { return !phys::LayersCollide(a, b); }
+
+void Physics::ResetSettings() {
+  const uint32_t version = GlobalSettings().matrixVersion;
+  GlobalSettings() = phys::Settings{};
+  GlobalSettings().matrixVersion = version + 1;
+}
+
+// ---------------------------------------------------------------- ignored pairs
+
+void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
+  if (!a || !b || a == b) return;
+  World& w = a->scene().Service<Physics>().world();
+  w.SetIgnored(*a->state(), *b->state(), ignore);
+}
+
+bool Physics::GetIgnoreCollision(const Collider* a, const Collider* b) {
+  if (!a || !b) return false;
+  Physics* p = a->scene().FindService<Physics>();
+  return p && p->world().IsIgnored(*a->state(), *b->state());
+}
+
+// ---------------------------------------------------------------- queries
+
+Physics* Physics::Current() {
+  Scene* s = Scene::Current();
+  return s ? &s->Service<Physics>() : nullptr;
+}
+
+namespace {
+World* QueryWorld() {
+  Physics* p = Physics::Current();
+  if (!p) return nullptr;
+  World& w = p->world();
+  w.Flush();
+  if (GlobalSettings().autoSyncTransforms) {
+    w.Sync();
+    w.Flush();
+  }
+  return &w;
+}
+bool HitTriggers(QueryTriggerInteraction q) {
+  return q == QueryTriggerInteraction::UseGlobal ? GlobalSettings().queriesHitTriggers
+                                                 : q == QueryTriggerInteraction::Collide;
+}
+}  // namespace
+
+bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
+                      QueryTriggerInteraction triggers) {
+  World* w = QueryWorld();
+  return w && w->Raycast(origin, direction, maxDistance, mask, HitTriggers(triggers), hit);
+}
+
+bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                      QueryTriggerInteraction triggers) {
+  RaycastHit hit;
+  return Raycast(origin, direction, hit, maxDistance, mask, triggers);
+}
+
+int Physics::RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance,
+                        LayerMask mask, QueryTriggerInteraction triggers) {
+  hits.clear();
+  World* w = QueryWorld();
+  return w ? w->RaycastAll(origin, direction, maxDistance, mask, HitTriggers(triggers), hits) : 0;
+}
+
+int Physics::OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& results, LayerMask mask,
+                           QueryTriggerInteraction triggers) {
+  results.clear();
+  World* w = QueryWorld();
+  if (!w || !(radius > 0)) return 0;
+  btSphereShape shape(radius);
+  World::OverlapFilter f;
+  f.mask = mask;
+  f.triggers = HitTriggers(triggers);
+  return w->Overlap(shape, btTransform(btQuaternion::getIdentity(), phys::Bt(center)), f, nullptr, 1 << 30, &results);
+}
+
+namespace {
+// Boxes for queries carry almost no rounding.
+struct QueryBox {
+  explicit QueryBox(Vec3 half) : shape(phys::Bt(glm::max(glm::abs(half), Vec3(1e-5f)))) {
+    const float m = std::min(0.001f, 0.25f * std::min(std::fabs(half.x), std::min(std::fabs(half.y), std::fabs(half.z))));
+    shape.setMargin(std::max(m, 1e-6f));
+  }
+  btBoxShape shape;
+};
+}  // namespace
+
+int Physics::OverlapBox(Vec3 center, Vec3 halfExtents, std::vector<Collider*>& results, Quat orientation,
+                        LayerMask mask, QueryTriggerInteraction triggers) {
+  results.clear();
+  World* w = QueryWorld();
+  if (!w) return 0;
+  QueryBox box(halfExtents);
+  World::OverlapFilter f;
+  f.mask = mask;
+  f.triggers = HitTriggers(triggers);
+  return w->Overlap(box.shape, phys::Bt(center, orientation), f, nullptr, 1 << 30, &results);
+}
+
+bool Physics::CheckSphere(Vec3 center, float radius, LayerMask mask, QueryTriggerInteraction triggers) {
+  World* w = QueryWorld();
+  if (!w || !(radius > 0)) return false;
+  btSphereShape shape(radius);
+  World::OverlapFilter f;
+  f.mask = mask;
+  f.triggers = HitTriggers(triggers);
+  return w->Overlap(shape, btTransform(btQuaternion::getIdentity(), phys::Bt(center)), f, nullptr, 1, nullptr) > 0;
+}
+
+bool Physics::CheckBox(Vec3 center, Vec3 halfExtents, Quat orientation, LayerMask mask,
+                       QueryTriggerInteraction triggers) {
+  World* w = QueryWorld();
+  if (!w) return false;
+  QueryBox box(halfExtents);
+  World::OverlapFilter f;
+  f.mask = mask;
+  f.triggers = HitTriggers(triggers);
+  return w->Overlap(box.shape, phys::Bt(center, orientation), f, nullptr, 1, nullptr) > 0;
+}
+
+void Physics::SyncTransforms() {
+  Physics* p = Current();
+  if (!p) return;
+  p->world().Flush();
+  p->world().Sync();
+  p->world().Flush();
+}
+
+// ---------------------------------------------------------------- stepping
+
+void Physics::Simulate(float dt) { world_->Simulate(dt); }
+
+void Physics::OnPreUpdate(float /*dt*/) {
+  world_->Interpolate(Time::Driver::fixedAccumulator() / Time::kFixedStep);
+}
+
+}  // namespace gh

@@ -1,0 +1,287 @@
+// Ray casts, overlaps, bounds and navmesh triangles against a real Bullet world.
+#include <algorithm>
+#include <cmath>
+
+#include "PhysicsFixture.h"
+
+namespace gh::test {
+namespace {
+
+using Queries = PhysicsTest;
+
+MeshCollider* Quad(Scene& s, const std::string& name, Vec3 pos) {
+  // A 4 x 4 quad in the XY plane facing -Z (toward a viewer at the origin).
+  SceneObject* o = s.CreateObject(name);
+  o->transform().SetPosition(pos);
+  auto* m = o->AddComponent<MeshCollider>();
+  m->SetMesh({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}}, {0, 2, 1, 0, 3, 2});
+  return m;
+}
+
+TEST_F(Queries, RayReportsPointNormalAndDistanceForEachShape) {
+  struct Case {
+    const char* name;
+    Vec3 origin, dir;
+    Vec3 point, normal;
+  };
+  Box("Box", Vec3(0, 0, 5), Vec3(2));
+  auto* turned = Box("Turned", Vec3(10, 0, 5), Vec3(2));
+  turned->transform().SetRotation(Q::Euler(0, 45, 0));
+  auto* scaled = Box("Scaled", Vec3(20, 0, 5), Vec3(1));
+  scaled->transform().SetLocalScale(Vec3(4));
+  Sphere("Sphere", Vec3(30, 0, 5), 1);
+  Capsule("Capsule", Vec3(40, 0, 5), 0.5f, 3);
+  auto* lying = Capsule("Lying", Vec3(50, 0, 5), 0.5f, 3, 0);
+  (void)lying;
+  Quad(*scene, "Quad", Vec3(60, 0, 5));
+  const float s2 = std::sqrt(2.0f);
+  const Case cases[] = {
+      {"Box", {0, 0, 0}, {0, 0, 1}, {0, 0, 4}, {0, 0, -1}},
+      {"Box", {0, 0.5f, 10}, {0, 0, -2}, {0, 0.5f, 6}, {0, 0, 1}},
+      {"Turned", {10.3f, 0, 0}, {0, 0, 1}, {10.3f, 0, 5.3f - s2}, {1 / s2, 0, -1 / s2}},
+      {"Scaled", {20, 10, 5}, {0, -1, 0}, {20, 2, 5}, {0, 1, 0}},
+      {"Sphere", {30, 0, 0}, {0, 0, 1}, {30, 0, 4}, {0, 0, -1}},
+      {"Sphere", {30, 5, 5}, {0, -1, 0}, {30, 1, 5}, {0, 1, 0}},
+      {"Capsule", {40, 1, 0}, {0, 0, 1}, {40, 1, 4.5f}, {0, 0, -1}},  // straight part
+      {"Capsule", {40, 9, 5}, {0, -1, 0}, {40, 1.5f, 5}, {0, 1, 0}},  // top cap
+      {"Lying", {55, 0, 5}, {-1, 0, 0}, {51.5f, 0, 5}, {1, 0, 0}},    // along X
+      {"Quad", {61, 1, 0}, {0, 0, 1}, {61, 1, 5}, {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(c.origin, c.dir, hit)) << c.name;
+    EXPECT_EQ(hit.collider->name(), c.name);
+    EXPECT_NEAR(hit.point.x, c.point.x, 1e-3f) << c.name;
+    EXPECT_NEAR(hit.point.y, c.point.y, 1e-3f) << c.name;
+    EXPECT_NEAR(hit.point.z, c.point.z, 1e-3f) << c.name;
+    EXPECT_NEAR(glm::dot(hit.normal, c.normal), 1.0f, 1e-3f) << c.name;
+    EXPECT_NEAR(hit.distance, glm::length(c.point - c.origin), 1e-3f) << c.name;
+    EXPECT_EQ(hit.transform, &hit.collider->transform());
+    EXPECT_EQ(hit.rigidbody, nullptr);
+  }
+  // A mesh is hit from its front only, and follows its object's scale.
+  EXPECT_FALSE(Physics::Raycast(Vec3(61, 1, 10), Vec3(0, 0, -1)));
+  EXPECT_FALSE(Physics::Raycast(Vec3(63, 3, 0), Vec3(0, 0, 1)));
+  scene->Find("Quad")->transform().SetLocalScale(Vec3(2));
+  Physics::SyncTransforms();
+  EXPECT_TRUE(Physics::Raycast(Vec3(63, 3, 0), Vec3(0, 0, 1)));
+  // Too short, and pointing away.
+  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), 3.9f));
+  EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), 4.1f));
+  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, -1)));
+  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0)));
+}
+
+TEST_F(Queries, RayRespectsTheLayerMaskAndTheTriggerFlag) {
+  auto* nearBox = Box("Near", Vec3(0, 0, 3), Vec3(1));
+  auto* trigger = Box("Trigger", Vec3(0, 0, 6), Vec3(1));
+  auto* farBox = Box("Far", Vec3(0, 0, 9), Vec3(1));
+  nearBox->object()->layer = 9;
+  trigger->object()->layer = 8;
+  trigger->SetTrigger(true);
+  farBox->object()->layer = 8;
+  auto first = [](LayerMask mask, QueryTriggerInteraction q) -> std::string {
+    RaycastHit hit;
+    return Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit, 100, mask, q) ? hit.collider->name() : "none";
+  };
+  using Q = QueryTriggerInteraction;
+  EXPECT_EQ(first(kAllLayers, Q::UseGlobal), "Near");
+  EXPECT_EQ(first(Layers::Bit(8), Q::UseGlobal), "Trigger");
+  EXPECT_EQ(first(Layers::Bit(8), Q::Collide), "Trigger");
+  EXPECT_EQ(first(Layers::Bit(8), Q::Ignore), "Far");
+  EXPECT_EQ(first(~Layers::Bit(9), Q::Ignore), "Far");
+  EXPECT_EQ(first(Layers::Bit(3), Q::Collide), "none");
+  Physics::SetQueriesHitTriggers(false);
+  EXPECT_EQ(first(Layers::Bit(8), Q::UseGlobal), "Far");
+  EXPECT_EQ(first(Layers::Bit(8), Q::Collide), "Trigger");
+  // The default mask skips "Ignore Raycast".
+  nearBox->object()->layer = 2;
+  Step();
+  EXPECT_EQ(first(kDefaultRaycastLayers, Q::Ignore), "Far");
+}
+
+TEST_F(Queries, RayStartingInsideAColliderPassesThroughIt) {
+  Box("Around", Vec3(0), Vec3(2));
+  Sphere("Ahead", Vec3(0, 0, 5), 1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+  EXPECT_EQ(hit.collider->name(), "Ahead");
+}
+
+TEST_F(Queries, RaycastAllReturnsEveryColliderNearestFirst) {
+  Sphere("C", Vec3(0, 0, 9), 1);
+  Box("A", Vec3(0, 0, 3), Vec3(1));
+  Capsule("B", Vec3(0, 0, 6), 0.5f, 2);
+  Box("Aside", Vec3(3, 0, 6), Vec3(1));
+  std::vector<RaycastHit> hits;
+  ASSERT_EQ(Physics::RaycastAll(Vec3(0), Vec3(0, 0, 1), hits), 3);
+  EXPECT_EQ(hits[0].collider->name(), "A");
+  EXPECT_EQ(hits[1].collider->name(), "B");
+  EXPECT_EQ(hits[2].collider->name(), "C");
+  EXPECT_NEAR(hits[1].distance, 5.5f, 1e-3f);
+  EXPECT_EQ(Physics::RaycastAll(Vec3(0), Vec3(0, 0, 1), hits, 4), 1);
+}
+
+TEST_F(Queries, OverlapSphereFindsExactlyTheCollidersWithinItsRadius) {
+  // Centre at the origin, radius 3. Each shape sits just inside or just outside.
+  Sphere("SphereIn", Vec3(3.4f, 0, 0), 0.5f);     // surface at 2.9
+  Sphere("SphereOut", Vec3(-3.6f, 0, 0), 0.5f);   // surface at 3.1
+  Box("BoxIn", Vec3(0, 3.4f, 0), Vec3(1));        // face at 2.9
+  Box("BoxOut", Vec3(0, -3.6f, 0), Vec3(1));      // face at 3.1
+  auto* corner = Box("BoxCornerOut", Vec3(2.5f, 2.5f, 0), Vec3(1));  // corner at 2.83 on the diagonal... inside
+  corner->transform().SetPosition(Vec3(2.7f, 2.7f, 0));              // corner (2.2, 2.2): 3.11 away
+  Capsule("CapsuleIn", Vec3(0, 0, 3.4f), 0.5f, 4, 0);    // lying along X: surface at 2.9
+  Capsule("CapsuleOut", Vec3(0, 0, -3.6f), 0.5f, 4, 0);  // 3.1
+  Quad(*scene, "MeshIn", Vec3(1, 1, 2.9f));
+  auto* trigger = Sphere("TriggerIn", Vec3(0.5f, 0.5f, 0.5f), 0.2f);
+  trigger->SetTrigger(true);
+  auto* masked = Sphere("OtherLayerIn", Vec3(-0.5f, -0.5f, 0), 0.2f);
+  masked->object()->layer = 12;
+  auto* body = Sphere("BodyIn", Vec3(-1, 1, -1), 0.3f);
+  Body(body)->SetUseGravity(false);
+
+  std::vector<Collider*> found;
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (Collider* c : found) n.push_back(c->name());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  Physics::OverlapSphere(Vec3(0), 3, found);
+  EXPECT_EQ(names(), (std::vector<std::string>{"BodyIn", "BoxIn", "CapsuleIn", "MeshIn", "OtherLayerIn",
+                                               "SphereIn", "TriggerIn"}));
+  Physics::OverlapSphere(Vec3(0), 3, found, ~Layers::Bit(12), QueryTriggerInteraction::Ignore);
+  EXPECT_EQ(names(), (std::vector<std::string>{"BodyIn", "BoxIn", "CapsuleIn", "MeshIn", "SphereIn"}));
+  EXPECT_EQ(Physics::OverlapSphere(Vec3(100), 3, found), 0);
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(Physics::CheckSphere(Vec3(0), 3));
+  EXPECT_FALSE(Physics::CheckSphere(Vec3(0), 0.3f, ~Layers::Bit(12), QueryTriggerInteraction::Ignore));
+}
+
+TEST_F(Queries, OverlapBoxAndCheckBoxUseTheRotation) {
+  Sphere("Diagonal", Vec3(1.9f, 0, 1.9f), 0.2f);  // 2.69 from the centre, on the diagonal
+  Box("Ground", Vec3(0, -1.5f, 0), Vec3(10, 1, 10));
+  std::vector<Collider*> found;
+  // Unrotated, half extents 1.5: the corner reaches (1.5, 1.5), short of the ball.
+  EXPECT_EQ(Physics::OverlapBox(Vec3(0), Vec3(1.5f, 0.5f, 1.5f), found), 0);
+  // Turned 45 degrees, its long half reaches along the diagonal; turned the other way it misses.
+  EXPECT_EQ(Physics::OverlapBox(Vec3(0), Vec3(2.6f, 0.5f, 0.3f), found, Q::Euler(0, -45, 0)), 1);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->name(), "Diagonal");
+  EXPECT_FALSE(Physics::CheckBox(Vec3(0), Vec3(2.6f, 0.5f, 0.3f), Q::Euler(0, 45, 0)));
+  EXPECT_FALSE(Physics::CheckBox(Vec3(0, -0.4f, 0), Vec3(0.5f)));
+  EXPECT_TRUE(Physics::CheckBox(Vec3(0, -0.6f, 0), Vec3(0.5f)));
+  EXPECT_FALSE(Physics::CheckBox(Vec3(0, -0.6f, 0), Vec3(0.5f), kIdentity, ~Layers::Bit(0)));
+}
+
+TEST_F(Queries, QueriesSeeNewCollidersAtOnceAndMovedOnesAfterASync) {
+  auto* b = Box("Mover", Vec3(0, 0, 5), Vec3(1));
+  EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  b->transform().SetPosition(Vec3(10, 0, 5));
+  Physics::SyncTransforms();
+  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  b->transform().SetPosition(Vec3(0, 0, 5));
+  Step();
+  EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  b->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  b->SetEnabled(true);
+  EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  b->object()->SetActive(false);
+  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  // Sizes apply at once too.
+  b->object()->SetActive(true);
+  b->SetSize(Vec3(4));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+  EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+}
+
+TEST_F(Queries, BoundsAreWorldAxisAlignedBoxes) {
+  auto* box = Box("Box", Vec3(1, 2, 3), Vec3(2, 4, 6));
+  Bounds b = box->bounds();
+  EXPECT_NEAR(glm::length(b.center - Vec3(1, 2, 3)), 0, 1e-5f);
+  EXPECT_NEAR(glm::length(b.extents - Vec3(1, 2, 3)), 0, 1e-5f);
+  box->transform().SetRotation(Q::Euler(0, 90, 0));
+  b = box->bounds();
+  EXPECT_NEAR(glm::length(b.extents - Vec3(3, 2, 1)), 0, 1e-4f);
+  box->SetCenter(Vec3(0, 1, 0));
+  EXPECT_NEAR(box->bounds().center.y, 3.0f, 1e-5f);
+  auto* capsule = Capsule("Capsule", Vec3(0), 0.5f, 4, 0);
+  EXPECT_NEAR(glm::length(capsule->bounds().extents - Vec3(2, 0.5f, 0.5f)), 0, 1e-5f);
+  auto* sphere = Sphere("Sphere", Vec3(5, 0, 0), 1);
+  sphere->transform().SetLocalScale(Vec3(1, 3, 2));
+  EXPECT_NEAR(glm::length(sphere->bounds().extents - Vec3(3)), 0, 1e-5f);
+  EXPECT_TRUE(box->bounds().Intersects(Bounds{Vec3(1, 5.4f, 3), Vec3(0.5f)}));
+  EXPECT_FALSE(box->bounds().Intersects(Bounds{Vec3(1, 5.6f, 3), Vec3(0.5f)}));
+}
+
+// Every triangle of a convex collider faces outward and its corners lie on the surface.
+void ExpectOutwardShell(const std::vector<Vec3>& v, const std::vector<int>& idx, Vec3 center,
+                        const std::function<float(Vec3)>& surfaceDistance) {
+  ASSERT_EQ(idx.size() % 3, 0u);
+  for (std::size_t i = 0; i < idx.size(); i += 3) {
+    const Vec3 a = v[static_cast<std::size_t>(idx[i])], b = v[static_cast<std::size_t>(idx[i + 1])],
+               c = v[static_cast<std::size_t>(idx[i + 2])];
+    const Vec3 n = glm::cross(b - a, c - a);
+    EXPECT_GT(glm::dot(n, (a + b + c) / 3.0f - center), 0) << "triangle " << i / 3;
+  }
+  for (Vec3 p : v) EXPECT_NEAR(surfaceDistance(p), 0.0f, 1e-4f);
+}
+
+TEST_F(Queries, CollidersGiveTheNavMeshWorldTriangles) {
+  auto* box = Box("Box", Vec3(1, 2, 3), Vec3(2, 4, 6));
+  box->transform().SetRotation(Q::Euler(0, 30, 0));
+  std::vector<Vec3> v;
+  std::vector<int> idx;
+  ASSERT_TRUE(box->ContributesToNavMesh());
+  box->AppendWorldTriangles(v, idx);
+  EXPECT_EQ(v.size(), 8u);
+  EXPECT_EQ(idx.size(), 36u);
+  ExpectOutwardShell(v, idx, Vec3(1, 2, 3), [&](Vec3 p) {
+    const Vec3 l = glm::abs(box->transform().InverseTransformPoint(p)) - Vec3(1, 2, 3);
+    return std::max(l.x, std::max(l.y, l.z));
+  });
+
+  auto* sphere = Sphere("Sphere", Vec3(10, 0, 0), 2);
+  v.clear();
+  idx.clear();
+  sphere->AppendWorldTriangles(v, idx);
+  EXPECT_GE(idx.size() / 3, 24u);
+  ExpectOutwardShell(v, idx, Vec3(10, 0, 0), [](Vec3 p) { return glm::length(p - Vec3(10, 0, 0)) - 2; });
+
+  auto* capsule = Capsule("Capsule", Vec3(-10, 0, 0), 0.5f, 3, 2);
+  v.clear();
+  idx.clear();
+  capsule->AppendWorldTriangles(v, idx);
+  EXPECT_GE(idx.size() / 3, 32u);
+  ExpectOutwardShell(v, idx, Vec3(-10, 0, 0), [](Vec3 p) {
+    const Vec3 axis(-10, 0, Mathf::Clamp(p.z, -1.0f, 1.0f));
+    return glm::length(p - axis) - 0.5f;
+  });
+
+  auto* mesh = Quad(*scene, "Quad", Vec3(0, 0, 20));
+  v.assign(3, Vec3(0));  // appends after what is there
+  idx.clear();
+  mesh->AppendWorldTriangles(v, idx);
+  EXPECT_EQ(v.size(), 7u);
+  EXPECT_EQ(idx, (std::vector<int>{3, 5, 4, 3, 6, 5}));
+  EXPECT_NEAR(glm::length(v[5] - Vec3(2, 2, 20)), 0, 1e-5f);
+
+  // What the navmesh must not bake.
+  box->SetTrigger(true);
+  EXPECT_FALSE(box->ContributesToNavMesh());
+  sphere->SetEnabled(false);
+  EXPECT_FALSE(sphere->ContributesToNavMesh());
+  capsule->object()->SetActive(false);
+  EXPECT_FALSE(capsule->ContributesToNavMesh());
+  auto* cc = Object("Player", Vec3(0))->AddComponent<CharacterController>();
+  EXPECT_FALSE(cc->ContributesToNavMesh());
+  EXPECT_TRUE(mesh->ContributesToNavMesh());
+  std::vector<NavGeometrySource*> sources;
+  scene->FindAll<NavGeometrySource>(sources);
+  EXPECT_EQ(sources.size(), 4u) << "found through the scene, enabled or not";
+}
+
+}  // namespace
+}  // namespace gh::test
