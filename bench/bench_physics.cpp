@@ -118,4 +118,22 @@ void BM_StepThirtySettledRagdolls(benchmark::State& state) {
 }
 BENCHMARK(BM_StepThirtySettledRagdolls)->Unit(benchmark::kMicrosecond);
 
+// The usual wave: every zombie alive, its bones kinematic and moved by its animation each step.
+void BM_StepThirtyAnimatedRagdolls(benchmark::State& state) {
+  Arena arena;
+  for (auto& r : arena.ragdolls)
+    for (Rigidbody* rb : r.bodies) rb->SetKinematic(true);
+  arena.physics->Simulate(Time::kFixedStep);
+  int step = 0;
+  for (auto _ : state) {
+    const float swing = std::sin(step++ * 0.2f) * 20.0f;
+    for (auto& r : arena.ragdolls) {
+      r.root->transform().SetPosition(r.root->transform().position() + Vec3(0, 0, 0.02f));
+      for (std::size_t b = 1; b < r.bodies.size(); ++b) r.bodies[b]->transform().SetLocalEulerAngles(Vec3(swing, 0, 0));
+    }
+    arena.physics->Simulate(Time::kFixedStep);
+  }
+}
+BENCHMARK(BM_StepThirtyAnimatedRagdolls)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -224,11 +224,6 @@ class World {
   bool IsIgnored(const ColliderState& a, const ColliderState& b) const;
 
   // Queries.
-  struct RayOut {
-    ColliderState* collider;
-    float distance;
-    Vec3 normal;
-  };
   bool Raycast(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool triggers, RaycastHit& hit);
   int RaycastAll(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool triggers, std::vector<RaycastHit>& hits);
   // Shape overlap against colliders; exclude may be null. Returns the count; stops after `limit`.

@@ -264,10 +264,14 @@ void World::Forget(BodyState& b) {
   for (auto& d : dirtyBodies_)
     if (d == &b) d = nullptr;
   b.queued = false;
+  // Joints that name this body as their connected one lose it (it is being destroyed).
+  for (JointState* j : joints_)
+    if (j->owner->connectedBody() == b.owner) j->owner->SetConnectedBody(nullptr);
   for (JointState* j : b.joints) {
     RemoveFromWorld(*j);
     if (j->a == &b) j->a = nullptr;
     if (j->b == &b) j->b = nullptr;
+    if (j->owner->connectedBody() == b.owner) j->owner->SetConnectedBody(nullptr);
   }
   b.joints.clear();
   b.world = nullptr;
@@ -518,6 +522,11 @@ void World::AddStandalone(ColliderState& c) {
   const Chain ch = ChainOf(c.owner->object(), nullptr);
   c.sig = ch.sig;
   c.topo = ch.topo;
+  if (c.info.body) {
+    // Carried by a body: placed from the body's pose after each step (see WriteBack).
+    c.childLocal = ObjectFrame(c.attached->transform()).inverse() * o->getWorldTransform();
+    c.relSig = ChainOf(c.owner->object(), c.attached->object()).sig;
+  }
 }
 
 void World::ControllerMoved(ColliderState& c, Vec3 center) {
@@ -734,6 +743,8 @@ void World::Build(JointState& j) {
   relink(j.a, a);
   relink(j.b, b);
   if (!a || !a->inWorld || (other && (!b || !b->inWorld)) || a == b) return;
+  // Between bodies that animation drives the joint has nothing to do (an animated ragdoll).
+  if (a->kinematic && (!b || b->kinematic)) return;
 
   auto* hinge = dynamic_cast<HingeJoint*>(&joint);
   auto* cone = dynamic_cast<CharacterJoint*>(&joint);
@@ -882,6 +893,10 @@ void World::Sync() {
     }
     c->object->setWorldTransform(Bt(f.p, f.q));
     world_->updateSingleAabb(c->object.get());
+    if (c->info.body) {
+      c->childLocal = ObjectFrame(c->attached->transform()).inverse() * c->object->getWorldTransform();
+      c->relSig = ChainOf(o, c->attached->object()).sig;
+    }
   }
 
   for (BodyState* b : bodies_) {
@@ -1008,6 +1023,15 @@ void World::WriteBack() {
   }
   for (BodyState* b : bodies_)
     if (b->written && !b->kinematic) b->sig = ChainOf(b->owner->object(), nullptr).sig;
+  // Triggers and meshes that a moving body carries go with it now, not a step later.
+  for (ColliderState* c : colliders_) {
+    if (!c->inWorld || !c->info.body || !c->info.body->written || c->owner->isCharacterController()) continue;
+    const BodyState& b = *c->info.body;
+    if (ChainOf(c->owner->object(), b.owner->object()).sig != c->relSig) continue;  // Sync places it
+    c->object->setWorldTransform(b.rb->getWorldTransform() * b.principal.inverse() * c->childLocal);
+    world_->updateSingleAabb(c->object.get());
+    c->sig = ChainOf(c->owner->object(), nullptr).sig;
+  }
 }
 
 void World::Interpolate(float alpha) {

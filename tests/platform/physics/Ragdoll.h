@@ -69,19 +69,21 @@ inline Ragdoll MakeRagdoll(Scene& scene, Vec3 at, const std::string& prefix = ""
     rb->SetMass(b.mass);
     r.bodies.push_back(rb);
     if (parent) {
+      // Twist along the bone; knees bend about X, elbows about Y.
+      const Vec3 along = b.dir == 0 ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
       Joint* j = nullptr;
       if (b.hinge) {
         auto* h = o->AddComponent<HingeJoint>();
+        h->SetAxis(b.dir == 0 ? Vec3(0, 1, 0) : Vec3(1, 0, 0));
         h->SetUseLimits(true);
         h->SetLimits({-120, 0});
         j = h;
       } else {
         auto* cj = o->AddComponent<CharacterJoint>();
-        cj->SetAxis(b.dir == 0 ? Vec3(0, 0, 1) : Vec3(1, 0, 0));
-        cj->SetSwingAxis(Vec3(0, 1, 0) * (b.dir == 0 ? 1.0f : 0.0f) + Vec3(0, 0, 1) * (b.dir == 0 ? 0.0f : 1.0f));
+        cj->SetAxis(along);
+        cj->SetSwingAxis(b.dir == 0 ? Vec3(0, 1, 0) : Vec3(1, 0, 0));
         j = cj;
       }
-      j->SetAxis(b.hinge ? Vec3(1, 0, 0) : j->axis());
       j->SetConnectedBody(parent->GetComponent<Rigidbody>());
       r.joints.push_back(j);
     }

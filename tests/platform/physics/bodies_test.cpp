@@ -9,6 +9,12 @@ namespace {
 
 using Bodies = PhysicsTest;
 
+std::string Numbered(const char* prefix, int i) {
+  std::string s(prefix);
+  s += std::to_string(i);
+  return s;
+}
+
 TEST_F(Bodies, DroppedBoxComesToRestOnTheFloor) {
   Floor();
   auto* box = Box("Crate", Vec3(0, 3, 0), Vec3(1));
@@ -50,7 +56,7 @@ TEST_F(Bodies, ForceModesChangeVelocityByTheirOwnRule) {
   };
   std::vector<Rigidbody*> bodies;
   for (int i = 0; i < 4; ++i) {
-    Rigidbody* rb = Body(Sphere("S" + std::to_string(i), Vec3(i * 10.0f, 0, 0), 0.5f), 2);
+    Rigidbody* rb = Body(Sphere(Numbered("S", i), Vec3(i * 10.0f, 0, 0), 0.5f), 2);
     rb->SetUseGravity(false);
     rb->SetAngularDrag(0);
     bodies.push_back(rb);
@@ -86,7 +92,7 @@ TEST_F(Bodies, ForceAtAPointAndRelativeTorqueSpinTheBody) {
 TEST_F(Bodies, ExplosionPushesNearBodiesMoreThanFarOnesAndLifts) {
   std::vector<Rigidbody*> bodies;
   for (float d : {2.0f, 6.0f, 12.0f}) {
-    Rigidbody* rb = Body(Sphere("At" + std::to_string(int(d)), Vec3(d, 0, 0), 0.5f), 1);
+    Rigidbody* rb = Body(Sphere(Numbered("At", int(d)), Vec3(d, 0, 0), 0.5f), 1);
     rb->SetUseGravity(false);
     bodies.push_back(rb);
   }
@@ -146,6 +152,35 @@ TEST_F(Bodies, KinematicBodiesFollowTheirTransformAndPushDynamicOnes) {
   paddle->transform().SetPosition(Vec3(10, 5, 0));
   Seconds(0.5f);
   EXPECT_LT(paddle->transform().position().y, 4.0f);
+}
+
+TEST_F(Bodies, ContinuousCollisionStopsFastBodiesAtThinWalls) {
+  Box("Wall", Vec3(3, 0, 0), Vec3(0.1f, 4, 4));
+  for (bool continuous : {false, true}) {
+    auto* bullet = Sphere(continuous ? "Continuous" : "Discrete", Vec3(0, continuous ? 1.0f : -1.0f, 0), 0.05f);
+    Rigidbody* rb = Body(bullet, 0.01f);
+    rb->SetUseGravity(false);
+    if (continuous) rb->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
+    rb->SetVelocity(Vec3(250, 0, 0));  // 5 m per step
+  }
+  Step(3);
+  EXPECT_GT(scene->Find("Discrete")->transform().position().x, 5.0f) << "tunnels through";
+  EXPECT_LT(scene->Find("Continuous")->transform().position().x, 3.0f) << "stopped by the wall";
+}
+
+TEST_F(Bodies, MovePositionCarriesAKinematicBodyThroughTheNextStep) {
+  auto* lift = Box("Lift", Vec3(0, 0, 0), Vec3(2, 0.2f, 2));
+  Rigidbody* k = Body(lift);
+  k->SetKinematic(true);
+  Rigidbody* crate = Body(Box("Crate", Vec3(0, 0.6f, 0), Vec3(1)));
+  Step(10);
+  for (int i = 1; i <= 50; ++i) {
+    k->MovePosition(Vec3(0, i * 0.02f, 0));
+    Step();
+  }
+  EXPECT_NEAR(lift->transform().position().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(k->position().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(crate->position().y, 1.0f + 0.1f + 0.5f, 0.03f) << "lifted, riding on it";
 }
 
 TEST_F(Bodies, WithoutCollisionDetectionABodyFallsThroughTheFloor) {

@@ -106,5 +106,18 @@ TEST_F(Joints, JointsSurviveTheirBodiesGoingKinematicAndBack) {
   EXPECT_NEAR(glm::length(head - spine), 0.45f, 0.05f);
 }
 
+TEST_F(Joints, DestroyingABodyReleasesTheJointsThatHoldIt) {
+  Floor();
+  Ragdoll r = MakeRagdoll(*scene, Vec3(0, 1.2f, 0));
+  Step();
+  Joint* knee = scene->Find("pelvis/thigh_l/calf_l")->GetComponent<Joint>();
+  ASSERT_EQ(knee->connectedBody(), r.bodies[7]);
+  Destroy(r.bodies[7]);  // the left thigh's body
+  Step();
+  EXPECT_EQ(knee->connectedBody(), nullptr);
+  Seconds(1.0f);  // the calf is held by nothing now and the rest carries on
+  EXPECT_LT(r.root->transform().position().y, 1.0f);
+}
+
 }  // namespace
 }  // namespace gh::test

@@ -59,8 +59,12 @@ TEST_F(Queries, RayReportsPointNormalAndDistanceForEachShape) {
     EXPECT_EQ(hit.transform, &hit.collider->transform());
     EXPECT_EQ(hit.rigidbody, nullptr);
   }
-  // A mesh is hit from its front only.
+  // A mesh is hit from its front only, and follows its object's scale.
   EXPECT_FALSE(Physics::Raycast(Vec3(61, 1, 10), Vec3(0, 0, -1)));
+  EXPECT_FALSE(Physics::Raycast(Vec3(63, 3, 0), Vec3(0, 0, 1)));
+  scene->Find("Quad")->transform().SetLocalScale(Vec3(2));
+  Physics::SyncTransforms();
+  EXPECT_TRUE(Physics::Raycast(Vec3(63, 3, 0), Vec3(0, 0, 1)));
   // Too short, and pointing away.
   EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), 3.9f));
   EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), 4.1f));

@@ -98,6 +98,34 @@ TEST_F(Reports, ReportsGoToTheRigidBodysObjectForChildColliders) {
   EXPECT_EQ(head->attachedRigidbody(), rb);
 }
 
+TEST_F(Reports, ATriggerCarriedByABodyMovesWithItAndSensesStaticColliders) {
+  Box("Wall", Vec3(5, 0, 0), Vec3(1, 4, 4));
+  SceneObject* root = Object("Drone", Vec3(0));
+  auto* rb = root->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  Sphere("Hull", Vec3(0), 0.2f, root);
+  auto* sensor = Sphere("Sensor", Vec3(0, 0, 0), 1.0f, root);
+  sensor->SetTrigger(true);
+  auto* log = root->AddComponent<Recorder>();
+  rb->SetVelocity(Vec3(2, 0, 0));
+  for (int i = 0; i < 60; ++i) {
+    Step();
+    // Rays see the sensor where the body is after this very step.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(rb->position() + Vec3(0, 3, 0), Vec3(0, -1, 0), hit, 10, kAllLayers,
+                                 QueryTriggerInteraction::Collide));
+    EXPECT_EQ(hit.collider, sensor);
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(hit.point.x, rb->position().x, 1e-3f);
+  }
+  // The sensor reaches the wall's face (x = 4.5) when the body is at 3.5, after 1.75 s.
+  EXPECT_EQ(log->Count("enter Wall"), 0);
+  Seconds(0.5f);
+  EXPECT_EQ(log->Count("enter Wall"), 0);
+  Seconds(0.1f);
+  EXPECT_EQ(log->Count("enter Wall"), 1);
+}
+
 TEST_F(Reports, StaticCollidersInATriggerReportNothing) {
   auto* zone = Box("Zone", Vec3(0), Vec3(2));
   zone->SetTrigger(true);
