@@ -7,6 +7,7 @@
 #include "platform/core/Singleton.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
 namespace gh {
@@ -61,6 +62,9 @@ void PlayerGameManager::Die() {
     if (p) p->SetActive(false);
   if (MyGameManager::Instance) MyGameManager::Instance->TurnOffAllZombies();
   Time::SetTimeScale(0.0f);
+  // The death panel's buttons need the pointer, also in keyboard-and-mouse play.
+  Cursor::SetLockState(CursorLockMode::None);
+  Cursor::SetVisible(true);
   Trace::Emit("player_died", {{"wave", reached}, {"new_wave", next}});
 }
 
