@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneTest.h"
 #include "enemies/Enemy.h"
 #include "enemies/EnemyRagdollController.h"
 #include "flow/MyGameManager.h"
@@ -20,29 +21,23 @@
 
 namespace gh::test {
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public SceneTest {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "gatehold-flow-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     Files::SetDataDir(dir_);
-    Engine::Reset();
-    Time::SetTimeScale(1);
     SaveDataManager::CollectedPoints = 0;
     SaveDataManager::WaveCountCurrent = 0;
-    scene = &SceneManager::LoadNow(-1);
+    SceneTest::SetUp();
   }
   void TearDown() override {
-    Engine::Reset();
+    SceneTest::TearDown();
     Time::SetTimeScale(1);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  void Step(int frames = 1, float dt = 1.0f / 60.0f) {
-    for (int i = 0; i < frames; ++i) Engine::Frame(dt);
-  }
-  void StepSeconds(float s) { Step(static_cast<int>(s * 60.0f + 0.5f)); }
 
   // Saves the reached wave the way a previous game would have.
   void SaveWave(int w) {
@@ -73,7 +68,6 @@ class GameFixture : public ::testing::Test {
     return gm;
   }
 
-  Scene* scene = nullptr;
   MyGameManager* gm = nullptr;
   PlayerGameManager* pgm = nullptr;
   std::string dir_;

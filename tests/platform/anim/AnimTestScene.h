@@ -9,27 +9,13 @@
 #include <vector>
 
 #include "platform/anim/Animator.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneManager.h"
+#include "SceneTest.h"
 #include "platform/core/Time.h"
 
 namespace gh::test {
 
-class AnimTest : public ::testing::Test {
+class AnimTest : public SceneTest {
  protected:
-  void SetUp() override {
-    Engine::Reset();
-    Time::SetTimeScale(1.0f);
-    scene = &SceneManager::LoadNow(-1);
-  }
-  void TearDown() override { Engine::Reset(); }
-  void Step(int frames = 1, float dt = 1.0f / 60.0f) {
-    for (int i = 0; i < frames; ++i) Engine::Frame(dt);
-  }
-  void StepSeconds(float seconds, float dt = 1.0f / 60.0f) {
-    Step(static_cast<int>(std::lround(seconds / dt)), dt);
-  }
   // An object with an animator running the controller.
   Animator* MakeAnimated(const std::shared_ptr<AnimatorController>& c, const char* name = "Rig") {
     SceneObject* o = scene->CreateObject(name);
@@ -37,7 +23,6 @@ class AnimTest : public ::testing::Test {
     a->SetRuntimeAnimatorController(c);
     return a;
   }
-  Scene* scene = nullptr;
 };
 
 struct EventCall {

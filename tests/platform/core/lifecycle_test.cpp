@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "TestScene.h"
+#include "SceneTest.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/Tween.h"

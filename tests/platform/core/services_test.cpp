@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "TestScene.h"
+#include "SceneTest.h"
 #include "platform/core/Console.h"
 #include "platform/core/Files.h"
 #include "platform/core/InputScript.h"

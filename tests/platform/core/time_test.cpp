@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "TestScene.h"
+#include "SceneTest.h"
 #include "platform/core/Curve.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Tween.h"

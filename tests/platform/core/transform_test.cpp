@@ -1,4 +1,4 @@
-#include "TestScene.h"
+#include "SceneTest.h"
 
 namespace gh::test {
 namespace {

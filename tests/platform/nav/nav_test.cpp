@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NavTestGeometry.h"
+#include "SceneTest.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
@@ -55,17 +56,9 @@ bool PathCrosses(const NavMeshPath& path, const Rect& r, float shrink) {
   return false;
 }
 
-class NavTest : public ::testing::Test {
+class NavTest : public SceneTest {
  protected:
-  void SetUp() override {
-    Engine::Reset();
-    Time::SetTimeScale(1.0f);
-    scene = &SceneManager::LoadNow(-1);
-  }
-  void TearDown() override { Engine::Reset(); }
-  void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) Engine::Frame(kDt);
-  }
+  void Step(int frames = 1) { SceneTest::Step(frames, kDt); }
   Navigation& nav() { return scene->Service<Navigation>(); }
 
   TestFloor* AddFloor(Vec2 size, int layer = 0) {
@@ -102,8 +95,6 @@ class NavTest : public ::testing::Test {
     o->transform().SetPosition(pos);
     return o->AddComponent<NavMeshAgent>();
   }
-
-  Scene* scene = nullptr;
 };
 
 // ---------------------------------------------------------------- walking and stopping
