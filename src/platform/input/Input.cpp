@@ -34,7 +34,8 @@ struct KeyTable {
     };
     for (char c = 'a'; c <= 'z'; ++c) add(std::string(1, c));
     for (char c = '0'; c <= '9'; ++c) add(std::string(1, c));
-    for (int i = 1; i <= 12; ++i) add("f" + std::to_string(i));
+    // Appending instead of "f" + to_string: GCC 12 warns falsely (-Wrestrict) on the operator+ form.
+    for (int i = 1; i <= 12; ++i) add(std::string("f").append(std::to_string(i)));
     for (const char* n : {"space", "return", "escape", "tab", "backspace", "delete", "insert", "home", "end",
                           "page up", "page down", "up", "down", "left", "right", "left shift", "right shift",
                           "left ctrl", "right ctrl", "left alt", "right alt", "caps lock", "minus", "equals",
