@@ -1,10 +1,16 @@
 #include "scenes/PlaceholderScene.h"
 
 #include "platform/core/Random.h"
+#include "platform/core/SceneManager.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Tween.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/Widgets.h"
 
 namespace gh {
 namespace {
@@ -39,11 +45,57 @@ class Heartbeat : public Component {
 void BuildPlaceholderScene(Scene& scene) {
   SceneObject* root = scene.CreateObject("Placeholder");
   root->AddComponent<Heartbeat>();
+  const Color colours[] = {{0.85f, 0.35f, 0.25f, 1}, {0.95f, 0.7f, 0.25f, 1}, {0.4f, 0.7f, 0.35f, 1},
+                           {0.3f, 0.55f, 0.8f, 1}, {0.6f, 0.4f, 0.75f, 1}};
   for (int i = 0; i < 5; ++i) {
     SceneObject* o = scene.CreateObject("Cube" + std::to_string(i), root);
     o->transform().SetLocalPosition(Vec3(static_cast<float>(i) * 2.0f - 4.0f, 1.0f, 6.0f));
     o->AddComponent<Spinner>()->degreesPerSecond = 30.0f + 15.0f * static_cast<float>(i);
+    o->AddComponent<MeshRenderer>(PrimitiveType::Box, colours[i]);
   }
+  // Until the main menu exists: something to look at and a way into the arena.
+  SceneObject* floor = scene.CreateObject("Floor");
+  floor->transform().SetLocalScale(Vec3(8, 1, 8));
+  floor->AddComponent<MeshRenderer>(PrimitiveType::Plane, Color(0.5f, 0.47f, 0.4f, 1));
+  SceneObject* sun = scene.CreateObject("Sun");
+  sun->transform().SetRotation(Q::Euler(50, -30, 0));
+  sun->AddComponent<Light>();
+  SceneObject* eye = scene.CreateObject("Camera");
+  eye->tag = "MainCamera";
+  eye->transform().SetPosition(Vec3(0, 2.5f, -2));
+  eye->transform().LookAt(Vec3(0, 1, 6));
+  eye->AddComponent<Camera>();
+
+  SceneObject* canvas = scene.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  canvas->AddComponent<UiRect>()->Stretch();
+  auto label = [&](const char* name, const char* text, float y, float size) {
+    SceneObject* o = scene.CreateObject(name, canvas);
+    auto* r = o->AddComponent<UiRect>();
+    r->SetAnchors(Vec2(0.5f, 1), Vec2(0.5f, 1));
+    r->anchoredPosition = Vec2(0, y);
+    r->sizeDelta = Vec2(1400, size * 1.6f);
+    auto* t = o->AddComponent<TextLabel>();
+    t->text = text;
+    t->fontSize = size;
+  };
+  label("Title", "GATEHOLD", -140, 120);
+  label("Hint", "W A S D to move, mouse to look, ` for the console", -280, 40);
+  SceneObject* play = scene.CreateObject("Play", canvas);
+  auto* pr = play->AddComponent<UiRect>();
+  pr->SetAnchors(Vec2(0.5f, 0), Vec2(0.5f, 0));
+  pr->anchoredPosition = Vec2(0, 180);
+  pr->sizeDelta = Vec2(460, 120);
+  auto* img = play->AddComponent<Image>();
+  img->sprite = Sprites::Get("rounded_rect");
+  img->color = Color(0.2f, 0.55f, 0.25f, 1);
+  play->AddComponent<Button>()->onClick.AddListener([] { SceneManager::LoadScene(2); });
+  SceneObject* caption = scene.CreateObject("Text", play);
+  auto* cr = caption->AddComponent<UiRect>();
+  cr->Stretch();
+  auto* ct = caption->AddComponent<TextLabel>();
+  ct->text = "Hold the gate";
+  ct->fontSize = 52;
 }
 
 }  // namespace gh
