@@ -54,6 +54,8 @@ int RunApp(const std::vector<std::string>& args) {
     return 0;
   }
   SetCurrentAppOptions(o);
+  // Nothing can shoot yet, so the built-in player has nothing to do.
+  if (o.bot) std::fprintf(stderr, "gatehold: --bot has no effect until the weapons exist\n");
 
   if (!o.dataDir.empty()) Files::SetDataDir(std::filesystem::absolute(o.dataDir).string());
   if (!o.configDir.empty()) Files::SetConfigDir(std::filesystem::absolute(o.configDir).string());
