@@ -11,8 +11,9 @@
 namespace gh {
 namespace {
 std::vector<EngineService*>& Services() {
-  static std::vector<EngineService*> s;
-  return s;
+  // Never destroyed: services that are statics themselves leave the list during exit.
+  static auto* s = new std::vector<EngineService*>();
+  return *s;
 }
 bool g_quit = false;
 FramePhaseHook g_phaseHook = nullptr;
@@ -22,6 +23,8 @@ inline void Phase(FramePhase p, bool begin) {
 }  // namespace
 
 void Engine::SetPhaseHook(FramePhaseHook hook) { g_phaseHook = hook; }
+
+EngineService::~EngineService() { Engine::RemoveService(this); }
 
 void Engine::AddService(EngineService* s) {
   if (std::find(Services().begin(), Services().end(), s) == Services().end()) Services().push_back(s);

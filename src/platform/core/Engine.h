@@ -10,7 +10,8 @@ class Scene;
 // A service that lives across scenes. Called at its places in every frame.
 class EngineService {
  public:
-  virtual ~EngineService() = default;
+  // A service that goes away leaves the engine's list with it.
+  virtual ~EngineService();
   virtual void OnBeginFrame() {}           // first in the frame: input
   virtual void OnEndFrame() {}             // last in the frame: sound and drawing
   virtual void OnSceneUnloading(Scene&) {}  // before a scene's objects are destroyed
