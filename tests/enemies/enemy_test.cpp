@@ -1,5 +1,6 @@
 #include "GameFixture.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Collider.h"
 
 namespace gh::test {
 namespace {
@@ -59,6 +60,39 @@ TEST_F(EnemyTest, DeathBlowAndLaterHits) {
   e->DoObjectHit();
   EXPECT_EQ(gm->DamageFromWeapon, 1) << "a dead zombie ignores further hits";
   EXPECT_FLOAT_EQ(e->health, -0.6f);
+}
+
+TEST_F(EnemyTest, ALowBeamOverTheProbeMakesItCrouchAndKeepsTheSlow) {
+  const int beamLayer = 13;
+  Enemy* e = ZombieWithAgent();
+  SceneObject* probe = scene->CreateObject("CrouchProbe", e->object());
+  probe->transform().SetLocalPosition(Vec3(0, 1.5f, 0));
+  e->crouchDetectorTransform = &probe->transform();
+  e->crouchOverlapsMask = Layers::Bit(beamLayer);
+  SceneObject* beam = scene->CreateObject("Beam");
+  beam->layer = beamLayer;
+  beam->transform().SetPosition(Vec3(30, 1.6f, 0));
+  beam->AddComponent<BoxCollider>()->SetSize(Vec3(2, 0.4f, 2));
+  beam->SetActive(false);
+
+  Step(3);
+  EXPECT_FALSE(e->isCrouching);
+  EXPECT_FLOAT_EQ(agent->speed, 5.0f) << "a free probe keeps the set-up speed";
+  beam->SetActive(true);
+  Step(3);
+  EXPECT_TRUE(e->isCrouching);
+  EXPECT_FALSE(e->canCrouch);
+  EXPECT_FLOAT_EQ(agent->speed, 1.0f);
+  beam->SetActive(false);
+  Step(3);
+  EXPECT_FALSE(e->isCrouching);
+  EXPECT_FLOAT_EQ(agent->speed, 5.0f);
+  // A slow in force applies to whatever base speed the crouch rules set.
+  e->SlowMe(50);
+  beam->SetActive(true);
+  Step(3);
+  EXPECT_FLOAT_EQ(agent->speed, 0.5f);
+  EXPECT_FLOAT_EQ(e->speedBeforeSlow, 1.0f);
 }
 
 }  // namespace
