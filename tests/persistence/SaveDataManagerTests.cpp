@@ -416,9 +416,15 @@ TEST_F(SaveDataManagerTest, AFailedParseIsOneLineNamingTheMember) {
     const std::string f = c.file;
     if (f == "CollectionData") S::LoadCollectedPoints();
     if (f == "BuyData") S::LoadBuyData();
-    if (f == "WP") EXPECT_FALSE(S::LoadSelectionData(true));
-    if (f == "WeaponData4") EXPECT_FALSE(S::LoadSavedJson(4));
-    if (f == "BundleCollection") EXPECT_FALSE(S::LoadBundleCollection().weaponData);
+    if (f == "WP") {
+      EXPECT_FALSE(S::LoadSelectionData(true));
+    }
+    if (f == "WeaponData4") {
+      EXPECT_FALSE(S::LoadSavedJson(4));
+    }
+    if (f == "BundleCollection") {
+      EXPECT_FALSE(S::LoadBundleCollection().weaponData);
+    }
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
     EXPECT_EQ(log.lines()[0].text, "Failed to read from " + Path(c.file) + " with exception: " + c.why);
