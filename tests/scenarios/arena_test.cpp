@@ -111,5 +111,37 @@ TEST_F(ArenaTest, ZombiesReachAndHurtAPlayerWhoStandsStill) {
   }
 }
 
+// A points record the game cannot read survives a game that saves: the first save moves it
+// aside byte for byte, and the save tool shows what happened.
+TEST_F(ArenaTest, AnUnreadablePointsRecordIsKeptAsideByTheFirstSave) {
+  // Decrypts, but its points are a string: no record for the game.
+  RunResult put = SaveTool({"put", "Notes"}, "{\"collectedPoints\":\"90000\",\"setDataFirstTime\":true,\"waveCount\":8}");
+  ASSERT_EQ(put.exitCode, 0) << put.output;
+  const auto data = dir / "data";
+  std::filesystem::rename(data / "Notes", data / "CollectionData");
+  const std::string original = ReadText(data / "CollectionData");
+
+  RunResult list = SaveTool({"list"});
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  EXPECT_EQ(list.output, "CollectionData\tunreadable: CollectionData: member \"collectedPoints\": expected an integer\n");
+
+  auto all = Play(9, "{\"t\":7.0,\"console\":\"hurt 100\"}\n");
+  auto waves = Events(all, "wave_started");
+  ASSERT_FALSE(waves.empty());
+  EXPECT_EQ(waves[0]["wave"], 1) << "the loader's answer stays: no record";
+  ASSERT_EQ(Events(all, "player_died").size(), 1u);
+  auto aside = Events(all, "save_set_aside");
+  ASSERT_EQ(aside.size(), 1u) << "only the first save moves it";
+  EXPECT_EQ(aside[0]["file"], "CollectionData");
+
+  const std::string asideName = aside[0]["to"].get<std::string>();
+  EXPECT_EQ(ReadText(data / asideName), original);
+  list = SaveTool({"list"});
+  EXPECT_EQ(list.output, "CollectionData\n" + asideName + "\tset aside\n");
+  RunResult get = SaveTool({"get", "CollectionData"});
+  ASSERT_EQ(get.exitCode, 0) << get.output;
+  EXPECT_EQ(nlohmann::json::parse(get.output)["waveCount"], 0);
+}
+
 }  // namespace
 }  // namespace gh::test
