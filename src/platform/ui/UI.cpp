@@ -87,7 +87,7 @@ void UI::RegisterScriptHandlers() {
     InputScript::SetHandler(kind, [kind, fn](const nlohmann::json& e) {
       const auto& v = e[kind];
       if (!v.is_string()) {
-        Log::Warning(std::string("UI ") + kind + " needs a path string: " + e.dump());
+        Log::Warning(std::string("UI ") + kind + " needs a path string: " + InputScript::Describe(e));
         return;
       }
       if (UI* ui = UI::Current()) (ui->*fn)(v.get<std::string>());
