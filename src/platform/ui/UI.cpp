@@ -38,7 +38,9 @@ DragHandler* DragOn(const SceneObject* o) {
 }
 
 void Warn(std::string_view what, std::string_view path, std::string_view why) {
-  Log::Warning("UI " + std::string(what) + " on \"" + std::string(path) + "\" ignored: " + std::string(why));
+  // Paths come from scripts: a long one is echoed cut.
+  const std::string shown = path.size() > 120 ? std::string(path.substr(0, 120)) + "..." : std::string(path);
+  Log::Warning("UI " + std::string(what) + " on \"" + shown + "\" ignored: " + std::string(why));
 }
 }  // namespace
 
