@@ -110,12 +110,14 @@ TEST_F(PrefsTest, RoundTripThroughTheFile) {
 
 TEST_F(PrefsTest, OutOfRangeOrUnreadableValuesFallBackWithOneLogLine) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* key;
     int expect;  // with a fallback of 120
     std::size_t lines;
   };
   const Case cases[] = {
+      // Echoing this value whole would recurse once per level.
+      {"{\"Deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "Deep", 120, 1},
       {"{\"FPS\": 60}", "FPS", 60, 0},
       {"{\"FPS\": 10}", "FPS", 10, 0},
       {"{\"FPS\": 1000}", "FPS", 1000, 0},
@@ -136,7 +138,7 @@ TEST_F(PrefsTest, OutOfRangeOrUnreadableValuesFallBackWithOneLogLine) {
   };
   fs::create_directories(dir / "config");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 60));
     std::ofstream(Prefs::FilePath(), std::ios::trunc) << c.text;
     Log::Capture cap;
     Prefs::Load();
