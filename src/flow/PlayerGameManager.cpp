@@ -11,13 +11,16 @@
 #include "platform/ui/Widgets.h"
 
 namespace gh {
+namespace {
+constexpr int kMaxHurt = 1000000;
+}  // namespace
 
 void PlayerGameManager::OnCreate() {
   if (!RegisterSingleton(Instance, this, SingletonPolicy::KeepFirstDestroyOther)) return;
   Console::Register("hurt", "hurt N: the player takes N damage", [](const Console::Args& a) {
     int n = 0;
-    if (a.size() != 1 || !Console::ParseInt(a[0], n) || n < 0) {
-      Console::Error("hurt: expected one whole number >= 0");
+    if (a.size() != 1 || !Console::ParseInt(a[0], n, 0, kMaxHurt)) {
+      Console::Error("hurt: expected one whole number from 0 to " + std::to_string(kMaxHurt));
       return false;
     }
     if (!Instance) {

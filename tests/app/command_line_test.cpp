@@ -20,6 +20,9 @@ TEST_F(CommandLineTest, HeadlessRunOfFixedFramesWritesATraceAndExitsZero) {
 
 TEST_F(CommandLineTest, BadFlagsAndUnreadableFilesGiveOneErrorLineAndExitTwo) {
   WriteFile("bad.jsonl", "{\"t\":1}\n");
+  WriteFile("deep.jsonl", "{\"t\":1,\"key\":" + std::string(100000, '[') + std::string(100000, ']') + "}\n");
+  std::filesystem::create_directories(dir / "folder");
+  // Cases that a fault would let start a run carry "--frames 1" to keep it short.
   const std::vector<std::vector<std::string>> cases = {
       {"--bad-flag"},
       {"--headless", "--frames"},
@@ -31,9 +34,31 @@ TEST_F(CommandLineTest, BadFlagsAndUnreadableFilesGiveOneErrorLineAndExitTwo) {
       {"--headless", "--input", (dir / "bad.jsonl").string()},
       {"--headless", "--trace", (dir / "no/such/dir/t.jsonl").string()},
       {"--screenshot", "shot.jpg"},
+      {"--bad\nflag"},
+      {"--bad\rflag"},
+      {"--headless", "--frames", "1", "--scene", "Ar\nena"},
+      {"--headless", "--frames", "1", "--scene", "4294967298"},  // not scene 2
+      {"--headless", "--frames", "1", "--scene", " 2"},
+      {"--headless", "--frames", "1", "--scene", "2 "},
+      {"--headless", "--frames", "1", "--scene", "+2"},
+      {"--headless", "--frames", "1", "--seed", " 5"},
+      {"--headless", "--frames", "1", "--seed", "+5"},
+      {"--headless", "--frames", "1", "--seed", "0x10"},
+      {"--headless", "--frames", "1", "--seed", "18446744073709551616"},
+      {"--headless", "--frames", "1", "--fps", "60 "},
+      {"--headless", "--frames", "1", "--fps", "4294967356"},
+      {"--headless", "--frames", "1e3"},
+      {"--headless", "--frames", " 1"},
+      {"--headless", "--frames", "1", "--seconds", "0x10"},
+      {"--headless", "--frames", "1", "--seconds", " 1"},
+      {"--headless", "--frames", "1", "--seconds", "inf"},
+      {"--headless", "--frames", "1", "--seconds", "1e300"},
+      {"--headless", "--input", "/dev/zero"},
+      {"--headless", "--frames", "1", "--input", (dir / "folder").string()},
+      {"--headless", "--frames", "1", "--input", (dir / "deep.jsonl").string()},
   };
   for (const auto& args : cases) {
-    SCOPED_TRACE(args.back());
+    SCOPED_TRACE(args.back().substr(0, 80));
     RunResult r = RunGame(args);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
@@ -94,6 +119,45 @@ TEST_F(CommandLineTest, ThePlayButtonOfTheFirstSceneOpensTheArena) {
   for (auto& e : ReadTrace(dir / "t.jsonl"))
     if (e["event"] == "scene_loaded") loaded.push_back(e["index"].get<int>());
   EXPECT_EQ(loaded, (std::vector<int>{0, 2}));
+}
+
+TEST_F(CommandLineTest, AHugeTimeScaleNeitherHangsNorRunsAway) {
+  WriteFile("in.jsonl",
+            "{\"t\":0.5,\"console\":\"timescale 1e38\"}\n"
+            "{\"t\":1.0,\"console\":\"timescale 100\"}\n");
+  RunResult r = RunGame(Headless({"--scene", "2", "--seconds", "2", "--input", (dir / "in.jsonl").string(), "--trace",
+                                  (dir / "t.jsonl").string()}));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::vector<bool> ok;
+  for (auto& e : ReadTrace(dir / "t.jsonl"))
+    if (e["event"] == "console") ok.push_back(e["ok"].get<bool>());
+  EXPECT_EQ(ok, (std::vector<bool>{false, true}));
+}
+
+TEST_F(CommandLineTest, ALongConsoleLineLeavesAWholeTraceLine) {
+  const std::string junk(9000, 'x');
+  WriteFile("in.jsonl", "{\"t\":0.1,\"console\":\"help " + junk + "\"}\n");
+  RunResult r = RunGame(
+      Headless({"--seconds", "0.5", "--input", (dir / "in.jsonl").string(), "--trace", (dir / "t.jsonl").string()}));
+  ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 300);
+  std::vector<nlohmann::json> events;
+  ASSERT_NO_THROW(events = ReadTrace(dir / "t.jsonl"));
+  auto it = std::find_if(events.begin(), events.end(), [](auto& e) { return e["event"] == "console"; });
+  ASSERT_NE(it, events.end());
+  EXPECT_EQ((*it)["line"], "help " + junk);
+  EXPECT_EQ(events.back()["event"], "run_ended");
+}
+
+TEST_F(CommandLineTest, AnOutOfRangeFrameRatePreferenceFallsBackToTheDefault) {
+  std::filesystem::create_directories(dir / "config");
+  WriteFile("config/prefs.json", "{\"FPS\": 2147483647}\n");
+  RunResult r = RunGame(Headless({"--scene", "2", "--seconds", "1", "--trace", (dir / "t.jsonl").string()}));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto events = ReadTrace(dir / "t.jsonl");
+  ASSERT_FALSE(events.empty());
+  EXPECT_LE(events.back()["frames"].get<long long>(), 1000) << "one second at no more than 1000 frames";
+  const std::string log = ReadText(dir / "data/logs/gatehold.log");
+  EXPECT_NE(log.find("FPS"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/app/App.h"
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Text.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/input/Input.h"
@@ -22,8 +24,9 @@ namespace gh {
 namespace {
 WindowHost* g_window = nullptr;
 
+// One line on stderr, whatever the values it echoes hold.
 int Fail(const std::string& why) {
-  std::fprintf(stderr, "gatehold: %s\n", why.c_str());
+  std::fprintf(stderr, "gatehold: %s\n", Printable(why).c_str());
   return 2;
 }
 
@@ -32,12 +35,8 @@ bool ResolveScene(const std::string& s, int& index) {
     index = 0;
     return SceneManager::Exists(0);
   }
-  char* end = nullptr;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (end && *end == '\0') {
-    index = static_cast<int>(v);
-    return SceneManager::Exists(index);
-  }
+  // A build index is the whole text in digits and in range; anything else is a name.
+  if (ParseNumber(s, index, 0, INT_MAX)) return SceneManager::Exists(index);
   index = SceneManager::IndexOf(s);
   return index >= 0;
 }
@@ -66,7 +65,8 @@ int RunApp(const std::vector<std::string>& args) {
   Prefs::Load();
 
   int sceneIndex = 0;
-  if (!ResolveScene(o.scene, sceneIndex)) return Fail("unknown scene '" + (o.scene.empty() ? "0" : o.scene) + "'");
+  if (!ResolveScene(o.scene, sceneIndex))
+    return Fail("unknown scene '" + (o.scene.empty() ? "0" : o.scene.substr(0, 80)) + "'");
 
   if (!o.traceFile.empty() && !Trace::Open(o.traceFile)) return Fail("cannot write the trace file '" + o.traceFile + "'");
   InputScript script;

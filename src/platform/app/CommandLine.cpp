@@ -1,27 +1,15 @@
 #include "platform/app/CommandLine.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <climits>
+
+#include "platform/core/Text.h"
 
 namespace gh {
 namespace {
 AppOptions g_current;
 
-bool ToLong(const std::string& s, long long& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtoll(s.c_str(), &end, 10);
-  return errno == 0 && end && *end == '\0';
-}
-bool ToDouble(const std::string& s, double& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(s.c_str(), &end);
-  return errno == 0 && end && *end == '\0' && std::isfinite(v);
-}
+// Bounds of --seconds: about four months, far past any run and within what the clock resolves.
+constexpr double kMaxSeconds = 1e7;
 }  // namespace
 
 const char* UsageText() {
@@ -68,20 +56,23 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       if (!value(o.scene)) return fail("--scene needs a build index or a scene name");
     } else if (a == "--seconds") {
       double d;
-      if (!value(v) || !ToDouble(v, d) || d < 0) return fail("--seconds needs a number of seconds >= 0");
+      if (!value(v) || !ParseNumber(v, d, 0.0, kMaxSeconds))
+        return fail("--seconds needs a number of seconds from 0 to 1e7");
       o.seconds = d;
     } else if (a == "--frames") {
       long long n;
-      if (!value(v) || !ToLong(v, n) || n < 0) return fail("--frames needs a whole number >= 0");
+      if (!value(v) || !ParseNumber(v, n, 0LL, LLONG_MAX)) return fail("--frames needs a whole number >= 0");
       o.frames = n;
     } else if (a == "--seed") {
+      // Signed range: the trace writes the seed as a signed integer.
       long long n;
-      if (!value(v) || !ToLong(v, n) || n < 0) return fail("--seed needs a whole number >= 0");
+      if (!value(v) || !ParseNumber(v, n, 0LL, LLONG_MAX))
+        return fail("--seed needs a whole number from 0 to 9223372036854775807");
       o.seed = static_cast<unsigned long long>(n);
     } else if (a == "--fps") {
-      long long n;
-      if (!value(v) || !ToLong(v, n) || n < 1 || n > 1000) return fail("--fps needs a whole number from 1 to 1000");
-      o.fps = static_cast<int>(n);
+      int n;
+      if (!value(v) || !ParseNumber(v, n, 1, 1000)) return fail("--fps needs a whole number from 1 to 1000");
+      o.fps = n;
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return fail("--data-dir needs a folder");
     } else if (a == "--config-dir") {
@@ -95,7 +86,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       if (o.screenshotFile.size() < 5 || o.screenshotFile.substr(o.screenshotFile.size() - 4) != ".png")
         return fail("--screenshot needs a file ending in .png");
     } else {
-      return fail("unknown option '" + a + "' (try --help)");
+      return fail("unknown option '" + Printable(a.substr(0, 80)) + "' (try --help)");
     }
   }
   return true;

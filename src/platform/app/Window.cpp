@@ -302,8 +302,11 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
   Console::Register("resolution", "resolution W H: draw the scene at W x H pixels, scaled to the window",
                     [](const Console::Args& a) {
                       int w = 0, h = 0;
-                      if (a.size() != 2 || !Console::ParseInt(a[0], w) || !Console::ParseInt(a[1], h) || w < 1 || h < 1) {
-                        Console::Error("resolution: expected two sizes of at least 1");
+                      // Beyond what any GPU draws: refused before a framebuffer is asked for.
+                      constexpr int kMax = 16384;
+                      if (a.size() != 2 || !Console::ParseInt(a[0], w, 1, kMax) ||
+                          !Console::ParseInt(a[1], h, 1, kMax)) {
+                        Console::Error("resolution: expected two sizes from 1 to 16384");
                         return false;
                       }
                       Screen::SetResolution(w, h, Screen::fullScreen());

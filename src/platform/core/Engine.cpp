@@ -59,7 +59,11 @@ void Engine::Frame(float udt) {
 
     float& acc = Time::Driver::fixedAccumulator();
     const float step = Time::kFixedStep;
-    while (acc >= step - 1e-6f) {
+    for (int n = 0; acc >= step - 1e-6f; ++n) {
+      if (n == Time::maxFixedStepsPerFrame()) {
+        acc = 0;  // the rest is dropped: a frame never owes more than a third of a second
+        break;
+      }
       acc -= step;
       Time::Driver::BeginFixedStep();
       scene->RunFixedUpdate();

@@ -65,20 +65,50 @@ bool Files::Exists(std::string_view name) {
   return fs::is_regular_file(DataPath(name), ec);
 }
 
-bool Files::ReadPath(const std::string& path, std::string& out, std::string* error) {
+bool Files::ReadPath(const std::string& path, std::string& out, std::string* error, std::size_t maxBytes) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  // Non-blocking: opening a pipe for reading would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     SetError(error, Errno("Could not open file '" + path + "'"));
     return false;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    SetError(error, Errno("Could not read file '" + path + "'"));
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, "Could not read file '" + path + "': not a regular file");
+    ::close(fd);
+    return false;
+  }
+  auto tooLarge = [&] {
+    SetError(error, "Could not read file '" + path + "': larger than " + std::to_string(maxBytes) + " bytes");
+    ::close(fd);
+    out.clear();
+    return false;
+  };
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) return tooLarge();
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[8192];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !std::ferror(f);
-  if (!ok) SetError(error, Errno("Could not read file '" + path + "'"));
-  std::fclose(f);
-  return ok;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, Errno("Could not read file '" + path + "'"));
+      ::close(fd);
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (out.size() + static_cast<std::size_t>(n) > maxBytes) return tooLarge();
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
 }
 
 bool Files::WritePathAtomic(const std::string& path, std::string_view text, std::string* error) {

@@ -2,6 +2,7 @@
 // The persistent data folder and the config folder. Every call takes a name relative to the
 // data folder; names that are absolute or climb out of it ("..") are refused.
 // Defaults: $XDG_DATA_HOME/gatehold (~/.local/share/gatehold) and $XDG_CONFIG_HOME/gatehold.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ class Files {
 
   static bool Exists(std::string_view name);
   // On failure these return false and put the system's error text in *error.
+  // Read has ReadPath's checks and cap.
   static bool Read(std::string_view name, std::string& out, std::string* error = nullptr);
   // Writes the whole text so that the old contents stay until the new ones are complete:
   // a temporary file in the same folder, flushed and synced, renamed over the old one.
@@ -32,7 +34,11 @@ class Files {
   static std::vector<std::string> List();
 
   // Path-based forms of the same, for the config folder and tools.
-  static bool ReadPath(const std::string& path, std::string& out, std::string* error = nullptr);
+  // Reads only regular files of at most maxBytes: a device, pipe or folder is refused before
+  // anything is read, so none can block the game or fill memory.
+  static constexpr std::size_t kReadCap = 64u << 20;
+  static bool ReadPath(const std::string& path, std::string& out, std::string* error = nullptr,
+                       std::size_t maxBytes = kReadCap);
   static bool WritePathAtomic(const std::string& path, std::string_view text, std::string* error = nullptr);
 
   // Test hook: when set, an atomic write fails after its temporary file is complete and

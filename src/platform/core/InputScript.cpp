@@ -15,14 +15,53 @@ std::map<std::string, InputScript::Handler>& Handlers() {
   static std::map<std::string, InputScript::Handler> h;
   return h;
 }
+
+// Deepest nesting of arrays and objects in a line, counted without parsing (brackets inside
+// strings do not count). Stops counting once past the limit.
+int NestingDepth(std::string_view line) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : line) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > InputScript::kMaxDepth) break;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
 }  // namespace
+
+std::string InputScript::Describe(const nlohmann::json& event) {
+  constexpr std::size_t kMax = 200;
+  // Depth is bounded when a script is read; dump escapes control characters.
+  std::string s = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (s.size() > kMax) {
+    std::size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    s = s.substr(0, cut) + "... (" + std::to_string(s.size()) + " bytes)";
+  }
+  return s;
+}
 
 void InputScript::SetHandler(const std::string& kind, Handler h) { Handlers()[kind] = std::move(h); }
 void InputScript::ClearHandlers() { Handlers().clear(); }
 
 bool InputScript::Load(const std::string& path, std::string* error) {
   std::string text, why;
-  if (!Files::ReadPath(path, text, &why)) {
+  if (!Files::ReadPath(path, text, &why, kMaxFileBytes)) {
     if (error) *error = why;
     return false;
   }
@@ -38,12 +77,13 @@ bool InputScript::LoadText(const std::string& text, std::string* error, const st
   while (std::getline(in, line)) {
     ++n;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto j = nlohmann::json::parse(line, nullptr, false);
     auto fail = [&](const std::string& why) {
       if (error) *error = source + ":" + std::to_string(n) + ": " + why;
       events_.clear();
       return false;
     };
+    if (NestingDepth(line) > kMaxDepth) return fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    auto j = nlohmann::json::parse(line, nullptr, false);
     if (!j.is_object()) return fail("not a JSON object");
     if (!j.contains("t") || !j["t"].is_number() || j["t"].get<double>() < 0) return fail("needs a time \"t\" >= 0");
     if (j.size() < 2) return fail("has no event besides \"t\"");
@@ -70,7 +110,7 @@ void InputScript::OnBeginFrame() {
         break;
       }
     }
-    if (!handled) Log::Warning("Input event with no handler: " + e.dump());
+    if (!handled) Log::Warning("Input event with no handler: " + Describe(e));
   }
 }
 

@@ -24,11 +24,18 @@ class InputScript : public EngineService {
  public:
   using Handler = std::function<void(const nlohmann::json& event)>;
 
+  // Deeper nesting is refused when a line is read: echoing or walking such an event would
+  // recurse once per level.
+  static constexpr int kMaxDepth = 32;
+  static constexpr std::size_t kMaxFileBytes = 64u << 20;
+
   // Reads the file; false with *error ("file:line: why") when it cannot be used.
   bool Load(const std::string& path, std::string* error);
   bool LoadText(const std::string& text, std::string* error, const std::string& source = "input");
   static void SetHandler(const std::string& kind, Handler h);
   static void ClearHandlers();
+  // An event for a log line: one line, at most a couple of hundred characters.
+  static std::string Describe(const nlohmann::json& event);
 
   void OnBeginFrame() override;
   bool finished() const { return next_ >= events_.size(); }

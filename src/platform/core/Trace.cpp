@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/core/Time.h"
 
@@ -9,16 +10,21 @@ namespace gh {
 namespace {
 std::FILE* g_file = nullptr;
 std::vector<std::string>* g_capture = nullptr;
-char g_buf[8192];
+// Reused for every line: it grows to the longest line once and is not freed.
+std::string& Buf() {
+  static std::string b = [] {
+    std::string s;
+    s.reserve(8192);
+    return s;
+  }();
+  return b;
+}
 
 struct Out {
-  std::size_t n = 0;
-  void Put(char c) {
-    if (n + 1 < sizeof g_buf) g_buf[n++] = c;
-  }
-  void Put(std::string_view s) {
-    for (char c : s) Put(c);
-  }
+  std::string& b = Buf();
+  Out() { b.clear(); }
+  void Put(char c) { b += c; }
+  void Put(std::string_view s) { b.append(s); }
   void Escaped(std::string_view s) {
     Put('"');
     for (unsigned char c : s) {
@@ -41,9 +47,18 @@ struct Out {
     Put('"');
   }
   void Printf(const char* fmt, auto... a) {
-    if (n >= sizeof g_buf) return;
-    int w = std::snprintf(g_buf + n, sizeof g_buf - n, fmt, a...);
-    if (w > 0) n = std::min(sizeof g_buf - 1, n + static_cast<std::size_t>(w));
+    char tmp[128];
+    const int w = std::snprintf(tmp, sizeof tmp, fmt, a...);
+    if (w <= 0) return;
+    const auto n = static_cast<std::size_t>(w);
+    if (n < sizeof tmp) {
+      b.append(tmp, n);
+      return;
+    }
+    const std::size_t at = b.size();
+    b.resize(at + n + 1);
+    std::snprintf(b.data() + at, n + 1, fmt, a...);
+    b.resize(at + n);
   }
 };
 
@@ -92,10 +107,10 @@ void Trace::Write(std::string_view event, std::initializer_list<TraceField> fiel
   }
   o.Put('}');
   if (g_file) {
-    std::fwrite(g_buf, 1, o.n, g_file);
+    std::fwrite(o.b.data(), 1, o.b.size(), g_file);
     std::fputc('\n', g_file);
   }
-  if (g_capture) g_capture->emplace_back(g_buf, o.n);
+  if (g_capture) g_capture->push_back(o.b);
 }
 
 }  // namespace gh

@@ -11,7 +11,9 @@ namespace gh {
 namespace {
 using json = nlohmann::json;
 
-void Bad(const json& e, const char* why) { Log::Warning(std::string("Input event ignored (") + why + "): " + e.dump()); }
+void Bad(const json& e, const char* why) {
+  Log::Warning(std::string("Input event ignored (") + why + "): " + InputScript::Describe(e));
+}
 
 bool Down(const json& e, bool* down) {
   auto it = e.find("down");
