@@ -154,6 +154,7 @@ void Component::SetEnabled(bool on) {
 void Component::CallEnable() {
   if (enableCalled_ || destroyed_) return;
   enableCalled_ = true;
+  RunningComponentScope running(this);
   OnEnable();
   if (enableCalled_) object_->scene().OnComponentEnabled(this);
 }
@@ -162,6 +163,7 @@ void Component::CallDisable() {
   if (!enableCalled_) return;
   enableCalled_ = false;
   object_->scene().OnComponentDisabled(this);
+  RunningComponentScope running(this);
   OnDisable();
 }
 
@@ -183,7 +185,10 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
   components_.push_back(std::move(c));
   if (activeInHierarchy_ && !scene_->building() && !pendingDestroy_) {
     raw->created_ = true;
-    raw->OnCreate();
+    {
+      RunningComponentScope running(raw);
+      raw->OnCreate();
+    }
     if (raw->enabled_ && activeInHierarchy_ && !raw->destroyed_) raw->CallEnable();
   }
 }
@@ -194,7 +199,10 @@ void SceneObject::CreateComponents() {
     Component* c = components_[i].get();
     if (c->created_ || c->destroyed_) continue;
     c->created_ = true;
-    c->OnCreate();
+    {
+      RunningComponentScope running(c);
+      c->OnCreate();
+    }
     if (!activeInHierarchy_) return;  // OnCreate turned the object off
     if (c->enabled_ && !c->destroyed_) c->CallEnable();
     if (!activeInHierarchy_) return;

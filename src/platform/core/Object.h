@@ -202,6 +202,22 @@ class Component {
   void (*clearInstance_)(void*, Component*) = nullptr;
 };
 
+// The component whose hook, sequence or tween callback is running now; tweens started meanwhile
+// belong to it and are killed when it is destroyed. Whatever calls a hook opens one of these.
+class RunningComponentScope {
+ public:
+  explicit RunningComponentScope(Component* c) : previous_(current_) { current_ = c; }
+  ~RunningComponentScope() { current_ = previous_; }
+  RunningComponentScope(const RunningComponentScope&) = delete;
+  RunningComponentScope& operator=(const RunningComponentScope&) = delete;
+  // nullptr outside every hook (scene builders, tests, engine code).
+  static Component* current() { return current_; }
+
+ private:
+  Component* previous_;
+  static inline Component* current_ = nullptr;
+};
+
 namespace detail {
 template <class T>
 constexpr uint8_t HookMask() {

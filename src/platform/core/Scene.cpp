@@ -133,7 +133,10 @@ void Scene::RunStarts() {
     pendingStart_[i] = nullptr;
     if (c->started_ || !c->isActiveAndEnabled() || c->object_->pendingDestroy_) continue;
     c->started_ = true;
-    c->OnStart();
+    {
+      RunningComponentScope running(c);
+      c->OnStart();
+    }
     if (c->enableCalled_) OnComponentEnabled(c);
   }
   pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr), pendingStart_.end());
@@ -145,6 +148,7 @@ void Scene::RunList(int w) {
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = list[i];
     if (!c || c->destroyed_ || c->object_->pendingDestroy_) continue;
+    RunningComponentScope running(c);
     switch (w) {
       case 0: c->OnUpdate(); break;
       case 1: c->OnLateUpdate(); break;
@@ -187,12 +191,15 @@ void Scene::DestroyComponentNow(Component* c) {
   if (c->destroyed_) return;
   c->CallDisable();
   c->StopAllSequences();
-  tweens_->Kill(c, false);
   if (c->created_) {
     c->destroyed_ = true;
+    RunningComponentScope running(c);
     c->OnDestroy();
   }
   c->destroyed_ = true;
+  // After OnDestroy: what it started there goes too.
+  tweens_->Kill(c, false);
+  tweens_->KillOwnedBy(c);
 }
 
 void Scene::ForgetPendingStart(Component* c) {
@@ -274,14 +281,22 @@ void Scene::FlushDestroys() {
 
 void Scene::SendAppPause(bool paused) {
   for (std::size_t i = 0; i < objects_.size(); ++i)
-    for (auto& c : objects_[i]->components_)
-      if (c->isActiveAndEnabled()) c->OnAppPause(paused);
+    for (std::size_t k = 0; k < objects_[i]->components_.size(); ++k) {
+      Component* c = objects_[i]->components_[k].get();
+      if (!c->isActiveAndEnabled()) continue;
+      RunningComponentScope running(c);
+      c->OnAppPause(paused);
+    }
 }
 
 void Scene::SendAppQuit() {
   for (std::size_t i = 0; i < objects_.size(); ++i)
-    for (auto& c : objects_[i]->components_)
-      if (c->isActiveAndEnabled()) c->OnAppQuit();
+    for (std::size_t k = 0; k < objects_[i]->components_.size(); ++k) {
+      Component* c = objects_[i]->components_[k].get();
+      if (!c->isActiveAndEnabled()) continue;
+      RunningComponentScope running(c);
+      c->OnAppQuit();
+    }
 }
 
 }  // namespace gh

@@ -89,7 +89,10 @@ void Sequencer::RunOnce(std::size_t index) {
   Sequence::Handle h = entries_[index].h;
   uint32_t id = entries_[index].id;
   entries_[index].running = true;
-  h.resume();
+  {
+    RunningComponentScope running(entries_[index].owner);
+    h.resume();
+  }
   // Entries are only appended until the compaction at the end of Resume, so the index holds
   // (the vector may have grown: take the entry again).
   Entry& e = entries_[index];
