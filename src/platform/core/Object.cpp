@@ -231,9 +231,13 @@ void SceneObject::UpdateActiveInHierarchy(bool parentActive) {
       if (c->created_ && c->enabled_ && !c->destroyed_) c->CallEnable();
     }
   } else {
-    for (auto& c : components_) {
-      c->CallDisable();
+    // Sequences end before OnDisable, so one started by an OnEnable that a hook below causes
+    // (SetActive(true) from OnDisable) survives. Index loop, and stop once a hook turned the
+    // object back on: that activation enabled every component again.
+    for (std::size_t i = 0; i < components_.size() && !activeInHierarchy_; ++i) {
+      Component* c = components_[i].get();
       c->StopAllSequences();
+      c->CallDisable();
     }
   }
   // Children copy the list: hooks may reparent.
