@@ -183,6 +183,7 @@ void Scene::MarkDestroy(SceneObject* o) {
 }
 
 void Scene::MarkDestroy(Component* c) {
+  c->destroyRequested_ = true;
   if (std::find(destroyComponents_.begin(), destroyComponents_.end(), c) == destroyComponents_.end())
     destroyComponents_.push_back(c);
 }
