@@ -483,6 +483,11 @@ void SdlWindow::HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncScreen();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input_) input_->Clear();
+      // Leaving the game pauses it (sound included); the engine ignores a repeated state.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        Engine::SendAppPause(true);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        Engine::SendAppPause(false);
       break;
     default: break;
   }

@@ -38,7 +38,9 @@ Audio& Audio::Get() {
 
 void Audio::EnsureRegistered() {
   const auto& list = Engine::services();
-  if (std::find(list.begin(), list.end(), this) == list.end()) Engine::AddService(this);
+  if (std::find(list.begin(), list.end(), this) != list.end()) return;
+  Engine::AddService(this);
+  OnAppPause(Engine::appPaused());  // a pause sent while it was not listening (or reset since)
 }
 
 void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
@@ -103,7 +105,7 @@ void Audio::StartVoice(int vi, int source, const AudioClip& clip, bool loop, boo
     device_->SetClip(v.device, clip);
     device_->SetLoop(v.device, loop);
     PushVoice(v);
-    device_->Play(v.device);
+    if (!paused_) device_->Play(v.device);  // otherwise Resume starts it
   }
 }
 
@@ -163,7 +165,21 @@ void Audio::RemoveListener(AudioListener* l) {
   listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
 }
 
+void Audio::OnAppPause(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  for (const Voice& v : voices_) {
+    if (v.source < 0 || v.device < 0) continue;
+    if (paused) {
+      device_->Pause(v.device);
+    } else {
+      device_->Resume(v.device);
+    }
+  }
+}
+
 void Audio::OnBeginFrame() {
+  if (paused_) return;  // voices hold their place
   const float dt = Time::unscaledDeltaTime();
   for (std::size_t i = 0; i < voices_.size(); ++i) {
     Voice& v = voices_[i];

@@ -3,7 +3,8 @@
 // AudioListener. The service owns every source's settings and a fixed set of voices; playback
 // time advances at the start of each frame by the unscaled frame time (sound goes on while the
 // game is frozen), and the device hears about positions, gains and the listener at the end of the
-// frame. Everything works with the null device: isPlaying lasts the clip's length / pitch.
+// frame. While the app is paused (the player left the game) every voice holds where it is; sounds
+// played meanwhile wait for the return. Everything works with the null device: isPlaying lasts the clip's length / pitch.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +36,8 @@ class Audio : public EngineService {
 
   void OnBeginFrame() override;
   void OnEndFrame() override;
+  void OnAppPause(bool paused) override;
+  bool paused() const { return paused_; }
 
   // ---- used by the handles
   struct SourceState {
@@ -84,6 +87,7 @@ class Audio : public EngineService {
   std::vector<int> freeSources_;
   std::vector<AudioListener*> listeners_;
   uint32_t serial_ = 0;
+  bool paused_ = false;
 };
 
 class AudioSource : public Component {

@@ -24,6 +24,10 @@ class AudioDevice {
   virtual void SetSpatial(int voice, Vec3 position, float spatialBlend, float minDistance, float maxDistance) = 0;
   virtual void Play(int voice) = 0;  // from the start of its clip
   virtual void Stop(int voice) = 0;
+  // Holds a playing voice where it is; Resume carries on from there (or starts a voice that was
+  // given its clip but not played yet).
+  virtual void Pause(int voice) = 0;
+  virtual void Resume(int voice) = 0;
   virtual void SetListener(Vec3 position, Quat rotation) = 0;
   // Once per frame, after the frame's changes.
   virtual void EndFrame() {}
@@ -42,6 +46,8 @@ class NullAudioDevice final : public AudioDevice {
   void SetSpatial(int, Vec3, float, float, float) override {}
   void Play(int) override {}
   void Stop(int) override {}
+  void Pause(int) override {}
+  void Resume(int) override {}
   void SetListener(Vec3, Quat) override {}
 
  private:

@@ -102,6 +102,14 @@ void Console::RegisterBuiltins() {
     Engine::RequestQuit();
     return true;
   });
+  Register("app_pause", "app_pause on|off: act as if the player left the game or came back", [](const Args& a) {
+    if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) {
+      Error("app_pause: expected on or off");
+      return false;
+    }
+    Engine::SendAppPause(a[0] == "on");
+    return true;
+  });
 }
 
 }  // namespace gh

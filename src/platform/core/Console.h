@@ -28,7 +28,7 @@ class Console {
   static void Print(std::string_view text);
   static void Error(std::string_view text);
   static const std::vector<std::string>& history();
-  // help, timescale, quit.
+  // help, timescale, quit, app_pause.
   static void RegisterBuiltins();
   static void Clear();
 

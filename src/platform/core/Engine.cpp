@@ -6,6 +6,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Time.h"
+#include "platform/core/Trace.h"
 #include "platform/core/Tween.h"
 
 namespace gh {
@@ -16,6 +17,7 @@ std::vector<EngineService*>& Services() {
   return *s;
 }
 bool g_quit = false;
+bool g_appPaused = false;
 FramePhaseHook g_phaseHook = nullptr;
 inline void Phase(FramePhase p, bool begin) {
   if (g_phaseHook) g_phaseHook(p, begin);
@@ -96,14 +98,21 @@ void Engine::Shutdown() {
 }
 
 void Engine::SendAppPause(bool paused) {
-  if (Scene* s = Scene::Current()) s->SendAppPause(paused);
+  if (paused == g_appPaused) return;  // focus loss and minimising both arrive
+  g_appPaused = paused;
+  Trace::Emit("app_pause", {{"paused", paused}});
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAppPause(paused);
+  if (Scene* s = SceneManager::current() ? SceneManager::current() : Scene::Current()) s->SendAppPause(paused);
 }
+
+bool Engine::appPaused() { return g_appPaused; }
 
 void Engine::Reset() {
   SceneManager::Unload();
   Services().clear();
   Time::Driver::Reset();
   g_quit = false;
+  g_appPaused = false;
   g_phaseHook = nullptr;
 }
 

@@ -119,6 +119,7 @@ class Scene {
   void RunList(int which);
   void DestroyNow(SceneObject* o);
   void DestroyComponentNow(Component* c);
+  void ForgetPendingStart(Component* c);
   void Compact(int which);
 
   int buildIndex_;
@@ -137,6 +138,9 @@ class Scene {
   bool listDirty_[3] = {false, false, false};
   std::vector<SceneObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
+  // The flush's working lists, kept to keep their capacity.
+  std::vector<SceneObject*> roundObjects_, doomedObjects_;
+  std::vector<Component*> roundComponents_, doomedComponents_;
 };
 
 }  // namespace gh

@@ -96,6 +96,12 @@ class OpenAlDevice final : public AudioDevice {
   void Stop(int voice) override {
     if (ALuint* s = At(voice)) alSourceStop(*s);
   }
+  void Pause(int voice) override {
+    if (ALuint* s = At(voice)) alSourcePause(*s);
+  }
+  void Resume(int voice) override {
+    if (ALuint* s = At(voice)) alSourcePlay(*s);  // paused: carries on; initial: starts
+  }
   void SetListener(Vec3 p, Quat r) override {
     alListener3f(AL_POSITION, p.x, p.y, Flip(p.z));
     const Vec3 f = r * kForward, u = r * kUp;

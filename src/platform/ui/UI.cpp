@@ -282,6 +282,7 @@ void UI::SendTo(UiRect* target, Component::PointerHook hook, const PointerEventD
   for (std::size_t i = 0; i < o->components().size(); ++i) {
     Component* c = o->components()[i].get();
     if (c->destroyed() || !c->isActiveAndEnabled() || !c->HandlesPointer(hook)) continue;
+    RunningComponentScope running(c);
     switch (hook) {
       case Component::kPointerDown: c->OnPointerDown(e); break;
       case Component::kPointerUp: c->OnPointerUp(e); break;

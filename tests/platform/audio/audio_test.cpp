@@ -220,7 +220,7 @@ class RecordingDevice : public AudioDevice {
     const AudioClip* clip = nullptr;
     float gain = -1, pitch = -1, blend = -1;
     Vec3 position{0};
-    bool loop = false, playing = false;
+    bool loop = false, playing = false, paused = false;
     int plays = 0;
   };
   std::vector<V> voices;
@@ -244,7 +244,19 @@ class RecordingDevice : public AudioDevice {
     voices[static_cast<std::size_t>(v)].playing = true;
     ++voices[static_cast<std::size_t>(v)].plays;
   }
-  void Stop(int v) override { voices[static_cast<std::size_t>(v)].playing = false; }
+  void Stop(int v) override {
+    voices[static_cast<std::size_t>(v)].playing = false;
+    voices[static_cast<std::size_t>(v)].paused = false;
+  }
+  void Pause(int v) override {
+    if (!voices[static_cast<std::size_t>(v)].playing) return;
+    voices[static_cast<std::size_t>(v)].playing = false;
+    voices[static_cast<std::size_t>(v)].paused = true;
+  }
+  void Resume(int v) override {
+    voices[static_cast<std::size_t>(v)].playing = true;
+    voices[static_cast<std::size_t>(v)].paused = false;
+  }
   void SetListener(Vec3 p, Quat) override { listenerPosition = p; }
   void EndFrame() override { ++frames; }
   const V* Playing() const {
@@ -286,6 +298,61 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   StepSeconds(0.5f);
   EXPECT_EQ(dev->Playing(), nullptr) << "stopped on the device when its time is up";
   EXPECT_GT(dev->frames, 30);
+}
+
+TEST_F(AudioTest, LeavingTheGamePausesEverySoundAndComingBackResumesIt) {
+  auto owned = std::make_unique<RecordingDevice>();
+  RecordingDevice* dev = owned.get();
+  Audio::Get().SetDevice(std::move(owned));
+  auto music = Tone("music", 2.0f);
+  auto shot = Tone("shot", 0.3f);
+  AudioSource* loop = MakeSource("Music");
+  loop->SetClip(music.get());
+  loop->SetLoop(true);
+  loop->Play();
+  AudioSource* gun = MakeSource("Gun");
+  gun->PlayOneShot(shot.get());
+  StepSeconds(0.2f);
+  const float musicAt = loop->time();
+  ASSERT_GT(musicAt, 0.15f);
+
+  Engine::SendAppPause(true);
+  EXPECT_TRUE(Audio::Get().paused());
+  EXPECT_EQ(dev->Playing(), nullptr) << "nothing sounds while the player is away";
+  AudioSource* late = MakeSource("Late");
+  late->PlayOneShot(shot.get());  // played while away: waits
+  StepSeconds(1.0f);
+  EXPECT_EQ(dev->Playing(), nullptr);
+  EXPECT_FLOAT_EQ(loop->time(), musicAt) << "voices hold their place";
+  EXPECT_TRUE(gun->isPlaying()) << "a one-shot is held, not lost";
+  EXPECT_TRUE(late->isPlaying());
+
+  Engine::SendAppPause(false);
+  EXPECT_FALSE(Audio::Get().paused());
+  int sounding = 0;
+  for (const RecordingDevice::V& v : dev->voices) sounding += v.playing ? 1 : 0;
+  EXPECT_EQ(sounding, 3);
+  for (const RecordingDevice::V& v : dev->voices) EXPECT_LE(v.plays, 1) << "resumed, not restarted";
+  StepSeconds(0.15f);
+  EXPECT_FALSE(gun->isPlaying()) << "the rest of the shot played after the return";
+  EXPECT_TRUE(late->isPlaying());
+  StepSeconds(0.2f);
+  EXPECT_FALSE(late->isPlaying());
+  EXPECT_GT(loop->time(), musicAt);
+}
+
+TEST_F(AudioTest, APauseSentBeforeTheServiceListensStillHoldsTheSound) {
+  Engine::Reset();  // the audio service is off the engine's list until it is next used
+  Engine::SendAppPause(true);
+  scene = &SceneManager::LoadNow(-1);
+  auto clip = Tone("growl", 0.5f);
+  AudioSource* s = MakeSource("Zombie");
+  s->SetClip(clip.get());
+  s->Play();
+  StepSeconds(1.0f);
+  EXPECT_TRUE(s->isPlaying());
+  Engine::SendAppPause(false);
+  EXPECT_NEAR(SecondsPlaying(s), 0.5f, kDt + 1e-4f);
 }
 
 // ---------------------------------------------------------------- the clip library
