@@ -1,6 +1,9 @@
+#include <cmath>
+
 #include "GameFixture.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
+#include "player/Character.h"
 
 namespace gh::test {
 namespace {
@@ -93,6 +96,66 @@ TEST_F(EnemyTest, ALowBeamOverTheProbeMakesItCrouchAndKeepsTheSlow) {
   Step(3);
   EXPECT_FLOAT_EQ(agent->speed, 0.5f);
   EXPECT_FLOAT_EQ(e->speedBeforeSlow, 1.0f);
+}
+
+// A ring of zombies chasing a player who stands still on a real navmesh, with the crouch probe
+// free (each physics step it puts the chase speed back) as in the arena.
+class PlantedZombieTest : public GameFixture {
+ protected:
+  static constexpr float kDt = 1.0f / 120.0f;
+  static constexpr int kPlayerLayer = 9;
+  void SetUp() override {
+    GameFixture::SetUp();
+    const std::vector<Vec3> floor = {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}};
+    ASSERT_TRUE(scene->Service<Navigation>().Build(floor, {0, 1, 2, 0, 2, 3}, NavMeshBuildSettings{}));
+    SceneObject* p = scene->CreateObject("Player");
+    p->layer = kPlayerLayer;
+    p->transform().SetPosition(Vec3(0, 0.9f, 0));
+    p->AddComponent<CapsuleCollider>();
+    player = p->AddComponent<Character>();
+  }
+  Enemy* Zombie(int i, int count, float radius) {
+    SceneObject* o = scene->CreateObject("Z" + std::to_string(i));
+    const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(count);
+    o->transform().SetPosition(Vec3(std::cos(a) * radius, 0, std::sin(a) * radius));
+    o->AddComponent<NavMeshAgent>();
+    auto* erc = o->AddComponent<EnemyRagdollController>();
+    auto* e = o->AddComponent<Enemy>();
+    e->ERC = erc;
+    e->IsPlayer = Layers::Bit(kPlayerLayer);
+    SceneObject* probe = scene->CreateObject("CrouchProbe", o);
+    probe->transform().SetLocalPosition(Vec3(0, 1.5f, 0));
+    e->crouchDetectorTransform = &probe->transform();
+    e->crouchOverlapsMask = Layers::Bit(13);  // nothing low to duck under
+    return e;
+  }
+  static float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+  Character* player = nullptr;
+};
+
+TEST_F(PlantedZombieTest, ARingOfZombiesStopsAtArmsLengthAndStaysThere) {
+  constexpr int kCount = 12;
+  std::vector<Enemy*> zs;
+  for (int i = 0; i < kCount; ++i) zs.push_back(Zombie(i, kCount, 10));
+  std::vector<int> plantedAt(kCount, -1);
+  std::vector<Vec3> plantedPos(kCount);
+  const int frames = static_cast<int>(8.0f / kDt);
+  for (int f = 0; f < frames; ++f) {
+    Step(1, kDt);
+    for (int i = 0; i < kCount; ++i) {
+      const Vec3 at = zs[i]->transform().position();
+      // Planted at most one frame's travel inside the 1.5 m ring, never further in.
+      EXPECT_GE(Flat(at, player->groundPosition), 1.5f - 5 * kDt) << zs[i]->name() << " at frame " << f;
+      if (plantedAt[i] < 0 && zs[i]->agent->speed == 0) {
+        plantedAt[i] = f;
+        plantedPos[i] = at;
+      } else if (plantedAt[i] >= 0) {
+        EXPECT_LT(Flat(at, plantedPos[i]), 0.01f) << zs[i]->name() << " moved while planted, frame " << f;
+      }
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  for (int i = 0; i < kCount; ++i) EXPECT_GE(plantedAt[i], 0) << zs[i]->name() << " never reached the player";
 }
 
 }  // namespace
