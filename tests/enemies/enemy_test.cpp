@@ -1,9 +1,13 @@
 #include <cmath>
 
 #include "GameFixture.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "player/Character.h"
+#include "scenes/ZombieFactory.h"
 
 namespace gh::test {
 namespace {
@@ -156,6 +160,45 @@ TEST_F(PlantedZombieTest, ARingOfZombiesStopsAtArmsLengthAndStaysThere) {
     if (::testing::Test::HasFailure()) break;
   }
   for (int i = 0; i < kCount; ++i) EXPECT_GE(plantedAt[i], 0) << zs[i]->name() << " never reached the player";
+}
+
+// Stands in for the sound card: the clips the voices were asked to play, in order.
+class ClipLog : public AudioDevice {
+ public:
+  std::vector<std::string>* played = nullptr;
+  const char* name() const override { return "clip log"; }
+  int CreateVoice() override { return next_++; }
+  void DestroyVoice(int) override {}
+  void SetClip(int, const AudioClip& c) override { last_ = c.name(); }
+  void SetGain(int, float) override {}
+  void SetPitch(int, float) override {}
+  void SetLoop(int, bool) override {}
+  void SetSpatial(int, Vec3, float, float, float) override {}
+  void Play(int) override { played->push_back(last_); }
+  void Stop(int) override {}
+  void SetListener(Vec3, Quat) override {}
+
+ private:
+  int next_ = 0;
+  std::string last_;
+};
+
+TEST_F(EnemyTest, AZombieEnteringTheArenaScreamsLoudBeforeItGrowls) {
+  std::vector<std::string> played;
+  auto device = std::make_unique<ClipLog>();
+  device->played = &played;
+  Audio::Get().SetDevice(std::move(device));
+  Enemy* z = BuildZombie(*scene, "Zombie0", 0, 1.0f, ZombieLayers{}, MakeZombieController());
+  z->transform().SetPosition(Vec3(30, 0, 0));
+  // The wave director's re-entry comes from a timed step (a sequence or a tween), after the
+  // frame's updates.
+  scene->tweens().Float(0, 1, 0.05f, [](float) {}).OnComplete([z] { z->object()->SetActive(true); });
+  StepSeconds(6);
+  Audio::Get().SetDevice(nullptr);
+  ASSERT_FALSE(played.empty());
+  EXPECT_EQ(played.front(), "zombie_scream_loud");
+  EXPECT_EQ(std::count(played.begin(), played.end(), "zombie_scream_loud"), 1) << "once per entry";
+  EXPECT_EQ(played.back().rfind("zombie_growl_", 0), 0u) << "then the chase growls: " << played.back();
 }
 
 }  // namespace
