@@ -162,6 +162,32 @@ TEST_F(PlantedZombieTest, ARingOfZombiesStopsAtArmsLengthAndStaysThere) {
   for (int i = 0; i < kCount; ++i) EXPECT_GE(plantedAt[i], 0) << zs[i]->name() << " never reached the player";
 }
 
+// The player's health, one entry per blow: (frame, hp after it).
+TEST_F(PlantedZombieTest, AZombieInRangeOnItsFirstFrameStrikesAtOnceThenOnceASecond) {
+  AddDirector(0, 0);
+  Enemy* z = Zombie(0, 1, 1.0f);  // already within its attack range
+  std::vector<int> blowFrames;
+  int hp = pgm->currentHp;
+  const int frames = static_cast<int>(5.5f / kDt);
+  for (int f = 0; f < frames; ++f) {
+    Step(1, kDt);
+    if (f == 0) EXPECT_FALSE(z->isChasing) << "in range from the first frame: no chase first";
+    if (pgm->currentHp != hp) {
+      EXPECT_EQ(hp - pgm->currentHp, 5);
+      hp = pgm->currentHp;
+      blowFrames.push_back(f);
+    }
+  }
+  ASSERT_FALSE(blowFrames.empty());
+  EXPECT_EQ(blowFrames.front(), 0) << "the first blow lands on the first frame";
+  ASSERT_EQ(blowFrames.size(), 6u) << "one blow a second over 5.5 s";
+  for (std::size_t i = 1; i < blowFrames.size(); ++i) {
+    const float gap = static_cast<float>(blowFrames[i] - blowFrames[i - 1]) * kDt;
+    EXPECT_GE(gap, 1.0f - 1e-4f) << "blow " << i;
+    EXPECT_LE(gap, 1.0f + 2 * kDt) << "blow " << i;
+  }
+}
+
 // Stands in for the sound card: the clips the voices were asked to play, in order.
 class ClipLog : public AudioDevice {
  public:

@@ -65,6 +65,22 @@ TEST_F(ArenaTest, AWaveClearedWithKillAllStartsTheNextFourSecondsAfterTheLastBlo
   EXPECT_NEAR(waves[1]["t"].get<double>() - lastBlow, 4.0, 0.1);
 }
 
+TEST_F(ArenaTest, ZombiesReEnterAliveSoASecondClearedWaveStartsTheThird) {
+  auto all = Play(17.5, "{\"t\":7.0,\"console\":\"kill_all\"}\n{\"t\":12.0,\"console\":\"kill_all\"}\n");
+  auto waves = Events(all, "wave_started");
+  ASSERT_EQ(waves.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(waves[i]["wave"], i + 1);
+    EXPECT_EQ(waves[i]["zombies"], 12);
+  }
+  // Every re-entered zombie died again in wave 2: 24 kills, the 24th counted last.
+  EXPECT_EQ(Events(all, "zombie_killed").size(), 24u);
+  auto counted = Events(all, "zombie_counted");
+  ASSERT_EQ(counted.size(), 24u);
+  EXPECT_EQ(counted.back()["killed"], 12);
+  EXPECT_LT(counted.back()["t"].get<double>(), waves[2]["t"].get<double>() + 1e-9);
+}
+
 TEST_F(ArenaTest, DyingSetsTheSavedWaveBackByFive) {
   // A previous game reached wave 8.
   RunResult put = SaveTool({"put", "CollectionData"}, "{\"collectedPoints\":0,\"setDataFirstTime\":true,\"waveCount\":8}");
