@@ -81,6 +81,45 @@ TEST_F(ArenaTest, ZombiesReEnterAliveSoASecondClearedWaveStartsTheThird) {
   EXPECT_LT(counted.back()["t"].get<double>(), waves[2]["t"].get<double>() + 1e-9);
 }
 
+// The frame step comes from the command line alone; the "FPS" preference is only the window's.
+TEST_F(ArenaTest, TheFrameStepIgnoresTheFpsPreference) {
+  auto firstWave = [&](const std::string& prefs, std::vector<std::string> fps) {
+    std::filesystem::create_directories(dir / "config");
+    if (prefs.empty()) {
+      std::filesystem::remove(dir / "config" / "prefs.json");
+    } else {
+      WriteFile("config/prefs.json", prefs);
+    }
+    std::vector<std::string> args = {"--scene", "2", "--seed", "3", "--seconds", "6", "--trace", (dir / "t.jsonl").string()};
+    args.insert(args.end(), fps.begin(), fps.end());
+    RunResult r = RunGame(Headless(args));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    auto all = ReadTrace(dir / "t.jsonl");
+    auto waves = Events(all, "wave_started");
+    EXPECT_FALSE(all.empty());
+    EXPECT_EQ(waves.size(), 1u);
+    return std::make_pair(all.empty() ? nlohmann::json() : all.front(), waves.empty() ? nlohmann::json() : waves.front());
+  };
+  auto [start, plain] = firstWave("", {});
+  auto [start30, withPref30] = firstWave("{\"FPS\":30}", {});
+  auto [start1000, withPref1000] = firstWave("{\"FPS\":1000}", {});
+  auto [startFlag, withFlag] = firstWave("{\"FPS\":1000}", {"--fps", "30"});
+  EXPECT_EQ(plain["frame"], 601) << "5 s at the default 120 frames a second";
+  EXPECT_EQ(withPref30["frame"], plain["frame"]);
+  EXPECT_EQ(withPref1000["frame"], plain["frame"]);
+  EXPECT_EQ(withFlag["frame"], 151) << "--fps 30 steps 1/30 s whatever the preference";
+  for (const auto* s : {&start, &start30, &start1000}) EXPECT_EQ((*s)["fps"], 120);
+  EXPECT_EQ(startFlag["fps"], 30);
+  // The first line says what the run was started with.
+  EXPECT_EQ(start["event"], "run_started");
+  EXPECT_EQ(start["seed"], 3);
+  EXPECT_EQ(start["scene"], 2);
+  EXPECT_TRUE(start["build"].is_string() && !start["build"].get<std::string>().empty()) << start.dump();
+  const std::string options = start["options"].get<std::string>();
+  EXPECT_NE(options.find("--seed 3"), std::string::npos) << options;
+  EXPECT_NE(options.find("--headless"), std::string::npos) << options;
+}
+
 TEST_F(ArenaTest, DyingSetsTheSavedWaveBackByFive) {
   // A previous game reached wave 8.
   RunResult put = SaveTool({"put", "CollectionData"}, "{\"collectedPoints\":0,\"setDataFirstTime\":true,\"waveCount\":8}");
