@@ -67,7 +67,7 @@ int MyGameManager::CrystalsNotDestroyed() const { return 0; }
 
 void MyGameManager::NewWave(bool isCallingFromDead) {
   if (!isCallingFromDead && WaveRules::IsBossWave(waveCount)) {
-    Trace::Emit("boss_wake", {{"wave", waveCount}});
+    Trace::Emit(TraceEvents::BossWake, {{"wave", waveCount}});
     if (BioMutant) {
       BioMutant->SetActive(true);
       return;
@@ -102,14 +102,11 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
     bossHealth = static_cast<int>(bh);
     totalZombieCountForWave++;
   }
-  if (bossHealth > 0) {
-    Trace::Emit("wave_started", {{"wave", waveCount}, {"zombies", totalZombieCountForWave},
-                                 {"health", static_cast<int>(health)}, {"boss_health", bossHealth},
-                                 {"shields", shields}});
-  } else {
-    Trace::Emit("wave_started", {{"wave", waveCount}, {"zombies", totalZombieCountForWave},
-                                 {"health", static_cast<int>(health)}, {"shields", shields}});
-  }
+  Trace::Emit(TraceEvents::WaveStarted, {{"wave", waveCount},
+                                         {"zombies", totalZombieCountForWave},
+                                         {"health", static_cast<int>(health)},
+                                         {"boss_health", bossHealth},
+                                         {"shields", shields}});
 }
 
 void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
@@ -127,7 +124,7 @@ void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
 
 bool MyGameManager::CheckForNextWave() {
   zombieKilledCount++;
-  Trace::Emit("zombie_counted", {{"killed", zombieKilledCount}, {"total", totalZombieCountForWave}});
+  Trace::Emit(TraceEvents::ZombieCounted, {{"killed", zombieKilledCount}, {"total", totalZombieCountForWave}});
   return zombieKilledCount == totalZombieCountForWave;
 }
 

@@ -50,7 +50,7 @@ bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileCo
     } else {
       const std::string text = ProductionEncryption::EncryptString(fileContents, ProductionEncryption::key());
       if (Files::Write(fileName, text, &error)) {
-        Trace::Emit("save_written", {{"file", fileName}});
+        Trace::Emit(TraceEvents::SaveWritten, {{"file", fileName}});
         return true;
       }
     }
@@ -60,7 +60,7 @@ bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileCo
     error = "unknown error";
   }
   LogFailure("Failed to write to ", path, " with exception: ", error);
-  Trace::Emit("save_failed", {{"file", fileName}, {"error", error}});
+  Trace::Emit(TraceEvents::SaveFailed, {{"file", fileName}, {"error", error}});
   return false;
 }
 

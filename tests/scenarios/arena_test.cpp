@@ -1,7 +1,10 @@
 // The first playable slice, played headless: waves, kills, damage and death in the arena.
 #include <cmath>
 
+#include <set>
+
 #include "GameRun.h"
+#include "platform/core/TraceEvents.h"
 
 namespace gh::test {
 namespace {
@@ -118,6 +121,31 @@ TEST_F(ArenaTest, TheFrameStepIgnoresTheFpsPreference) {
   const std::string options = start["options"].get<std::string>();
   EXPECT_NE(options.find("--seed 3"), std::string::npos) << options;
   EXPECT_NE(options.find("--headless"), std::string::npos) << options;
+}
+
+// Readers go by the catalogue: every line a run writes is listed there with exactly its fields.
+TEST_F(ArenaTest, EveryTracedEventIsInTheCatalogueWithItsFields) {
+  auto all = Play(14, "{\"t\":7.0,\"console\":\"kill_all\"}\n{\"t\":13.0,\"console\":\"hurt 100\"}\n"
+                      "{\"t\":13.5,\"console\":\"no_such_command\"}\n");
+  // The title scene too, for its own events.
+  RunResult title = RunGame(Headless({"--seconds", "2.5", "--trace", (dir / "title.jsonl").string()}));
+  ASSERT_EQ(title.exitCode, 0) << title.output;
+  auto more = ReadTrace(dir / "title.jsonl");
+  all.insert(all.end(), more.begin(), more.end());
+  std::set<std::string> seen;
+  for (const auto& line : all) {
+    const std::string name = line["event"].get<std::string>();
+    seen.insert(name);
+    const TraceEvent* spec = TraceEvents::Find(name);
+    ASSERT_NE(spec, nullptr) << "not in the catalogue: " << line.dump();
+    std::set<std::string> want = {"t", "frame", "event"}, got;
+    for (std::size_t i = 0; i < spec->fieldCount; ++i) want.insert(std::string(spec->fields[i]));
+    for (const auto& [k, v] : line.items()) got.insert(k);
+    EXPECT_EQ(got, want) << line.dump();
+  }
+  for (const char* e : {"run_started", "scene_loaded", "gates_opened", "wave_started", "zombie_killed", "zombie_counted",
+                        "player_damaged", "player_died", "save_written", "console", "heartbeat", "run_ended"})
+    EXPECT_TRUE(seen.count(e)) << e << " never came up: the run no longer covers it";
 }
 
 TEST_F(ArenaTest, DyingSetsTheSavedWaveBackByFive) {

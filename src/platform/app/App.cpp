@@ -121,7 +121,7 @@ int RunApp(const std::vector<std::string>& args) {
   }
 
   const std::string options = JoinOptions(args);
-  Trace::Emit("run_started", {{"fps", o.headless ? headlessFps : Time::targetFrameRate()},
+  Trace::Emit(TraceEvents::RunStarted, {{"fps", o.headless ? headlessFps : Time::targetFrameRate()},
                               {"seed", static_cast<long long>(seed)},
                               {"headless", o.headless},
                               {"scene", sceneIndex},
@@ -150,7 +150,7 @@ int RunApp(const std::vector<std::string>& args) {
       ++frames;
     }
   }
-  Trace::Emit("run_ended", {{"frames", frames}});
+  Trace::Emit(TraceEvents::RunEnded, {{"frames", frames}});
   Engine::Shutdown();
   if (!o.headless) g_window->Close(o);
   Engine::RemoveService(&script);
