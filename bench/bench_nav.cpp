@@ -97,7 +97,7 @@ void BM_CrowdUpdate60(benchmark::State& state) {
   };
   auto step = [&] {
     agents[static_cast<std::size_t>(frame % 60)]->SetDestination(target());
-    nav.OnPreUpdate(dt);
+    nav.OnPostUpdate(dt);
     ++frame;
   };
   for (int i = 0; i < 120; ++i) step();  // everyone has a path

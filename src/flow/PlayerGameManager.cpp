@@ -45,7 +45,7 @@ void PlayerGameManager::AddDamage(int damage) {
   fadeVal += 0.05f;
   const int before = currentHp;
   currentHp = std::max(0, currentHp - damage);
-  Trace::Emit("player_damaged", {{"damage", damage}, {"hp", currentHp}});
+  Trace::Emit(TraceEvents::PlayerDamaged, {{"damage", damage}, {"hp", currentHp}});
   // The old health minus the blow: 20 blows of 5 kill on the 20th, not the 19th.
   if (before - damage <= 0) Die();
   UpdateHpUI();
@@ -68,7 +68,7 @@ void PlayerGameManager::Die() {
   // The death panel's buttons need the pointer, also in keyboard-and-mouse play.
   Cursor::SetLockState(CursorLockMode::None);
   Cursor::SetVisible(true);
-  Trace::Emit("player_died", {{"wave", reached}, {"new_wave", next}});
+  Trace::Emit(TraceEvents::PlayerDied, {{"wave", reached}, {"new_wave", next}});
 }
 
 void PlayerGameManager::UpdateHpUI() {

@@ -160,7 +160,7 @@ bool SetAside(std::string_view name, const std::string& path, const char* before
     if (rc == 0) {
       SyncFolder(fs::path(path).parent_path().string());
       Log::Warning("Moved unreadable " + path + " to " + aside + " " + before);
-      Trace::Emit("save_set_aside", {{"file", name}, {"to", fs::path(aside).filename().string()}});
+      Trace::Emit(TraceEvents::SaveSetAside, {{"file", name}, {"to", fs::path(aside).filename().string()}});
       Unmark(name);
       return true;
     }
@@ -293,7 +293,7 @@ bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileCo
                 std::to_string(kMaxFileSize);
       } else if ((!IsMarkedUnreadable(fileName) || SetAside(fileName, path, "before writing over it", error)) &&
                  Files::Write(fileName, text, &error)) {
-        Trace::Emit("save_written", {{"file", fileName}});
+        Trace::Emit(TraceEvents::SaveWritten, {{"file", fileName}});
         return true;
       }
     }
@@ -303,7 +303,7 @@ bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileCo
     error = "unknown error";
   }
   LogFailure("Failed to write to ", path, " with exception: ", error);
-  Trace::Emit("save_failed", {{"file", fileName}, {"error", error}});
+  Trace::Emit(TraceEvents::SaveFailed, {{"file", fileName}, {"error", error}});
   return false;
 }
 

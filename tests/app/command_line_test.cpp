@@ -83,7 +83,14 @@ TEST_F(CommandLineTest, SameSeedAndInputGiveTheSameTraceTwice) {
     RunResult r = RunGame(Headless({"--seconds", "6", "--seed", seed, "--input", (dir / "in.jsonl").string(),
                                     "--trace", (dir / name).string()}));
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    return ReadText(dir / name);
+    // The first line names the options, and so the trace file: everything but that must match.
+    auto lines = ReadTrace(dir / name);
+    std::string text;
+    for (auto& e : lines) {
+      if (e["event"] == "run_started") e.erase("options");
+      text += e.dump() + "\n";
+    }
+    return text;
   };
   std::string a = run("9", "a.jsonl"), b = run("9", "b.jsonl"), c = run("10", "c.jsonl");
   EXPECT_FALSE(a.empty());

@@ -30,6 +30,29 @@ int Fail(const std::string& why) {
   return 2;
 }
 
+#ifndef GATEHOLD_BUILD_ID
+#define GATEHOLD_BUILD_ID "unversioned"
+#endif
+
+// Headless runs step 1 / this many seconds unless --fps says otherwise. Preferences never change it.
+constexpr int kDefaultHeadlessFps = 120;
+
+// The command line as typed, for the trace's first line.
+std::string JoinOptions(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) {
+    if (!out.empty()) out += ' ';
+    if (!a.empty() && a.find_first_of(" \t'\"") == std::string::npos) {
+      out += a;
+      continue;
+    }
+    out += '\'';
+    for (char c : a) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    out += '\'';
+  }
+  return out;
+}
+
 bool ResolveScene(const std::string& s, int& index) {
   if (s.empty()) {
     index = 0;
@@ -80,7 +103,10 @@ int RunApp(const std::vector<std::string>& args) {
   Random::InitState(seed);
   Console::RegisterBuiltins();
   Time::Driver::Reset();
+  // The window paces itself by the target rate, which game code may change later; headless
+  // runs step at the command line's rate only, so the same seed and script replay the same.
   if (o.fps) Time::SetTargetFrameRate(*o.fps);
+  const int headlessFps = o.fps ? *o.fps : kDefaultHeadlessFps;
   Input input;  // registers itself and the input-script handlers
   Engine::AddService(&input);
   Engine::AddService(&script);
@@ -94,16 +120,17 @@ int RunApp(const std::vector<std::string>& args) {
     return Fail(error + "; run with --headless to play without a window");
   }
 
-  Trace::Emit("run_started", {{"seed", static_cast<long long>(seed)},
+  const std::string options = JoinOptions(args);
+  Trace::Emit(TraceEvents::RunStarted, {{"fps", o.headless ? headlessFps : Time::targetFrameRate()},
+                              {"seed", static_cast<long long>(seed)},
                               {"headless", o.headless},
-                              {"scene", sceneIndex}});
+                              {"scene", sceneIndex},
+                              {"build", GATEHOLD_BUILD_ID},
+                              {"options", options}});
   SceneManager::LoadNow(sceneIndex);
 
   long long frames = 0;
-  auto frameDt = [&] {
-    int fps = o.fps ? *o.fps : Time::targetFrameRate();
-    return 1.0f / static_cast<float>(fps > 0 ? fps : 60);
-  };
+  const float headlessDt = 1.0f / static_cast<float>(headlessFps);
   auto done = [&] {
     if (Engine::quitRequested()) return true;
     if (o.frames && frames >= *o.frames) return true;
@@ -114,18 +141,16 @@ int RunApp(const std::vector<std::string>& args) {
     if (!o.frames && !o.seconds && o.inputFile.empty() && !o.bot)
       Log::Info("headless run without --frames or --seconds: runs until 'quit'");
     while (!done()) {
-      if (o.fps) Time::SetTargetFrameRate(*o.fps);
-      Engine::Frame(frameDt());
+      Engine::Frame(headlessDt);
       ++frames;
     }
   } else {
     while (!done()) {
-      if (o.fps) Time::SetTargetFrameRate(*o.fps);
       if (!g_window->RunFrame()) break;
       ++frames;
     }
   }
-  Trace::Emit("run_ended", {{"frames", frames}});
+  Trace::Emit(TraceEvents::RunEnded, {{"frames", frames}});
   Engine::Shutdown();
   if (!o.headless) g_window->Close(o);
   Engine::RemoveService(&script);

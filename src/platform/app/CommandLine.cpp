@@ -20,7 +20,7 @@ const char* UsageText() {
          "  --seconds S            end the run after S seconds of game time\n"
          "  --frames N             end the run after N frames\n"
          "  --seed N               seed of the random source (same seed and input: same run)\n"
-         "  --fps N                frame rate; headless runs step 1/N seconds per frame\n"
+         "  --fps N                frame rate; headless runs step 1/N seconds per frame (default 120)\n"
          "  --data-dir DIR         where saves live (default $XDG_DATA_HOME/gatehold)\n"
          "  --config-dir DIR       where prefs.json lives (default $XDG_CONFIG_HOME/gatehold)\n"
          "  --input FILE           play an input script (JSON lines of timed events)\n"

@@ -67,14 +67,14 @@ bool Console::Execute(std::string_view line) {
   auto it = Commands().find(words[0]);
   if (it == Commands().end()) {
     Error("Unknown console command: " + std::string(Shortened(words[0])) + " (try 'help')");
-    Trace::Emit("console", {{"line", line}, {"ok", false}});
+    Trace::Emit(TraceEvents::ConsoleLine, {{"line", line}, {"ok", false}});
     return false;
   }
   Args args(words.begin() + 1, words.end());
   // Copy the handler: a command may replace itself.
   Handler h = it->second.handler;
   bool ok = h(args);
-  Trace::Emit("console", {{"line", line}, {"ok", ok}});
+  Trace::Emit(TraceEvents::ConsoleLine, {{"line", line}, {"ok", ok}});
   return ok;
 }
 

@@ -21,6 +21,9 @@ class SceneService {
   virtual ~SceneService() = default;
   virtual void OnFixedStep(float /*dt*/) {}  // each physics step, after OnFixedUpdate
   virtual void OnPreUpdate(float /*dt*/) {}  // after the physics steps, before OnUpdate
+  // After OnUpdate and timed sequences, before tweens: navigation agents move here, with the
+  // speeds and destinations this frame's scripts set.
+  virtual void OnPostUpdate(float /*dt*/) {}
   virtual void OnAnimate(float /*dt*/) {}    // after tweens, before OnLateUpdate
   virtual void OnEndFrame() {}               // after destroys, before the frame is drawn
 };

@@ -108,7 +108,7 @@ Scene& SceneManager::LoadNow(int index) {
   s.Awaken();
   Time::Driver::OnSceneLoaded();
   for (EngineService* svc : Engine::services()) svc->OnSceneLoaded(s);
-  Trace::Emit("scene_loaded", {{"index", index}, {"name", name}});
+  Trace::Emit(TraceEvents::SceneLoaded, {{"index", index}, {"name", name}});
   return s;
 }
 

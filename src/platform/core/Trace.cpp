@@ -1,5 +1,6 @@
 #include "platform/core/Trace.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -83,11 +84,24 @@ void Trace::CaptureTo(std::vector<std::string>* lines) {
   Refresh(enabled_);
 }
 
-void Trace::Write(std::string_view event, std::initializer_list<TraceField> fields) {
+namespace {
+bool MatchesCatalogue(const TraceEvent& event, std::initializer_list<TraceField> fields) {
+  if (fields.size() != event.fieldCount) return false;
+  std::size_t i = 0;
+  for (const TraceField& f : fields)
+    if (f.key != event.fields[i++]) return false;
+  return true;
+}
+}  // namespace
+
+void Trace::Write(const TraceEvent& event, std::initializer_list<TraceField> fields) {
+  // An emit that disagrees with TraceEvents.h is a programming error: readers go by the list.
+  assert(MatchesCatalogue(event, fields) && "trace fields differ from TraceEvents.h");
+  (void)MatchesCatalogue;
   Out o;
   o.Printf("{\"t\":%.3f,\"frame\":%lld,\"event\":", Time::unscaledTimeAsDouble(),
            static_cast<long long>(Time::frameCount()));
-  o.Escaped(event);
+  o.Escaped(event.name);
   for (const TraceField& f : fields) {
     o.Put(',');
     o.Escaped(f.key);

@@ -393,7 +393,7 @@ Navigation::~Navigation() {
     }
 }
 
-void Navigation::OnPreUpdate(float dt) { impl_->Update(dt); }
+void Navigation::OnPostUpdate(float dt) { impl_->Update(dt); }
 
 bool Navigation::Build(const std::vector<Vec3>& verts, const std::vector<int>& indices,
                        const NavMeshBuildSettings& settings) {

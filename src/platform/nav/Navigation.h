@@ -2,7 +2,8 @@
 // The scene's navigation: one navmesh, its queries and the crowd that moves every NavMeshAgent.
 // NavMeshSurface builds the navmesh and hands it here (the latest build replaces the previous
 // one); agents are thin handles onto this owner.
-// Agents move in OnPreUpdate, so a destination set in OnUpdate takes effect the next frame.
+// Agents move in OnPostUpdate, after OnUpdate and timed sequences: a speed or destination set
+// there takes effect in the same frame.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -72,7 +73,7 @@ class Navigation : public SceneService {
   explicit Navigation(Scene& scene);
   ~Navigation() override;
 
-  void OnPreUpdate(float dt) override;
+  void OnPostUpdate(float dt) override;
 
   // Builds a navmesh from world triangles (three indices each, absolute into verts) and makes it
   // the scene's navmesh; agents are put back on it where they stand and keep their destinations.

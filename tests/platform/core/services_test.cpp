@@ -349,11 +349,12 @@ TEST_F(ConsoleTest, EventsAreEchoedShortenedOnOneLine) {
 }
 
 TEST(TraceTest, LinesAreJsonWithTimeFrameAndEscapedFields) {
+  static constexpr TraceEvent kSample{"wave_started", "wave", "name", "ok", "hp"};
   std::vector<std::string> lines;
   Trace::CaptureTo(&lines);
-  Trace::Emit("wave_started", {{"wave", 3}, {"name", "a \"b\"\n"}, {"ok", true}, {"hp", 2.5f}});
+  Trace::Emit(kSample, {{"wave", 3}, {"name", "a \"b\"\n"}, {"ok", true}, {"hp", 2.5f}});
   Trace::CaptureTo(nullptr);
-  Trace::Emit("ignored");
+  Trace::Emit(TraceEvents::GatesOpened);
   ASSERT_EQ(lines.size(), 1u);
   auto j = nlohmann::json::parse(lines[0]);
   EXPECT_EQ(j["event"], "wave_started");
