@@ -202,6 +202,8 @@ class ClipLog : public AudioDevice {
   void SetSpatial(int, Vec3, float, float, float) override {}
   void Play(int) override { played->push_back(last_); }
   void Stop(int) override {}
+  void Pause(int) override {}
+  void Resume(int) override {}
   void SetListener(Vec3, Quat) override {}
 
  private:

@@ -369,9 +369,10 @@ TEST(TraceTest, LinesAreJsonWithTimeFrameAndEscapedFields) {
 TEST(TraceTest, LongLinesStayWholeJson) {
   std::vector<std::string> lines;
   Trace::CaptureTo(&lines);
+  static constexpr TraceEvent kLong{"console", "line", "ok", "n"};
   for (std::size_t n : {8000u, 8191u, 9000u, 100000u}) {
     std::string quotes(n, '"');  // every one doubles when escaped
-    Trace::Emit("console", {{"line", quotes}, {"ok", false}, {"n", static_cast<long long>(n)}});
+    Trace::Emit(kLong, {{"line", quotes}, {"ok", false}, {"n", static_cast<long long>(n)}});
   }
   Trace::CaptureTo(nullptr);
   ASSERT_EQ(lines.size(), 4u);
