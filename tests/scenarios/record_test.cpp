@@ -11,7 +11,7 @@ class RecordTest : public GameRunTest {
   RunResult Run(const std::string& input, const std::string& trace, const std::string& record = "") {
     // Each run saves into a folder of its own: a reached wave must not carry into the replay.
     std::vector<std::string> args = {"--seed",  "5", "--seconds", "13", "--input", (dir / input).string(), "--trace",
-                                     (dir / trace).string(), "--data-dir", (dir / ("data-" + trace)).string()};
+                                     (dir / trace).string(), "--data-dir", (dir / std::string("data-").append(trace)).string()};
     if (!record.empty()) {
       args.push_back("--record");
       args.push_back((dir / record).string());
