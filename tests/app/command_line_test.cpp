@@ -33,6 +33,8 @@ TEST_F(CommandLineTest, BadFlagsAndUnreadableFilesGiveOneErrorLineAndExitTwo) {
       {"--headless", "--input", (dir / "missing.jsonl").string()},
       {"--headless", "--input", (dir / "bad.jsonl").string()},
       {"--headless", "--trace", (dir / "no/such/dir/t.jsonl").string()},
+      {"--headless", "--record"},
+      {"--headless", "--record", (dir / "no/such/dir/r.jsonl").string()},
       {"--screenshot", "shot.jpg"},
       {"--bad\nflag"},
       {"--bad\rflag"},
@@ -70,7 +72,7 @@ TEST_F(CommandLineTest, HelpListsEveryFlag) {
   RunResult r = RunGame({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* flag : {"--headless", "--scene", "--seconds", "--frames", "--seed", "--fps", "--data-dir",
-                           "--config-dir", "--input", "--trace", "--bot", "--screenshot"})
+                           "--config-dir", "--input", "--trace", "--record", "--bot", "--screenshot"})
     EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
 }
 

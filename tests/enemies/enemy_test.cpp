@@ -171,7 +171,9 @@ TEST_F(PlantedZombieTest, AZombieInRangeOnItsFirstFrameStrikesAtOnceThenOnceASec
   const int frames = static_cast<int>(5.5f / kDt);
   for (int f = 0; f < frames; ++f) {
     Step(1, kDt);
-    if (f == 0) EXPECT_FALSE(z->isChasing) << "in range from the first frame: no chase first";
+    if (f == 0) {
+      EXPECT_FALSE(z->isChasing) << "in range from the first frame: no chase first";
+    }
     if (pgm->currentHp != hp) {
       EXPECT_EQ(hp - pgm->currentHp, 5);
       hp = pgm->currentHp;

@@ -19,6 +19,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputRecorder.h"
 
 namespace gh {
 namespace {
@@ -97,6 +98,10 @@ int RunApp(const std::vector<std::string>& args) {
     Trace::Close();
     return Fail("cannot use the input script: " + error);
   }
+  if (!o.recordFile.empty() && !InputRecorder::Open(o.recordFile, &error)) {
+    Trace::Close();
+    return Fail("cannot write the recording: " + error);
+  }
 
   // Headless runs are reproducible by default; the window takes a fresh seed unless told.
   const unsigned long long seed = o.seed ? *o.seed : (o.headless ? 1ull : std::random_device{}());
@@ -112,10 +117,12 @@ int RunApp(const std::vector<std::string>& args) {
   Engine::AddService(&script);
 
   if (!o.headless && !g_window) {
+    InputRecorder::Close();
     Trace::Close();
     return Fail("this build has no window; run with --headless");
   }
   if (!o.headless && !g_window->Open(o, &error)) {
+    InputRecorder::Close();
     Trace::Close();
     return Fail(error + "; run with --headless to play without a window");
   }
@@ -155,6 +162,7 @@ int RunApp(const std::vector<std::string>& args) {
   if (!o.headless) g_window->Close(o);
   Engine::RemoveService(&script);
   Engine::RemoveService(&input);
+  InputRecorder::Close();
   Trace::Close();
   return 0;
 }

@@ -25,6 +25,7 @@ const char* UsageText() {
          "  --config-dir DIR       where prefs.json lives (default $XDG_CONFIG_HOME/gatehold)\n"
          "  --input FILE           play an input script (JSON lines of timed events)\n"
          "  --trace FILE           write every game event as a JSON line\n"
+         "  --record FILE          write what the player does as an input script for --input\n"
          "  --bot                  let a simple built-in player play\n"
          "  --screenshot FILE.png  save the last drawn frame when the run ends\n"
          "  --verbose              echo info lines of the log to stderr\n"
@@ -81,6 +82,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       if (!value(o.inputFile)) return fail("--input needs a file");
     } else if (a == "--trace") {
       if (!value(o.traceFile)) return fail("--trace needs a file");
+    } else if (a == "--record") {
+      if (!value(o.recordFile)) return fail("--record needs a file");
     } else if (a == "--screenshot") {
       if (!value(o.screenshotFile)) return fail("--screenshot needs a .png file");
       if (o.screenshotFile.size() < 5 || o.screenshotFile.substr(o.screenshotFile.size() - 4) != ".png")

@@ -30,6 +30,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputRecorder.h"
 #include "platform/render/OpenAlDevice.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
@@ -189,6 +190,9 @@ class SdlWindow final : public WindowHost, public InputBackend {
   bool console_ = false;
   bool focusConsole_ = false;
   char consoleLine_[256] = {};
+  // Typed lines run at the start of the next frame, where a script's console lines run, so a
+  // recording replays them in the same frame.
+  std::vector<std::string> pendingLines_;
   std::size_t consoleSeen_ = 0;
 
   AppOptions options_;
@@ -361,6 +365,11 @@ void SdlWindow::SetConsoleOpen(bool open) {
 }
 
 void SdlWindow::Poll(InputEvents& events) {
+  for (std::size_t i = 0; i < pendingLines_.size(); ++i) {
+    InputRecorder::ConsoleLine(pendingLines_[i]);
+    Console::Execute(pendingLines_[i]);
+  }
+  pendingLines_.clear();
   if (!pad_.pad || console_) return;
   const float dt = Time::unscaledDeltaTime();
   if (pad_.look != Vec2(0))
@@ -536,7 +545,7 @@ void SdlWindow::DrawConsole() {
     focusConsole_ = false;
   }
   if (ImGui::InputText("##line", consoleLine_, sizeof consoleLine_, ImGuiInputTextFlags_EnterReturnsTrue)) {
-    if (consoleLine_[0]) Console::Execute(consoleLine_);
+    if (consoleLine_[0]) pendingLines_.emplace_back(consoleLine_);
     consoleLine_[0] = '\0';
     focusConsole_ = true;
   }
