@@ -189,8 +189,8 @@ TEST_F(AudioTest, PastTheVoiceLimitTheOldestOneShotIsCutNeverALoop) {
   ambience->Play();
   AudioSource* gun = MakeSource("Gun");
   AudioSource* late = MakeSource("Late");
-  for (int i = 0; i < Audio::kMaxVoices + 20; ++i) gun->PlayOneShot(clip.get());
-  EXPECT_EQ(Audio::Get().playingVoices(), Audio::kMaxVoices);
+  for (int i = 0; i < Audio::kMaxPlaying + 20; ++i) gun->PlayOneShot(clip.get());
+  EXPECT_EQ(Audio::Get().playingVoices(), Audio::kMaxPlaying);
   late->PlayOneShot(clip.get());
   EXPECT_TRUE(late->isPlaying());
   EXPECT_TRUE(ambience->isPlaying());
@@ -218,7 +218,7 @@ class RecordingDevice : public AudioDevice {
  public:
   struct V {
     const AudioClip* clip = nullptr;
-    float gain = -1, pitch = -1, blend = -1;
+    float gain = -1, pitch = -1, blend = -1, from = -1;
     Vec3 position{0};
     bool loop = false, playing = false;
     int plays = 0;
@@ -236,15 +236,17 @@ class RecordingDevice : public AudioDevice {
   void SetGain(int v, float g) override { voices[static_cast<std::size_t>(v)].gain = g; }
   void SetPitch(int v, float p) override { voices[static_cast<std::size_t>(v)].pitch = p; }
   void SetLoop(int v, bool l) override { voices[static_cast<std::size_t>(v)].loop = l; }
-  void SetSpatial(int v, Vec3 p, float blend, float, float) override {
+  void SetSpatial(int v, Vec3 p, float blend) override {
     voices[static_cast<std::size_t>(v)].position = p;
     voices[static_cast<std::size_t>(v)].blend = blend;
   }
-  void Play(int v) override {
+  void Play(int v, float from) override {
+    voices[static_cast<std::size_t>(v)].from = from;
     voices[static_cast<std::size_t>(v)].playing = true;
     ++voices[static_cast<std::size_t>(v)].plays;
   }
   void Stop(int v) override { voices[static_cast<std::size_t>(v)].playing = false; }
+  void SetPaused(bool) override {}
   void SetListener(Vec3 p, Quat) override { listenerPosition = p; }
   void EndFrame() override { ++frames; }
   const V* Playing() const {
@@ -258,7 +260,7 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   auto owned = std::make_unique<RecordingDevice>();
   RecordingDevice* dev = owned.get();
   Audio::Get().SetDevice(std::move(owned));
-  ASSERT_EQ(static_cast<int>(dev->voices.size()), Audio::kMaxVoices);
+  ASSERT_EQ(static_cast<int>(dev->voices.size()), Audio::kRealVoices);
 
   SceneObject* cam = scene->CreateObject("Main Camera");
   cam->transform().SetPosition({0, 1.7f, 0});
@@ -268,7 +270,10 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   s->SetVolume(0.5f);
   s->SetPitch(1.2f);
   s->SetSpatialBlend(1);
+  s->SetDistances(10, 30);  // inside the near distance: no falloff
   s->PlayOneShot(clip.get(), 0.5f);
+  EXPECT_EQ(dev->Playing(), nullptr) << "voices are handed out at the end of the frame";
+  Step();
   const RecordingDevice::V* v = dev->Playing();
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->clip, clip.get());
@@ -277,12 +282,23 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   EXPECT_FLOAT_EQ(v->blend, 1.0f);
   EXPECT_EQ(v->position, Vec3(5, 0, 0));
   s->transform().SetPosition({6, 0, 1});
-  s->SetMute(true);
   Step();
   EXPECT_EQ(v->position, Vec3(6, 0, 1)) << "the voice follows its object";
-  EXPECT_EQ(v->gain, 0.0f);
   EXPECT_EQ(dev->listenerPosition, Vec3(0, 1.7f, 0));
   EXPECT_EQ(Audio::Get().listener(), cam->GetComponent<AudioListener>());
+
+  // Muted, it gives its voice up but keeps its clock; unmuted, it picks up where that clock is.
+  s->SetMute(true);
+  Step();
+  EXPECT_EQ(dev->Playing(), nullptr);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_TRUE(s->isVirtual());
+  s->SetMute(false);
+  Step();
+  v = dev->Playing();
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(s->isVirtual());
+  EXPECT_NEAR(v->from, 4 * 1.2f * kDt, 1e-4f) << "four frames into the clip at pitch 1.2";
   StepSeconds(0.5f);
   EXPECT_EQ(dev->Playing(), nullptr) << "stopped on the device when its time is up";
   EXPECT_GT(dev->frames, 30);
