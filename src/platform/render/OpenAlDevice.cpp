@@ -193,7 +193,7 @@ std::unique_ptr<AudioDevice> CreateOpenAlDevice(std::string* error) {
   QuietStderr quiet;
   ALCdevice* device = alcOpenDevice(nullptr);
   // OpenAL Soft's own null output opens as a device named "No Output": no sound either.
-  const ALCchar* name = device ? alcGetString(device, ALC_DEVICE_SPECIFIER) : nullptr;
+  const ALCchar* name = device ? alcGetString(device, ALC_ALL_DEVICES_SPECIFIER) : nullptr;
   if (!device || (name && std::strcmp(name, "No Output") == 0)) {
     if (device) alcCloseDevice(device);
     if (error) *error = "no sound output device";

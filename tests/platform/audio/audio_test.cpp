@@ -20,10 +20,10 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-std::unique_ptr<AudioClip> Tone(const char* name, float seconds) {
+std::unique_ptr<AudioClip> Tone(const char* name, float seconds, double amplitude = 8000) {
   std::vector<int16_t> pcm(static_cast<std::size_t>(seconds * AudioClip::kFrequency));
   for (std::size_t i = 0; i < pcm.size(); ++i)
-    pcm[i] = static_cast<int16_t>(8000 * std::sin(0.0627 * static_cast<double>(i)));
+    pcm[i] = static_cast<int16_t>(amplitude * std::sin(0.0627 * static_cast<double>(i)));
   return std::make_unique<AudioClip>(name, std::move(pcm));
 }
 
@@ -302,6 +302,229 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   StepSeconds(0.5f);
   EXPECT_EQ(dev->Playing(), nullptr) << "stopped on the device when its time is up";
   EXPECT_GT(dev->frames, 30);
+}
+
+// ---------------------------------------------------------------- falloff, the voice limit, the mix
+
+NullAudioDevice& Null() { return dynamic_cast<NullAudioDevice&>(Audio::Get().device()); }
+
+struct FalloffCase {
+  const char* name;
+  float distance, spatialBlend;
+  float heard;  // share of the volume heard
+};
+
+const FalloffCase kFalloff[] = {
+    {"Close", 0.5f, 1, 1},
+    {"AtTheNearDistance", 2, 1, 1},
+    {"TwiceAsFarAboutHalf", 4, 1, 0.4565f},  // a straight line would still give 0.91
+    {"TenMetres", 10, 1, 0.1304f},
+    {"JustInsideTheFarDistance", 24, 1, 0.0036f},
+    {"SilentAtTheFarDistance", 25, 1, 0},
+    {"SilentBeyond", 60, 1, 0},
+    {"FlatIgnoresDistance", 60, 0, 1},
+    {"HalfPlacedHalfFaded", 60, 0.5f, 0.5f},
+};
+
+class Falloff : public AudioTest, public ::testing::WithParamInterface<FalloffCase> {};
+
+// Heard from the listener (away from the world's origin), as the device is told and as the source reports.
+TEST_P(Falloff, GainFallsWithTheDistanceFromTheListener) {
+  const FalloffCase& c = GetParam();
+  SceneObject* cam = scene->CreateObject("Main Camera");
+  const Vec3 ear(30, 1.7f, -40);
+  cam->transform().SetPosition(ear);
+  cam->AddComponent<AudioListener>();
+  auto clip = Tone("groan", 2.0f);
+  AudioSource* s = MakeSource("Zombie", ear + glm::normalize(Vec3(3, -1, 4)) * c.distance);
+  s->SetVolume(0.8f);
+  s->SetSpatialBlend(c.spatialBlend);
+  s->SetClip(clip.get());
+  s->SetLoop(true);
+  s->Play();
+  Step();
+  EXPECT_NEAR(s->heardVolume(), 0.8f * c.heard, 1e-3f);
+  EXPECT_TRUE(s->isPlaying());
+  const NullAudioDevice::Voice* v = Null().Find(clip.get());
+  if (c.heard > 0) {
+    ASSERT_NE(v, nullptr) << "an audible sound holds a voice";
+    EXPECT_NEAR(v->gain, 0.8f * c.heard, 1e-3f);
+    EXPECT_FALSE(s->isVirtual());
+  } else {
+    EXPECT_EQ(v, nullptr) << "a silent sound gives its voice up";
+    EXPECT_TRUE(s->isVirtual());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, Falloff, ::testing::ValuesIn(kFalloff), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioFalloff, RunsDownWithoutAStepFromTheNearToTheFarDistance) {
+  float last = 1;
+  for (float d = 2; d <= 26; d += 0.25f) {
+    const float g = Audio::Falloff(d, 2, 25);
+    EXPECT_LE(g, last) << d;
+    last = g;
+  }
+  for (float edge : {2.0f, 25.0f})
+    EXPECT_NEAR(Audio::Falloff(edge - 0.01f, 2, 25), Audio::Falloff(edge + 0.01f, 2, 25), 0.01f) << "no step at " << edge;
+  EXPECT_EQ(Audio::Falloff(5, 5, 5), 1.0f) << "equal distances: heard up to them";
+  EXPECT_EQ(Audio::Falloff(5.1f, 5, 5), 0.0f);
+}
+
+TEST_F(AudioTest, AWaveIsACrowdOfTheNearestVoicesPastTheVoiceLimit) {
+  SceneObject* cam = scene->CreateObject("Main Camera");
+  cam->AddComponent<AudioListener>();
+  auto groan = Tone("groan", 1.5f);
+  // Sixty zombies in a spiral from 3 m to 23.65 m, all groaning.
+  std::vector<AudioSource*> wave;
+  for (int i = 0; i < 60; ++i) {
+    const float d = 3 + 0.35f * static_cast<float>(i), a = 0.7f * static_cast<float>(i);
+    AudioSource* z = MakeSource("Zombie", {d * std::cos(a), 0, d * std::sin(a)});
+    z->SetSpatialBlend(1);
+    z->SetClip(groan.get());
+    z->SetLoop(true);
+    z->Play();
+    wave.push_back(z);
+  }
+  // Music, quiet but first in line; a quiet flat sound with no say.
+  auto tune = Tone("tune", 4.0f), hum = Tone("hum", 4.0f);
+  AudioSource* music = MakeSource("Music");
+  music->SetClip(tune.get());
+  music->SetVolume(0.05f);
+  music->SetPriority(0);
+  music->Play();
+  AudioSource* buzz = MakeSource("Buzz");
+  buzz->SetClip(hum.get());
+  buzz->SetVolume(0.01f);
+  buzz->Play();
+  Step();
+
+  ASSERT_EQ(Audio::Get().realVoices(), Audio::kRealVoices);
+  EXPECT_EQ(Null().playing(), Audio::kRealVoices);
+  EXPECT_EQ(Audio::Get().playingVoices(), 62);
+  EXPECT_FALSE(music->isVirtual()) << "priority before loudness";
+  EXPECT_TRUE(buzz->isVirtual());
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_TRUE(wave[static_cast<std::size_t>(i)]->isPlaying()) << i;
+    EXPECT_EQ(wave[static_cast<std::size_t>(i)]->isVirtual(), i >= Audio::kRealVoices - 1) << "the nearest are heard: " << i;
+  }
+
+  // The silent ones keep time; the farthest walks up and is heard from where its clock is.
+  StepSeconds(0.5f);
+  AudioSource* walker = wave.back();
+  EXPECT_NEAR(walker->time(), wave.front()->time(), 1e-5f);
+  auto step = Tone("walker", 1.5f);  // its own clip, to find it on the device
+  walker->Stop();
+  walker->SetClip(step.get());
+  walker->Play();
+  StepSeconds(0.3f);
+  EXPECT_TRUE(walker->isVirtual());
+  walker->transform().SetPosition({1, 0, 0});
+  Step();
+  EXPECT_FALSE(walker->isVirtual());
+  const NullAudioDevice::Voice* v = Null().Find(step.get());
+  ASSERT_NE(v, nullptr);
+  EXPECT_NEAR(v->startedAt, walker->time(), 1e-5f);
+  EXPECT_GT(v->startedAt, 0.25f) << "mid-clip, not from the start";
+  EXPECT_EQ(Audio::Get().realVoices(), Audio::kRealVoices);
+  EXPECT_TRUE(wave[static_cast<std::size_t>(Audio::kRealVoices - 2)]->isVirtual()) << "the farthest heard one made room";
+
+  // As the wave dies, the voices come free for the rest.
+  for (int i = 0; i < 40; ++i) wave[static_cast<std::size_t>(i)]->Stop();
+  Step();
+  EXPECT_EQ(Audio::Get().realVoices(), 20 + 2) << "nineteen zombies, the walker, the music and the buzz";
+  EXPECT_FALSE(buzz->isVirtual());
+}
+
+// Zombies shuffling at about the same distance must not trade voices every frame (each trade
+// restarts a sound on the device).
+TEST_F(AudioTest, ASoundBarelyLouderDoesNotTakeAHeldVoice) {
+  auto groan = Tone("groan", 2.0f), late = Tone("late", 2.0f);
+  for (int i = 0; i < Audio::kRealVoices; ++i) {
+    AudioSource* s = MakeSource("Held");
+    s->SetClip(groan.get());
+    s->SetVolume(0.5f);
+    s->SetLoop(true);
+    s->Play();
+  }
+  Step();
+  AudioSource* newcomer = MakeSource("Newcomer");
+  newcomer->SetClip(late.get());
+  newcomer->SetVolume(0.55f);
+  newcomer->SetLoop(true);
+  newcomer->Play();
+  Step(5);
+  EXPECT_TRUE(newcomer->isVirtual()) << "ten per cent louder is not enough";
+  newcomer->SetVolume(0.7f);
+  Step();
+  EXPECT_FALSE(newcomer->isVirtual()) << "forty per cent louder is";
+  EXPECT_EQ(Audio::Get().realVoices(), Audio::kRealVoices);
+}
+
+TEST_F(AudioTest, ALoudCrowdDucksTheMixAndItComesBackSlowly) {
+  auto shout = Tone("shout", 3.0f, 30000);
+  std::vector<AudioSource*> crowd;
+  for (int i = 0; i < 40; ++i) {
+    AudioSource* s = MakeSource("Shout");
+    s->SetClip(shout.get());
+    s->SetLoop(true);
+    s->Play();
+    crowd.push_back(s);
+  }
+  Step();
+  const float master = Audio::Get().masterGain();
+  EXPECT_LT(master, 0.2f);
+  // The mix as the device plays it sits at the target, not above it and not ducked deeper.
+  float power = 0;
+  for (const NullAudioDevice::Voice& v : Null().voices())
+    if (v.playing) {
+      EXPECT_FLOAT_EQ(v.gain, master);
+      power += (v.gain * shout->rms()) * (v.gain * shout->rms());
+    }
+  EXPECT_NEAR(std::sqrt(power), Audio::kMixTarget, 0.01f);
+  EXPECT_NEAR(crowd.front()->heardVolume(), master, 1e-5f);
+
+  // One voice alone is not ducked, but the master comes back over about a second, not at once.
+  for (std::size_t i = 1; i < crowd.size(); ++i) crowd[i]->Stop();
+  crowd.front()->SetVolume(0.3f);
+  Step();
+  EXPECT_LT(Audio::Get().masterGain(), 0.25f);
+  StepSeconds(3.0f);
+  EXPECT_GT(Audio::Get().masterGain(), 0.99f);
+  const NullAudioDevice::Voice* v = Null().Find(shout.get());
+  ASSERT_NE(v, nullptr);
+  EXPECT_NEAR(v->gain, 0.3f * Audio::Get().masterGain(), 1e-5f);
+}
+
+TEST_F(AudioTest, PauseHoldsEverySoundWhereItIsAndStartsNothingUntilItEnds) {
+  auto wind = Tone("wind", 2.0f), sting = Tone("sting", 0.5f), click = Tone("click", 0.2f);
+  AudioSource* ambience = MakeSource("Ambience");
+  ambience->SetClip(wind.get());
+  ambience->SetLoop(true);
+  ambience->Play();
+  AudioSource* death = MakeSource("Death");
+  death->SetClip(sting.get());
+  death->Play();
+  StepSeconds(0.2f);
+  const float at = ambience->time();
+
+  Audio::Get().SetPaused(true);
+  EXPECT_TRUE(Null().paused());
+  AudioSource* ui = MakeSource("Button");
+  ui->SetClip(click.get());
+  ui->Play();
+  StepSeconds(1.0f);
+  EXPECT_FLOAT_EQ(ambience->time(), at) << "the clock holds";
+  EXPECT_TRUE(death->isPlaying()) << "held, not ended";
+  EXPECT_TRUE(ui->isPlaying());
+  EXPECT_EQ(Null().Find(click.get()), nullptr) << "nothing starts during the pause";
+
+  Audio::Get().SetPaused(false);
+  EXPECT_FALSE(Null().paused());
+  Step();
+  EXPECT_NE(Null().Find(click.get()), nullptr);
+  // The sting had 0.3 s left when the pause came.
+  EXPECT_NEAR(SecondsPlaying(death), 0.3f - kDt, kDt + 1e-4f);
 }
 
 // ---------------------------------------------------------------- the clip library
