@@ -540,7 +540,7 @@ TEST(AudioClipLibrary, EveryClipIsAudibleAndOfSensibleLength) {
     EXPECT_EQ(c->name(), n);
     EXPECT_EQ(c->frequency(), AudioClip::kFrequency);
     EXPECT_GT(c->length(), 0.04f) << n;
-    EXPECT_LT(c->length(), 8.0f) << n;
+    EXPECT_LT(c->length(), n.rfind("music_", 0) == 0 || n.rfind("ambience_", 0) == 0 ? 30.0f : 8.0f) << n;
     EXPECT_GT(c->peak(), 0.3f) << n;
     EXPECT_LE(c->peak(), 1.0f) << n;
     EXPECT_GT(c->rms(), 0.01f) << n;
@@ -548,7 +548,9 @@ TEST(AudioClipLibrary, EveryClipIsAudibleAndOfSensibleLength) {
   // The ones the game names by role.
   for (const char* n : {"gunshot_rifle", "dry_click", "reload", "bolt_action", "grenade_throw", "explosion_big",
                         "zombie_growl_1", "zombie_scream_loud", "zombie_grunt_1", "boss_scream", "boss_impact", "door_open",
-                        "click", "purchase", "refusal", "countdown", "earthquake", "meteor"})
+                        "click", "purchase", "refusal", "countdown", "earthquake", "meteor", "footstep_sand_1",
+                        "footstep_concrete_4", "footstep_metal_2", "footstep_wood_3", "gate_slide", "wave_horn", "hit", "kill",
+                        "damage_grunt_1", "damage_grunt_3", "death_sting", "heartbeat", "ambience_wind", "music_title"})
     EXPECT_NE(AudioClips::Get(n), nullptr) << n;
 }
 
@@ -573,6 +575,103 @@ TEST(AudioClipLibrary, ClipsHaveTheShapeTheirUseNeeds) {
   EXPECT_LT(AudioClips::Get("click")->length(), 0.1f);
   EXPECT_GT(AudioClips::Get("explosion_big")->length(), 2.5f);
   EXPECT_NE(AudioClips::Get("zombie_growl_1")->data(), AudioClips::Get("zombie_growl_2")->data());
+}
+
+// Zero crossings per second over a stretch: how bright it is.
+float Crossings(const AudioClip& c, float from, float to) {
+  std::size_t a = static_cast<std::size_t>(from * static_cast<float>(c.frequency()));
+  std::size_t b = std::min(c.data().size(), static_cast<std::size_t>(to * static_cast<float>(c.frequency())));
+  int n = 0;
+  for (std::size_t i = a + 1; i < b; ++i) n += (c.data()[i] >= 0) != (c.data()[i - 1] >= 0) ? 1 : 0;
+  return static_cast<float>(n) / (to - from);
+}
+
+TEST(AudioClipLibrary, FootstepsSoundOfTheirSurface) {
+  struct Surface {
+    const char* name;
+    float ring = 0, crossings = 0;  // means over the takes
+  };
+  Surface surfaces[] = {{"sand"}, {"concrete"}, {"metal"}, {"wood"}};
+  for (Surface& s : surfaces) {
+    std::set<std::vector<int16_t>> takes;
+    for (int k = 1; k <= 4; ++k) {
+      const std::string name = "footstep_" + std::string(s.name) + "_" + std::to_string(k);
+      const AudioClip* c = AudioClips::Get(name);
+      ASSERT_NE(c, nullptr) << name;
+      EXPECT_LT(c->length(), 0.6f) << name << ": a step ends before the next one";
+      takes.insert(c->data());
+      s.ring += Rms(*c, 0.15f, 0.3f) / Rms(*c, 0, 0.05f) / 4;
+      s.crossings += Crossings(*c, 0, 0.1f) / 4;
+    }
+    EXPECT_EQ(takes.size(), 4u) << s.name << ": four different takes";
+  }
+  const Surface &sand = surfaces[0], &concrete = surfaces[1], &metal = surfaces[2], &wood = surfaces[3];
+  for (const Surface* other : {&sand, &concrete, &wood}) {
+    EXPECT_GT(metal.ring, 5 * other->ring) << "metal rings on, " << other->name << " does not";
+    if (other != &sand) {
+      EXPECT_LT(sand.crossings, 0.6f * other->crossings) << "sand is duller than " << other->name;
+    }
+  }
+  EXPECT_GT(concrete.crossings, 1.5f * wood.crossings) << "concrete is crisper than wood";
+  EXPECT_GT(concrete.crossings, 1.5f * metal.crossings);
+}
+
+// Loops run from their end into their start without a click or a dip.
+TEST(AudioClipLibrary, LoopsMeetThemselvesWithoutASeam) {
+  struct Loop {
+    const char* name;
+    float seconds;
+    bool steady;  // as loud at the seam as anywhere
+  };
+  for (const Loop& l : {Loop{"heartbeat", 0.8f, false}, Loop{"ambience_wind", 12, true}, Loop{"music_title", 24, true}}) {
+    const AudioClip& c = *AudioClips::Get(l.name);
+    EXPECT_NEAR(c.length(), l.seconds, 1e-3f) << l.name;
+    const auto& d = c.data();
+    const std::size_t n = d.size(), near = 441;  // 10 ms each side
+    double steps = 0;
+    for (std::size_t i = n - near; i < n; ++i) steps += std::abs(d[i] - d[i - 1]);
+    for (std::size_t i = 1; i < near; ++i) steps += std::abs(d[i] - d[i - 1]);
+    const double typical = steps / static_cast<double>(2 * near - 1);
+    EXPECT_LE(std::abs(d.front() - d.back()), 6 * typical + 8) << l.name << ": a click where it loops";
+    if (l.steady) {
+      // The first and last 2 ms: where a fade would be.
+      EXPECT_GT(Rms(c, 0, 0.002f), 0.4f * c.rms()) << l.name << ": quiet where it starts";
+      EXPECT_GT(Rms(c, c.length() - 0.002f, c.length()), 0.4f * c.rms()) << l.name << ": quiet where it ends";
+    }
+  }
+}
+
+TEST(AudioClipLibrary, ArenaAndPlayerSoundsHaveTheShapeTheirMomentNeeds) {
+  struct Span {
+    const char* name;
+    float shortest, longest;
+  };
+  // A hit is over before the next shot of an automatic; a grunt before the next blow.
+  for (const Span& s : {Span{"hit", 0.05f, 0.15f}, Span{"kill", 0.2f, 1.0f}, Span{"damage_grunt_1", 0.2f, 0.5f},
+                        Span{"damage_grunt_2", 0.2f, 0.5f}, Span{"damage_grunt_3", 0.2f, 0.5f}, Span{"death_sting", 2, 5},
+                        Span{"gate_slide", 3, 6}, Span{"wave_horn", 2, 4}, Span{"music_title", 20, 60},
+                        Span{"ambience_wind", 8, 30}}) {
+    const float len = AudioClips::Get(s.name)->length();
+    EXPECT_GE(len, s.shortest) << s.name;
+    EXPECT_LE(len, s.longest) << s.name;
+  }
+  // The heartbeat: lub and dub, then quiet till the next.
+  const AudioClip& heart = *AudioClips::Get("heartbeat");
+  const float rest = Rms(heart, 0.5f, 0.8f);
+  EXPECT_GT(Rms(heart, 0, 0.1f), 5 * rest);
+  EXPECT_GT(Rms(heart, 0.26f, 0.36f), 5 * rest);
+  // The gate grinds all the way along, with no gaps, and stops with its loudest clunk.
+  const AudioClip& gate = *AudioClips::Get("gate_slide");
+  for (float t = 0.25f; t < 3.25f; t += 0.25f) EXPECT_GT(Rms(gate, t, t + 0.25f), 0.5f * gate.rms()) << t;
+  const auto loudest = std::max_element(gate.data().begin(), gate.data().end(), [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); });
+  const float at = static_cast<float>(loudest - gate.data().begin()) / static_cast<float>(gate.frequency());
+  EXPECT_GT(at, 3.4f);
+  EXPECT_LT(at, 3.8f);
+  // The horn swells, then holds.
+  const AudioClip& horn = *AudioClips::Get("wave_horn");
+  const float held = Rms(horn, 1, 2);
+  EXPECT_LT(Rms(horn, 0, 0.1f), 0.5f * held);
+  EXPECT_GT(Rms(horn, 2.2f, 2.4f), 0.5f * held);
 }
 
 TEST(AudioClipLibrary, SynthesisIsDeterministicAndUnknownNamesFailCleanly) {
