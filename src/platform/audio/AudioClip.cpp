@@ -96,9 +96,9 @@ class Synth {
   void Noise(float t0, float dur, float amp, float attack, float tau, float lp0, float hp = 0, float lp1 = -1) {
     if (lp1 < 0) lp1 = lp0;
     OnePole a(lp0), b(lp0), h(hp > 0 ? hp : 1);
+    const bool glide = lp1 != lp0;
     Range(t0, dur, [&](float t) {
-      float fc = lp0 * std::pow(lp1 / lp0, t / dur);
-      a.a = b.a = PoleCoefficient(fc);
+      if (glide) a.a = b.a = PoleCoefficient(lp0 * std::pow(lp1 / lp0, t / dur));
       float x = b.Low(a.Low(rng.Next()));
       if (hp > 0) x -= h.Low(x);
       return x * amp * Env(t, dur, attack, tau);
@@ -108,8 +108,10 @@ class Synth {
   void Tone(float t0, float dur, float f0, float f1, float amp, float attack, float tau, Wave w = Wave::Sine,
             float vibratoHz = 0, float vibratoDepth = 0) {
     float phase = 0;
+    const bool glide = f1 != f0, vibrato = vibratoDepth != 0;
     Range(t0, dur, [&](float t) {
-      float f = f0 * std::pow(f1 / f0, t / dur) * (1 + vibratoDepth * std::sin(kTwoPi * vibratoHz * t));
+      float f = glide ? f0 * std::pow(f1 / f0, t / dur) : f0;
+      if (vibrato) f *= 1 + vibratoDepth * std::sin(kTwoPi * vibratoHz * t);
       phase += f / kFs;
       phase -= std::floor(phase);
       return Osc(w, phase) * amp * Env(t, dur, attack, tau);
