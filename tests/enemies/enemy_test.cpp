@@ -201,11 +201,10 @@ class ClipLog : public AudioDevice {
   void SetGain(int, float) override {}
   void SetPitch(int, float) override {}
   void SetLoop(int, bool) override {}
-  void SetSpatial(int, Vec3, float, float, float) override {}
-  void Play(int) override { played->push_back(last_); }
+  void SetSpatial(int, Vec3, float) override {}
+  void Play(int, float) override { played->push_back(last_); }
   void Stop(int) override {}
-  void Pause(int) override {}
-  void Resume(int) override {}
+  void SetPaused(bool) override {}
   void SetListener(Vec3, Quat) override {}
 
  private:
@@ -220,6 +219,10 @@ TEST_F(EnemyTest, AZombieEnteringTheArenaScreamsLoudBeforeItGrowls) {
   Audio::Get().SetDevice(std::move(device));
   Enemy* z = BuildZombie(*scene, "Zombie0", 0, 1.0f, ZombieLayers{}, MakeZombieController());
   z->transform().SetPosition(Vec3(30, 0, 0));
+  // Heard from beside it: a voice beyond the falloff distance never reaches the device.
+  SceneObject* ear = scene->CreateObject("Ear");
+  ear->transform().SetPosition(Vec3(31, 1.7f, 0));
+  ear->AddComponent<AudioListener>();
   // The wave director's re-entry comes from a timed step (a sequence or a tween), after the
   // frame's updates.
   scene->tweens().Float(0, 1, 0.05f, [](float) {}).OnComplete([z] { z->object()->SetActive(true); });

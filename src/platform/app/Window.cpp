@@ -285,11 +285,7 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
     UI::SetScreenSize(Vec2(static_cast<float>(w), static_cast<float>(h)));
   });
 
-  std::string soundWhy;
-  if (auto device = CreateOpenAlDevice(&soundWhy))
-    Audio::Get().SetDevice(std::move(device));
-  else
-    Log::Warning("sound: " + soundWhy + "; playing silently");
+  InstallOpenAlDevice();
 
   keys_.Build();
   input_ = Input::current();
