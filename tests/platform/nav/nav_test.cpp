@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "NavTestGeometry.h"
 #include "SceneTest.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
@@ -95,6 +97,42 @@ class NavTest : public SceneTest {
     o->transform().SetPosition(pos);
     return o->AddComponent<NavMeshAgent>();
   }
+  void RebuildAroundMovedBlock(bool changedTilesOnly, int tileSize);
+
+  // The navmesh as a whole: every tile's content, and paths between points spread over the floor.
+  struct Snapshot {
+    std::vector<NavTileInfo> tiles;
+    std::vector<std::vector<Vec3>> paths;
+    std::vector<NavMeshPathStatus> statuses;
+  };
+  Snapshot Take(float floorSide) {
+    Snapshot s;
+    s.tiles = nav().TileInfos();
+    std::vector<Vec3> points;
+    const float step = floorSide * 0.2f;
+    for (int i = -2; i <= 2; ++i)
+      for (int j = -2; j <= 2; ++j) points.push_back({step * static_cast<float>(i) + 0.37f, 0, step * static_cast<float>(j) - 0.21f});
+    NavMeshPath path;
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j : {n - 1 - i, (i + 7) % n}) {
+        nav().CalculatePath(points[i], points[j], kAllAreas, path);
+        s.paths.push_back(path.corners);
+        s.statuses.push_back(path.status);
+      }
+    return s;
+  }
+  static void ExpectSame(const Snapshot& got, const Snapshot& want) {
+    ASSERT_FALSE(want.tiles.empty());
+    EXPECT_EQ(got.tiles.size(), want.tiles.size());
+    for (std::size_t i = 0; i < std::min(got.tiles.size(), want.tiles.size()); ++i)
+      EXPECT_TRUE(got.tiles[i] == want.tiles[i]) << "tile " << want.tiles[i].x << "," << want.tiles[i].z;
+    ASSERT_EQ(got.paths.size(), want.paths.size());
+    for (std::size_t i = 0; i < want.paths.size(); ++i) {
+      EXPECT_EQ(got.statuses[i], want.statuses[i]) << "path " << i;
+      EXPECT_TRUE(got.paths[i] == want.paths[i]) << "path " << i;
+    }
+  }
 };
 
 // ---------------------------------------------------------------- walking and stopping
@@ -179,9 +217,25 @@ TEST_F(NavTest, StoppedAgentBrakesAndHoldsItsPathUntilReleased) {
 // ---------------------------------------------------------------- rebuild
 
 TEST_F(NavTest, RebuildAfterBlockMovedRoutesAroundItAndWalkingAgentKeepsGoing) {
+  struct Case {
+    const char* name;
+    bool changedTilesOnly;
+    int tileSize;
+  };
+  const Case cases[] = {{"full bake", false, 256}, {"changed tiles, one tile", true, 256}, {"changed tiles", true, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    RebuildAroundMovedBlock(c.changedTilesOnly, c.tileSize);
+    TearDown();
+  }
+}
+
+void NavTest::RebuildAroundMovedBlock(bool changedTilesOnly, int tileSize) {
   AddFloor({20, 20});
   TestBox* block = AddBox({8, 1, 8}, {6, 2, 1});
   NavMeshSurface* surface = AddSurface();
+  surface->settings.tileSize = tileSize;
   ASSERT_TRUE(surface->BuildNavMesh());
   const Rect blockAtCentre{{0, 0, 0}, {3.0f, 0.5f}};
 
@@ -198,8 +252,10 @@ TEST_F(NavTest, RebuildAfterBlockMovedRoutesAroundItAndWalkingAgentKeepsGoing) {
   const uint32_t before = nav().navMeshVersion();
 
   block->object()->transform().SetPosition({0, 1, 0});
-  ASSERT_TRUE(surface->BuildNavMesh());
+  ASSERT_TRUE(changedTilesOnly ? surface->UpdateNavMesh() : surface->BuildNavMesh());
   EXPECT_NE(nav().navMeshVersion(), before);
+  // The block sticks out past the floor, so moving it moves the tile grid: every tile is rebuilt.
+  if (changedTilesOnly) EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
 
   ASSERT_TRUE(nav().CalculatePath({0, 0, -5}, {0, 0, 5}, kAllAreas, path));
   EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
@@ -488,6 +544,171 @@ TEST_F(NavTest, FrozenTimeFreezesAgents) {
   Time::SetTimeScale(1);
   Step(5);
   EXPECT_GT(a->transform().position().z, p.z);
+}
+
+// ---------------------------------------------------------------- changed-tile rebuild
+
+// A floor with blocks scattered over a grid of small tiles.
+struct BlockYard {
+  static constexpr float kSide = 30;
+  std::vector<TestBox*> blocks;
+  NavMeshSurface* surface = nullptr;
+};
+
+TEST_F(NavTest, ChangedTileRebuildEqualsAFullBakeOfTheSameGeometry) {
+  struct Case {
+    const char* name;
+    std::function<void(BlockYard&)> change;
+    int minTiles, maxTiles;  // tiles rebuilt; -1: all of them (the grid moved)
+  };
+  auto move = [](BlockYard& y, int i, Vec3 by) {
+    Transform& t = y.blocks[static_cast<std::size_t>(i)]->object()->transform();
+    t.SetPosition(t.position() + by);
+  };
+  const Case cases[] = {
+      {"nothing moved", [](BlockYard&) {}, 0, 0},
+      {"one block nudged", [&](BlockYard& y) { move(y, 0, {0.3f, 0, 0.1f}); }, 1, 4},
+      {"one block moved across tiles", [&](BlockYard& y) { move(y, 1, {5.2f, 0, -3.1f}); }, 2, 8},
+      {"five blocks moved",
+       [&](BlockYard& y) {
+         for (int i = 0; i < 5; ++i) move(y, i, {1.5f - static_cast<float>(i), 0, 2.0f + 0.4f * static_cast<float>(i)});
+       },
+       5, 36},
+      {"a block taken away", [](BlockYard& y) { y.blocks[5]->object()->SetActive(false); }, 1, 4},
+      {"a block put down", [&](BlockYard&) { AddBox({-3.3f, 0.6f, 8.8f}, {1.2f, 1.2f, 1.2f}); }, 1, 4},
+      {"a block past the floor's edge", [&](BlockYard& y) { move(y, 2, {-20, 0, 0}); }, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    BlockYard yard;
+    AddFloor({BlockYard::kSide, BlockYard::kSide});
+    const Vec3 spots[] = {{-9.1f, 0, -8.3f}, {4.4f, 0, -10.2f}, {-13.0f, 0, 2.5f}, {8.7f, 0, 6.1f},
+                          {0.6f, 0, 0.9f},   {-5.2f, 0, 11.4f}, {11.9f, 0, -2.6f}, {-1.8f, 0, -4.7f}};
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 size{0.8f + 0.3f * static_cast<float>(i % 3), 1.0f + 0.1f * static_cast<float>(i), 1.6f - 0.1f * static_cast<float>(i)};
+      yard.blocks.push_back(AddBox(spots[i] + Vec3(0, size.y / 2, 0), size));
+    }
+    yard.surface = AddSurface();
+    yard.surface->settings.tileSize = 48;  // 3.6 m tiles: 9 x 9 over the floor
+    ASSERT_TRUE(yard.surface->BuildNavMesh());
+    const int allTiles = nav().lastBuild().tilesBuilt;
+    ASSERT_GE(allTiles, 81);
+    const uint32_t version = nav().navMeshVersion();
+
+    c.change(yard);
+    ASSERT_TRUE(yard.surface->UpdateNavMesh());
+    const NavMeshBuildStats updated = nav().lastBuild();
+    if (c.maxTiles >= 0) {
+      EXPECT_GE(updated.tilesBuilt, c.minTiles);
+      EXPECT_LE(updated.tilesBuilt, c.maxTiles);
+    }
+    EXPECT_EQ(nav().navMeshVersion() == version, updated.tilesBuilt == 0);
+    const Snapshot afterUpdate = Take(BlockYard::kSide);
+
+    ASSERT_TRUE(yard.surface->BuildNavMesh());
+    const NavMeshBuildStats full = nav().lastBuild();
+    if (c.maxTiles < 0) EXPECT_EQ(updated.tilesBuilt, full.tilesBuilt);
+    EXPECT_GT(full.tilesBuilt, c.maxTiles < 0 ? allTiles : allTiles - 1);
+    EXPECT_EQ(full.polygons, updated.polygons);
+    EXPECT_EQ(full.tiles, updated.tiles);
+    ExpectSame(afterUpdate, Take(BlockYard::kSide));
+    TearDown();
+  }
+}
+
+TEST_F(NavTest, ChangedTileRebuildKeepsAgentsAwayFromTheBlockThatMovedOntoTheirWay) {
+  AddFloor({30, 30});
+  TestBox* block = AddBox({10, 1, 10}, {8, 2, 1});
+  NavMeshSurface* surface = AddSurface();
+  surface->settings.tileSize = 48;
+  ASSERT_TRUE(surface->BuildNavMesh());
+  // Three walkers toward the far side; one standing aside, whose corridor the block never touches.
+  std::vector<NavMeshAgent*> walkers;
+  for (int i = 0; i < 3; ++i) {
+    NavMeshAgent* a = AddAgent({-2.0f + 2.0f * static_cast<float>(i), 0, -12}, "Walker" + std::to_string(i));
+    ASSERT_TRUE(a->SetDestination({-2.0f + 2.0f * static_cast<float>(i), 0, 12}));
+    walkers.push_back(a);
+  }
+  NavMeshAgent* aside = AddAgent({-12, 0, 12}, "Aside");
+  ASSERT_TRUE(aside->SetDestination({-12, 0, 9}));
+  Step(40);
+  const Vec3 asidePos = aside->transform().position();
+
+  block->object()->transform().SetPosition({0, 1, 0});  // across everyone's way
+  ASSERT_TRUE(surface->UpdateNavMesh());
+  EXPECT_LT(nav().lastBuild().tilesBuilt, nav().lastBuild().tiles / 2);
+  EXPECT_EQ(aside->transform().position(), asidePos);
+  const Rect blockNow{{0, 0, 0}, {4.0f, 0.5f}};
+  for (int f = 0; f < 900; ++f) {
+    Step();
+    for (NavMeshAgent* a : walkers)
+      ASSERT_FALSE(blockNow.Contains(a->transform().position(), -a->radius + 0.05f)) << a->name() << " frame " << f;
+  }
+  for (NavMeshAgent* a : walkers) {
+    EXPECT_TRUE(a->isOnNavMesh()) << a->name();
+    EXPECT_LT(FlatDistance(a->transform().position(), a->destination()), 0.1f) << a->name();
+    EXPECT_GT(a->transform().position().z, 10.0f) << a->name();
+  }
+  EXPECT_LT(FlatDistance(aside->transform().position(), {-12, 0, 9}), 0.1f);
+}
+
+// ---------------------------------------------------------------- agent capacity
+
+TEST_F(NavTest, AgentCapacityIsTheScenesAndAgentsBeyondItWaitReportedForASlot) {
+  AddFloor({40, 40});
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  EXPECT_EQ(nav().agentCapacity(), Navigation::kDefaultAgentCapacity);
+  nav().SetAgentCapacity(3);
+  Log::Capture log;
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 5; ++i) agents.push_back(AddAgent({-8.0f + 2.0f * static_cast<float>(i), 0, -15}, "Agent" + std::to_string(i)));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(agents[i]->isOnNavMesh(), i < 3) << i;
+  EXPECT_EQ(nav().agentCount(), 3);
+  EXPECT_EQ(nav().waitingAgents(), 2);
+  EXPECT_TRUE(log.Contains("'Agent3' waits off the navmesh"));
+  EXPECT_TRUE(log.Contains("'Agent4' waits off the navmesh"));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(agents[i]->SetDestination({agents[i]->transform().position().x, 0, 15}), i < 3);
+  Step(30);
+
+  // A freed slot goes to the first in line, placed where it stands.
+  agents[1]->SetEnabled(false);
+  EXPECT_TRUE(agents[3]->isOnNavMesh());
+  EXPECT_EQ(nav().waitingAgents(), 1);
+  Destroy(agents[4]->object());  // leaving the line is fine too
+  Step();
+  EXPECT_EQ(nav().waitingAgents(), 0);
+
+  // Never below the slots in use; raising it rebuilds the crowd, walkers keep going.
+  log.Clear();
+  nav().SetAgentCapacity(1);
+  EXPECT_EQ(nav().agentCapacity(), 3);
+  EXPECT_TRUE(log.Contains("below the 3 slots in use"));
+  agents[1]->SetEnabled(true);
+  EXPECT_EQ(nav().waitingAgents(), 1);
+  const Vec3 vel = agents[0]->velocity();
+  ASSERT_GT(glm::length(vel), 1.0f);
+  nav().SetAgentCapacity(200);
+  EXPECT_EQ(nav().agentCapacity(), 200);
+  EXPECT_EQ(nav().waitingAgents(), 0);
+  EXPECT_TRUE(agents[1]->isOnNavMesh());
+  EXPECT_TRUE(agents[0]->hasPath());
+  EXPECT_EQ(agents[0]->velocity(), vel);
+  EXPECT_NEAR(FlatDistance(agents[0]->destination(), {-8, 0, 15}), 0, 0.05f);
+
+  // Past the old fixed limit of 128: every agent gets on the navmesh and moves.
+  std::vector<NavMeshAgent*> crowd;
+  for (int i = 0; i < 190; ++i) {
+    NavMeshAgent* a = AddAgent({-18.0f + static_cast<float>(i % 19) * 2.0f, 0, -10.0f + static_cast<float>(i / 19) * 2.0f});
+    ASSERT_TRUE(a->isOnNavMesh()) << i;
+    a->SetDestination({0, 0, 16});
+    crowd.push_back(a);
+  }
+  EXPECT_EQ(nav().agentCount(), 194);
+  EXPECT_EQ(nav().waitingAgents(), 0);
+  const Vec3 last = crowd.back()->transform().position();
+  Step(30);
+  EXPECT_GT(FlatDistance(crowd.back()->transform().position(), last), 0.5f);
 }
 
 // ---------------------------------------------------------------- determinism and steady state
