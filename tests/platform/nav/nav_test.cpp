@@ -1,9 +1,16 @@
 // Navigation on a real navmesh baked from test geometry, stepped by the real frame loop.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +31,11 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 float FlatDistance(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+std::string ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // An axis-aligned rectangle on the ground (x/z), for "did it go through the block" checks.
 struct Rect {
@@ -709,6 +721,190 @@ TEST_F(NavTest, AgentCapacityIsTheScenesAndAgentsBeyondItWaitReportedForASlot) {
   const Vec3 last = crowd.back()->transform().position();
   Step(30);
   EXPECT_GT(FlatDistance(crowd.back()->transform().position(), last), 0.5f);
+}
+
+// ---------------------------------------------------------------- bake cache
+
+class NavCacheTest : public NavTest {
+ protected:
+  void SetUp() override {
+    NavTest::SetUp();
+    dir = std::filesystem::temp_directory_path() /
+          ("gh_navcache_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    Navigation::SetCacheDirectory(dir.string());
+  }
+  void TearDown() override {
+    Navigation::SetCacheDirectory("");
+    std::filesystem::remove_all(dir);
+    NavTest::TearDown();
+  }
+  // A fresh scene with the same cache folder.
+  void NewScene() { SceneTest::SetUp(); }
+  // The yard every cache test bakes; the blocks can be shifted to make other geometry.
+  NavMeshSurface* BuildYard(Vec3 shift = Vec3(0)) {
+    AddFloor({30, 30});
+    AddBox(Vec3(-6, 1, 4) + shift, {4, 2, 1});
+    AddBox(Vec3(5, 0.75f, -7) + shift, {1.5f, 1.5f, 3});
+    AddPen(Vec3(8, 0, 8) + shift, 4);
+    NavMeshSurface* surface = AddSurface();
+    surface->settings.tileSize = 64;
+    surface->useBakeCache = true;
+    return surface;
+  }
+  std::vector<std::filesystem::path> Files() const {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(NavCacheTest, WarmCacheLoadsTheNavMeshTheBakeMadeAndMissesForOtherGeometry) {
+  ASSERT_TRUE(BuildYard()->BuildNavMesh());
+  EXPECT_FALSE(nav().lastBuild().fromCache);
+  EXPECT_GT(nav().lastBuild().tilesBuilt, 1);
+  const Snapshot baked = Take(30);
+  const std::vector<std::filesystem::path> files = Files();
+  ASSERT_EQ(files.size(), 1u);  // the bake under its key, no temporary file left behind
+  EXPECT_EQ(files[0].extension(), ".bin");
+
+  NewScene();
+  NavMeshSurface* surface = BuildYard();
+  ASSERT_TRUE(surface->BuildNavMesh());
+  EXPECT_TRUE(nav().lastBuild().fromCache);
+  EXPECT_EQ(nav().lastBuild().tilesBuilt, 0);
+  ExpectSame(Take(30), baked);
+  NavMeshAgent* a = AddAgent({-10, 0, -10});
+  ASSERT_TRUE(a->SetDestination({10, 0, -2}));
+  Step(400);
+  EXPECT_LT(FlatDistance(a->transform().position(), {10, 0, -2}), 0.1f);
+
+  // A loaded navmesh takes changed-tile rebuilds like a baked one.
+  SceneObject* block = scene->Find("Block");
+  ASSERT_NE(block, nullptr);
+  block->transform().SetPosition(block->transform().position() + Vec3(0.5f, 0, 0));
+  ASSERT_TRUE(surface->UpdateNavMesh());
+  EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
+  EXPECT_LT(nav().lastBuild().tilesBuilt, nav().lastBuild().tiles);
+  const Snapshot updated = Take(30);
+  surface->useBakeCache = false;
+  ASSERT_TRUE(surface->BuildNavMesh());
+  ExpectSame(updated, Take(30));
+
+  // Other geometry (or other settings) is a miss: baked and saved under its own key.
+  NewScene();
+  ASSERT_TRUE(BuildYard({0.4f, 0, 0})->BuildNavMesh());
+  EXPECT_FALSE(nav().lastBuild().fromCache);
+  NewScene();
+  NavMeshSurface* finer = BuildYard();
+  finer->settings.cellHeight = 0.04f;
+  ASSERT_TRUE(finer->BuildNavMesh());
+  EXPECT_FALSE(nav().lastBuild().fromCache);
+  EXPECT_EQ(Files().size(), 3u);
+}
+
+TEST_F(NavCacheTest, DamagedCacheFileIsIgnoredAndBakedAgain) {
+  using Bytes = std::string;
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&, const Bytes& other)> damage;
+  };
+  const Case cases[] = {
+      {"empty", [](Bytes& b, const Bytes&) { b.clear(); }},
+      {"cut after the header", [](Bytes& b, const Bytes&) { b.resize(64); }},
+      {"cut in half", [](Bytes& b, const Bytes&) { b.resize(b.size() / 2); }},
+      {"last byte missing", [](Bytes& b, const Bytes&) { b.pop_back(); }},
+      {"a byte appended", [](Bytes& b, const Bytes&) { b.push_back('\0'); }},
+      {"a bit flipped in the key", [](Bytes& b, const Bytes&) { b[17] ^= 0x04; }},
+      {"a bit flipped in a tile", [](Bytes& b, const Bytes&) { b[b.size() / 2] ^= 0x10; }},
+      {"a bit flipped in the checksum", [](Bytes& b, const Bytes&) { b.back() ^= 0x01; }},
+      {"another bake's file under this name", [](Bytes& b, const Bytes& other) { b = other; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_TRUE(BuildYard({0.4f, 0, 0})->BuildNavMesh());  // the other bake
+    const std::filesystem::path otherFile = Files().at(0);
+    const Bytes other = ReadBytes(otherFile);
+    std::filesystem::remove(otherFile);
+    NewScene();
+    ASSERT_TRUE(BuildYard()->BuildNavMesh());
+    const Snapshot baked = Take(30);
+    const std::filesystem::path file = Files().at(0);
+    Bytes bytes = ReadBytes(file);
+    c.damage(bytes, other);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+    NewScene();
+    Log::Capture log;
+    ASSERT_TRUE(BuildYard()->BuildNavMesh());
+    EXPECT_FALSE(nav().lastBuild().fromCache);
+    EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
+    EXPECT_TRUE(log.Contains("ignoring the navmesh cache file")) << (log.lines().empty() ? "" : log.lines()[0].text);
+    ExpectSame(Take(30), baked);
+    // Saved again whole: the next start loads it.
+    NewScene();
+    ASSERT_TRUE(BuildYard()->BuildNavMesh());
+    EXPECT_TRUE(nav().lastBuild().fromCache);
+    ExpectSame(Take(30), baked);
+    TearDown();
+  }
+}
+
+TEST_F(NavCacheTest, CacheFolderIsTheXdgCacheHomeUnlessSet) {
+  struct Case {
+    const char* name;
+    const char* xdg;  // null: unset
+    const char* home;
+    const char* set;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"XDG_CACHE_HOME", "/tmp/xdgcache", "/home/someone", "", "/tmp/xdgcache/gatehold"},
+      {"no XDG_CACHE_HOME", nullptr, "/home/someone", "", "/home/someone/.cache/gatehold"},
+      {"relative XDG_CACHE_HOME is ignored", "relative/cache", "/home/someone", "", "/home/someone/.cache/gatehold"},
+      {"set by the game", "/tmp/xdgcache", "/home/someone", "/var/tmp/ghcache", "/var/tmp/ghcache"},
+  };
+  auto saved = [](const char* var) {
+    const char* v = std::getenv(var);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const std::optional<std::string> xdg = saved("XDG_CACHE_HOME"), home = saved("HOME");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.xdg)
+      ::setenv("XDG_CACHE_HOME", c.xdg, 1);
+    else
+      ::unsetenv("XDG_CACHE_HOME");
+    ::setenv("HOME", c.home, 1);
+    Navigation::SetCacheDirectory(c.set);
+    EXPECT_EQ(Navigation::CacheDirectory(), c.want);
+  }
+  auto restore = [](const char* var, const std::optional<std::string>& v) {
+    if (v)
+      ::setenv(var, v->c_str(), 1);
+    else
+      ::unsetenv(var);
+  };
+  restore("XDG_CACHE_HOME", xdg);
+  restore("HOME", home);
+}
+
+TEST_F(NavCacheTest, UnwritableCacheFolderStillBakesAndSaysSo) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "plain-file") << "not a folder";
+  Navigation::SetCacheDirectory((dir / "plain-file" / "cache").string());
+  Log::Capture log;
+  ASSERT_TRUE(BuildYard()->BuildNavMesh());
+  EXPECT_FALSE(nav().lastBuild().fromCache);
+  EXPECT_TRUE(log.Contains("could not write the navmesh cache file"));
+  NavMeshPath path;
+  EXPECT_TRUE(nav().CalculatePath({-10, 0, -10}, {10, 0, -2}, kAllAreas, path));
+  EXPECT_EQ(Files().size(), 1u);  // only the plain file
 }
 
 // ---------------------------------------------------------------- determinism and steady state
