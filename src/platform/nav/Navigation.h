@@ -54,7 +54,9 @@ struct NavMeshBuildSettings {
   float agentSlope = 45.0f;   // degrees
   float cellSize = 0.075f;    // half the agent radius: the erosion is exactly the radius
   float cellHeight = 0.05f;
-  int tileSize = 256;         // cells per tile side
+  // Cells per tile side. Small tiles keep a rebuild after blocks move cheap (3 m here: a moved
+  // block rebuilds a few tiles); the whole bake costs no more than with large ones.
+  int tileSize = 40;
   float minRegionArea = 0.5f;  // m^2; smaller islands are dropped
   int buildThreads = 4;        // tiles built in parallel; the result does not depend on it
 };
