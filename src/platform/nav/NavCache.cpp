@@ -96,7 +96,7 @@ const char* Verify(const std::vector<unsigned char>& bytes, const nav::BakePlan&
   if (h.key != plan.key || std::memcmp(h.bmin, &g.bmin.x, sizeof h.bmin) != 0 ||
       std::memcmp(h.bmax, &g.bmax.x, sizeof h.bmax) != 0 || h.tw != g.tw || h.th != g.th)
     return "baked from other geometry";
-  if (h.tiles < 0 || h.tiles > g.tileCount()) return "bad tile count";
+  if (h.tiles <= 0 || h.tiles > g.tileCount()) return "bad tile count";  // only bakes with polygons are saved
   std::size_t at = sizeof h;
   int last = -1;
   tiles.clear();

@@ -123,7 +123,8 @@ class NavTest : public SceneTest {
     std::vector<Vec3> points;
     const float step = floorSide * 0.2f;
     for (int i = -2; i <= 2; ++i)
-      for (int j = -2; j <= 2; ++j) points.push_back({step * static_cast<float>(i) + 0.37f, 0, step * static_cast<float>(j) - 0.21f});
+      for (int j = -2; j <= 2; ++j)
+        points.push_back({step * static_cast<float>(i) + 0.37f, 0, step * static_cast<float>(j) - 0.21f});
     NavMeshPath path;
     const std::size_t n = points.size();
     for (std::size_t i = 0; i < n; ++i)
@@ -234,7 +235,7 @@ TEST_F(NavTest, RebuildAfterBlockMovedRoutesAroundItAndWalkingAgentKeepsGoing) {
     bool changedTilesOnly;
     int tileSize;
   };
-  const Case cases[] = {{"full bake", false, 256}, {"changed tiles, one tile", true, 256}, {"changed tiles", true, 48}};
+  const Case cases[] = {{"full bake", false, 256}, {"changed tiles, large tiles", true, 256}, {"changed tiles", true, 48}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
@@ -598,7 +599,8 @@ TEST_F(NavTest, ChangedTileRebuildEqualsAFullBakeOfTheSameGeometry) {
     const Vec3 spots[] = {{-9.1f, 0, -8.3f}, {4.4f, 0, -10.2f}, {-13.0f, 0, 2.5f}, {8.7f, 0, 6.1f},
                           {0.6f, 0, 0.9f},   {-5.2f, 0, 11.4f}, {11.9f, 0, -2.6f}, {-1.8f, 0, -4.7f}};
     for (int i = 0; i < 8; ++i) {
-      const Vec3 size{0.8f + 0.3f * static_cast<float>(i % 3), 1.0f + 0.1f * static_cast<float>(i), 1.6f - 0.1f * static_cast<float>(i)};
+      const float k = static_cast<float>(i);
+      const Vec3 size{0.8f + 0.3f * static_cast<float>(i % 3), 1.0f + 0.1f * k, 1.6f - 0.1f * k};
       yard.blocks.push_back(AddBox(spots[i] + Vec3(0, size.y / 2, 0), size));
     }
     yard.surface = AddSurface();
@@ -674,7 +676,8 @@ TEST_F(NavTest, AgentCapacityIsTheScenesAndAgentsBeyondItWaitReportedForASlot) {
   nav().SetAgentCapacity(3);
   Log::Capture log;
   std::vector<NavMeshAgent*> agents;
-  for (int i = 0; i < 5; ++i) agents.push_back(AddAgent({-8.0f + 2.0f * static_cast<float>(i), 0, -15}, "Agent" + std::to_string(i)));
+  for (int i = 0; i < 5; ++i)
+    agents.push_back(AddAgent({-8.0f + 2.0f * static_cast<float>(i), 0, -15}, "Agent" + std::to_string(i)));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(agents[i]->isOnNavMesh(), i < 3) << i;
   EXPECT_EQ(nav().agentCount(), 3);
   EXPECT_EQ(nav().waitingAgents(), 2);
@@ -711,7 +714,8 @@ TEST_F(NavTest, AgentCapacityIsTheScenesAndAgentsBeyondItWaitReportedForASlot) {
   // Past the old fixed limit of 128: every agent gets on the navmesh and moves.
   std::vector<NavMeshAgent*> crowd;
   for (int i = 0; i < 190; ++i) {
-    NavMeshAgent* a = AddAgent({-18.0f + static_cast<float>(i % 19) * 2.0f, 0, -10.0f + static_cast<float>(i / 19) * 2.0f});
+    const float x = -18.0f + static_cast<float>(i % 19) * 2.0f, z = -10.0f + static_cast<float>(i / 19) * 2.0f;
+    NavMeshAgent* a = AddAgent({x, 0, z});
     ASSERT_TRUE(a->isOnNavMesh()) << i;
     a->SetDestination({0, 0, 16});
     crowd.push_back(a);
