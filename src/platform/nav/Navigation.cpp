@@ -201,6 +201,7 @@ void Navigation::Impl::Resize(int capacity) {
     if (!SetUpCrowd()) {
       Log::Error("Navigation: could not set up the crowd");
       FreeDetour();
+      baked = false;
       ++version;
     }
   }
