@@ -31,6 +31,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/OpenAlDevice.h"
+#include "platform/render/RenderLook.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
 #include "platform/render/UiPainter.h"
@@ -235,14 +236,25 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
     width = std::min(width, usable.w);
     height = std::min(height, usable.h);
   }
-  window_ = SDL_CreateWindow("Gatehold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  // Multisampling as the look asks; a display that refuses it gets a plain window and context.
+  const int samples = std::clamp(RenderLook::Current().msaaSamples, 1, 8);
+  for (int attempt = samples > 1 ? 0 : 1; attempt < 2 && !gl_; ++attempt) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attempt == 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attempt == 0 ? samples : 0);
+    window_ = SDL_CreateWindow("Gatehold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (!window_) continue;
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+  }
   if (!window_) {
     if (error) *error = std::string("cannot open a window (") + SDL_GetError() + ")";
     Close(AppOptions{});
     return false;
   }
-  gl_ = SDL_GL_CreateContext(window_);
   if (!gl_ || epoxy_gl_version() < 33) {
     if (error) *error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
     Close(AppOptions{});
@@ -260,6 +272,10 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
     return false;
   }
   Engine::AddService(renderer_.get());
+  if (renderer_->samples() > 1)
+    Log::Info("window: " + std::to_string(renderer_->samples()) + "x multisampling");
+  else if (samples > 1)
+    Log::Info("window: the display offers no multisampling; drawing without");
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -501,8 +517,9 @@ void SdlWindow::DrawOverlay() {
   ImGui::Text("physics     %6.2f ms", smooth_.physics);
   ImGui::Text("navigation  %6.2f ms", smooth_.navigation);
   ImGui::Text("render      %6.2f ms", smooth_.render);
-  ImGui::Text("%d draws, %d triangles, %d particles", st.drawCalls, st.triangles, st.particles);
-  ImGui::Text("%d x %d", Screen::width(), Screen::height());
+  ImGui::Text("%d draws, %d meshes, %d triangles", st.drawCalls, st.instances, st.triangles);
+  ImGui::Text("%d particles, %d decals", st.particles, st.decals);
+  ImGui::Text("%d x %d, %dx MSAA", Screen::width(), Screen::height(), st.samples);
   ImGui::End();
 }
 
