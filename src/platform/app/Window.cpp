@@ -26,12 +26,14 @@
 #include "platform/core/Console.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Prefs.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputRecorder.h"
 #include "platform/render/OpenAlDevice.h"
+#include "platform/render/RenderLook.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
 #include "platform/render/UiPainter.h"
@@ -39,6 +41,15 @@
 
 namespace gh {
 namespace {
+// Mesa's llvmpipe and softpipe, and other CPU rasterisers, name themselves so.
+bool IsSoftwareRenderer() {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!r) return false;
+  const std::string name(r);
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+         name.find("Software") != std::string::npos || name.find("SwiftShader") != std::string::npos;
+}
+
 
 using Clock = std::chrono::steady_clock;
 
@@ -239,14 +250,34 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
     width = std::min(width, usable.w);
     height = std::min(height, usable.h);
   }
-  window_ = SDL_CreateWindow("Gatehold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  // Multisampling as the look asks (or the "MSAA" preference); a display that refuses it gets a
+  // plain window and context. On a software renderer it halves the frame rate, so automatic
+  // choice goes without there.
+  const int msaaPref = Prefs::GetInt("MSAA", 0);
+  const int samples = std::clamp(msaaPref > 0 ? msaaPref : RenderLook::Current().msaaSamples, 1, 8);
+  bool softwareWithout = false;
+  for (int attempt = samples > 1 ? 0 : 1; attempt < 2 && !gl_; ++attempt) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attempt == 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attempt == 0 ? samples : 0);
+    window_ = SDL_CreateWindow("Gatehold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (!window_) continue;
+    gl_ = SDL_GL_CreateContext(window_);
+    if (gl_ && attempt == 0 && msaaPref == 0 && IsSoftwareRenderer()) {
+      SDL_GL_DeleteContext(gl_);
+      gl_ = nullptr;
+      softwareWithout = true;
+    }
+    if (!gl_) {
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+  }
   if (!window_) {
     if (error) *error = std::string("cannot open a window (") + SDL_GetError() + ")";
     Close(AppOptions{});
     return false;
   }
-  gl_ = SDL_GL_CreateContext(window_);
   if (!gl_ || epoxy_gl_version() < 33) {
     if (error) *error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
     Close(AppOptions{});
@@ -264,6 +295,12 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
     return false;
   }
   Engine::AddService(renderer_.get());
+  if (renderer_->samples() > 1)
+    Log::Info("window: " + std::to_string(renderer_->samples()) + "x multisampling");
+  else if (softwareWithout)
+    Log::Info("window: software renderer; drawing without multisampling (preference \"MSAA\" 4 turns it on)");
+  else if (samples > 1)
+    Log::Info("window: the display offers no multisampling; drawing without");
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -514,8 +551,9 @@ void SdlWindow::DrawOverlay() {
   ImGui::Text("physics     %6.2f ms", smooth_.physics);
   ImGui::Text("navigation  %6.2f ms", smooth_.navigation);
   ImGui::Text("render      %6.2f ms", smooth_.render);
-  ImGui::Text("%d draws, %d triangles, %d particles", st.drawCalls, st.triangles, st.particles);
-  ImGui::Text("%d x %d", Screen::width(), Screen::height());
+  ImGui::Text("%d draws, %d meshes, %d triangles", st.drawCalls, st.instances, st.triangles);
+  ImGui::Text("%d particles, %d decals", st.particles, st.decals);
+  ImGui::Text("%d x %d, %dx MSAA", Screen::width(), Screen::height(), st.samples);
   ImGui::End();
 }
 
