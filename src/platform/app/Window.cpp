@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/app/App.h"
+#include "platform/app/DevKeys.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Console.h"
 #include "platform/core/Engine.h"
@@ -197,8 +198,7 @@ class SdlWindow final : public WindowHost, public InputBackend {
   bool sdlInit_ = false;
   bool imgui_ = false;
   bool closing_ = false;
-  bool overlay_ = false;
-  bool console_ = false;
+  bool console_ = false;  // as the developer keys last had it
   bool focusConsole_ = false;
   char consoleLine_[256] = {};
   // Typed lines run at the start of the next frame, where a script's console lines run, so a
@@ -332,8 +332,8 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
       pad_.pad = SDL_GameControllerOpen(i);
       pad_.id = pad_.pad ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_.pad)) : -1;
     }
-  Console::Register("overlay", "overlay: show or hide the frame timing overlay (F3)", [this](const Console::Args&) {
-    overlay_ = !overlay_;
+  Console::Register("overlay", "overlay: show or hide the frame timing overlay (F3)", [](const Console::Args&) {
+    if (DevKeys* dev = DevKeys::current()) dev->SetOverlayShown(!dev->overlayShown());
     return true;
   });
   Console::Register("resolution", "resolution W H: draw the scene at W x H pixels, scaled to the window",
@@ -389,11 +389,11 @@ void SdlWindow::OnCursorChanged(CursorLockMode lock, bool visible) {
   if (window_) ApplyCursor();
 }
 
+// Follows the developer keys, which forget the held keys when the console opens.
 void SdlWindow::SetConsoleOpen(bool open) {
   console_ = open;
   focusConsole_ = open;
-  // Keys held when the console opens must not stay held in the game.
-  if (open && input_) input_->Clear();
+  consoleLine_[0] = '\0';
   ApplyCursor();
 }
 
@@ -504,9 +504,11 @@ bool SdlWindow::IsLastFrame() const {
 }
 
 void SdlWindow::HandleEvent(const SDL_Event& e) {
-  // The key that opens the console must not also type into it.
-  const bool consoleKey = e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_GRAVE;
-  if (!(e.type == SDL_TEXTINPUT && e.text.text[0] == '`')) ImGui_ImplSDL2_ProcessEvent(&e);
+  // F3 and the console key reach the game's input even while the console types, where the
+  // developer keys read them (as they read a script's); the console key types nothing.
+  const bool keyEvent = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+  const bool devKey = keyEvent && (e.key.keysym.scancode == SDL_SCANCODE_GRAVE || e.key.keysym.scancode == SDL_SCANCODE_F3);
+  if (!(e.type == SDL_TEXTINPUT && e.text.text[0] == '`') && !devKey) ImGui_ImplSDL2_ProcessEvent(&e);
   switch (e.type) {
     case SDL_QUIT: closing_ = true; break;
     case SDL_KEYDOWN:
@@ -515,11 +517,6 @@ void SdlWindow::HandleEvent(const SDL_Event& e) {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         Screen::Driver::SetFullScreenFlag(!full);
-      } else if (e.key.keysym.scancode == SDL_SCANCODE_F3) {
-        overlay_ = !overlay_;
-      } else if (consoleKey) {
-        SetConsoleOpen(!console_);
-        return;
       }
       break;
     case SDL_WINDOWEVENT:
@@ -534,12 +531,13 @@ void SdlWindow::HandleEvent(const SDL_Event& e) {
     default: break;
   }
   // While the console is open the keyboard types into it; the game keeps the rest.
-  const bool keyboard = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+  const bool keyboard = (keyEvent && !devKey) || e.type == SDL_TEXTINPUT;
   if (input_ && !(console_ && keyboard)) HandleInputEvent(e, *input_);
 }
 
 void SdlWindow::DrawOverlay() {
-  if (!overlay_) return;
+  const DevKeys* dev = DevKeys::current();
+  if (!dev || !dev->overlayShown()) return;
   ImGui::SetNextWindowPos(ImVec2(8, 8));
   ImGui::SetNextWindowBgAlpha(0.55f);
   ImGui::Begin("Frame timing", nullptr,
@@ -599,6 +597,7 @@ bool SdlWindow::RunFrame() {
   g_phases.ms[0] = g_phases.ms[1] = 0;
   Engine::Frame(dt);
   ++frames_;
+  if (const DevKeys* dev = DevKeys::current(); dev && dev->consoleOpen() != console_) SetConsoleOpen(dev->consoleOpen());
 
   const Clock::time_point drawStart = Clock::now();
   int w = 0, h = 0;
