@@ -52,11 +52,11 @@ void Enemy::OnEnable() { SetAnimMovementType(); }
 void Enemy::SetAnimMovementType() {
   if (Anim) Anim->SetInteger(kMoveType, Random::value() < 0.5f ? 1 : 0);
   if (agent) {
-    agent->speed = 5;
-    agent->radius = 0.15f;
+    agent->speed = tuning.chase.speed;
+    agent->radius = tuning.chase.radius;
     agent->autoBraking = false;
-    agent->acceleration = 20;
-    agent->stoppingDistance = 0.5f;
+    agent->acceleration = tuning.chase.startAcceleration;
+    agent->stoppingDistance = tuning.chase.startStoppingDistance;
     startAgentSpeed = agent->speed;
   }
   currentStateID = 0;
@@ -81,7 +81,7 @@ void Enemy::OnUpdate() {
     return;
   }
   headHitTime += Time::deltaTime();
-  if (headHitTime > 0.8f) isHeadHit = false;
+  if (headHitTime > tuning.look.headHitSeconds) isHeadHit = false;
   // The player is always seen: only the attack range is tested.
   playerInAttackRange = Physics::CheckSphere(transform().position(), attackRange, IsPlayer);
   ikActive = true;
@@ -96,7 +96,7 @@ void Enemy::OnUpdate() {
 
 void Enemy::FadeOutAttack() {
   attackTween_.Kill();
-  attackTween_ = scene().tweens().Float(attackWeight, 0.0f, 0.3f, [this](float v) {
+  attackTween_ = scene().tweens().Float(attackWeight, 0.0f, tuning.attack.blendSeconds, [this](float v) {
     attackWeight = v;
     if (Anim) Anim->SetLayerWeight(1, v);
   });
@@ -109,22 +109,22 @@ void Enemy::HeadLook() {
   objPivot->transform().LookAt(look->position());
   float y = objPivot->transform().localRotation().y;
   const float dt = Time::deltaTime();
-  if (y > -0.63f && y < 0.63f) {
-    lookWeight = Mathf::Lerp(lookWeight, 1.0f, Mathf::Clamp01(8 * dt));
+  if (y > -tuning.look.limit && y < tuning.look.limit) {
+    lookWeight = Mathf::Lerp(lookWeight, 1.0f, Mathf::Clamp01(tuning.look.turnIn * dt));
     if (As && !As->isPlaying()) {
       if (isOutOfLook) {
         canPlayScreamQuiet = true;
         isOutOfLook = false;
       }
       if (!isChasing && canPlayScreamQuiet && !screamQuietClips.empty()) {
-        As->SetPitch(Random::Range(0.8f, 1.25f));
+        As->SetPitch(Random::Range(tuning.look.pitchMin, tuning.look.pitchMax));
         As->PlayOneShot(screamQuietClips[static_cast<std::size_t>(Random::Range(0, static_cast<int>(screamQuietClips.size())))]);
       }
       DoMouth(50);
       canPlayScreamQuiet = false;
     }
   } else {
-    lookWeight = Mathf::Lerp(lookWeight, 0.0f, Mathf::Clamp01(5 * dt));
+    lookWeight = Mathf::Lerp(lookWeight, 0.0f, Mathf::Clamp01(tuning.look.turnOut * dt));
     isOutOfLook = true;
   }
 }
@@ -170,18 +170,18 @@ void Enemy::AgentMovement() {
     lastPos = ground;
   }
   const Vec3 me = transform().position();
-  if (V3::Distance(me, ground) < 1.5f) {
+  if (V3::Distance(me, ground) < tuning.planted.distance) {
     // Planted next to the player.
-    agent->avoidancePriority = 99;
+    agent->avoidancePriority = tuning.planted.avoidancePriority;
     agent->speed = 0;
-    agent->acceleration = 10000;
-    agent->stoppingDistance = 1;
+    agent->acceleration = tuning.planted.acceleration;
+    agent->stoppingDistance = tuning.planted.stoppingDistance;
     return;
   }
-  agent->avoidancePriority = 50;
-  agent->acceleration = 10;
-  agent->stoppingDistance = 0.5f;
-  if (isCrouching && agent->speed == 0) agent->speed = 1;
+  agent->avoidancePriority = tuning.chase.avoidancePriority;
+  agent->acceleration = tuning.chase.acceleration;
+  agent->stoppingDistance = tuning.chase.stoppingDistance;
+  if (isCrouching && agent->speed == 0) agent->speed = tuning.chase.crouchCreepSpeed;
   elapsed += Time::deltaTime();
   if (V3::SqrMagnitude(ground - me) > maxDestinationValue) {
     // Far away: follow where the player was at the previous re-path.
@@ -190,7 +190,7 @@ void Enemy::AgentMovement() {
       if (agent->CalculatePath(destination, path)) agent->SetPath(path);
       destination = ground;
     }
-  } else if (elapsed > 1.0f) {
+  } else if (elapsed > tuning.chase.nearRepathSeconds) {
     elapsed = 0;
     agent->SetDestination(ground);
   }
@@ -207,7 +207,7 @@ void Enemy::Attack() {
     }
     if (Anim) Anim->SetBool(kIsAttacking, true);
     attackTween_.Kill();
-    attackTween_ = scene().tweens().Float(attackWeight, 1.0f, 0.3f, [this](float v) {
+    attackTween_ = scene().tweens().Float(attackWeight, 1.0f, tuning.attack.blendSeconds, [this](float v) {
       attackWeight = v;
       if (Anim) Anim->SetLayerWeight(1, v);
     });
@@ -215,8 +215,8 @@ void Enemy::Attack() {
   if (!alreadyAttacked) {
     alreadyAttacked = true;
     PlayRandom(attackingClips, 100);
-    if (PlayerGameManager::Instance) PlayerGameManager::Instance->AddDamage(5);
-    if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(1.0f));
+    if (PlayerGameManager::Instance) PlayerGameManager::Instance->AddDamage(tuning.attack.damage);
+    if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(tuning.attack.interval));
   }
 }
 
@@ -227,12 +227,12 @@ Sequence Enemy::ClearAttackAfter(float seconds) {
 
 void Enemy::OnFixedUpdate() {
   if (!agent || !crouchDetectorTransform) return;
-  const bool blocked = Physics::CheckBox(crouchDetectorTransform->position(), Vec3(0.2f, 0.6f, 0.2f), kIdentity,
+  const bool blocked = Physics::CheckBox(crouchDetectorTransform->position(), tuning.crouch.probeHalfExtents, kIdentity,
                                          crouchOverlapsMask);
   if (blocked && canCrouch) {
     canCrouch = false;
     isCrouching = true;
-    float speed = (Shield && haveShieldPicked && Shield->activeSelf()) ? 0.8f : 1.0f;
+    float speed = (Shield && haveShieldPicked && Shield->activeSelf()) ? tuning.crouch.shieldSpeed : tuning.crouch.speed;
     if (isSlowed) {
       ApplySlowTo(speed);
     } else {
@@ -336,7 +336,7 @@ bool Enemy::OnMessage(std::string_view method, const MessageArgs&) {
 
 void Enemy::PlayRandom(const std::vector<const AudioClip*>& clips, float mouth) {
   if (!As || As->isPlaying() || clips.empty()) return;
-  As->SetPitch(Random::Range(0.8f, 1.25f));
+  As->SetPitch(Random::Range(tuning.look.pitchMin, tuning.look.pitchMax));
   As->PlayOneShot(clips[static_cast<std::size_t>(Random::Range(0, static_cast<int>(clips.size())))]);
   DoMouth(mouth);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // One zombie: chases the player over the navmesh, looks at the player's head, growls, crouches
 // under low obstacles, strikes for 5 once a second in range, slows when shot and falls into its
-// ragdoll at 0 health. The same objects are re-used wave after wave.
+// ragdoll at 0 health. The same objects are re-used wave after wave. The numbers are in `tuning`
+// and the design-named fields, set from data/zombies.json by the scene builder.
 #include <string>
 #include <vector>
 
+#include "enemies/ZombieTuning.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Object.h"
 #include "platform/core/Tween.h"
@@ -69,6 +71,7 @@ class Enemy : public Component, public AnimatorIKReceiver {
   LayerMask crouchOverlapsMask = 0;
   Transform* crouchDetectorTransform = nullptr;
   int currentStateID = 0;
+  ZombieTuning tuning;
 
   // Damage interface (bullets, hazards, the wave director).
   void DoHit(Rigidbody* rb, Vec3 dir, int damage);

@@ -6,6 +6,7 @@
 #include "enemies/Enemy.h"
 #include "enemies/EnemyRagdollController.h"
 #include "enemies/StateRandomizer.h"
+#include "enemies/ZombieSounds.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/anim/SkinnedMeshRenderer.h"
@@ -158,7 +159,7 @@ std::shared_ptr<AnimatorController> MakeZombieController() {
 }
 
 Enemy* BuildZombie(Scene& scene, const std::string& name, int variant, float scale, const ZombieLayers& layers,
-                   const std::shared_ptr<AnimatorController>& controller) {
+                   const std::shared_ptr<AnimatorController>& controller, const ZombieTable& table) {
   const VariantLook& look = kLooks[static_cast<std::size_t>(variant) % kLooks.size()];
   SceneObject* root = scene.CreateObject(name);
   root->tag = "Blood";
@@ -280,7 +281,12 @@ Enemy* BuildZombie(Scene& scene, const std::string& name, int variant, float sca
   e->IsPlayer = layers.player;
   e->crouchOverlapsMask = layers.crouch;
   e->crouchDetectorTransform = &probe->transform();
-  e->attackRange = 1.4f;
+  e->attackRange = table.fields.attackRange;
+  e->pathUpdateFrequency = table.fields.pathUpdateFrequency;
+  e->maxDestinationValue = table.fields.maxDestinationValue;
+  e->SlowTime = table.fields.SlowTime;
+  e->tuning = table.tuning;
+  RegisterZombieSounds();
   e->screamLoud = AudioClips::Get("zombie_scream_loud");
   for (int i = 1; i <= 3; ++i) e->screamQuietClips.push_back(AudioClips::Get("zombie_scream_quiet_" + std::to_string(i)));
   for (int i = 1; i <= 4; ++i) e->angryClips.push_back(AudioClips::Get("zombie_growl_" + std::to_string(i)));

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/core/Scene.h"
+#include "scenes/GameTables.h"
 
 namespace gh {
 
@@ -21,7 +22,8 @@ struct ZombieLayers {
 std::shared_ptr<AnimatorController> MakeZombieController();
 
 // variant picks one of three bodies; scale 1 is an ordinary zombie, larger for the boss zombies.
+// The zombie's fields and tuning come from the table (its defaults when none is given).
 Enemy* BuildZombie(Scene& scene, const std::string& name, int variant, float scale, const ZombieLayers& layers,
-                   const std::shared_ptr<AnimatorController>& controller);
+                   const std::shared_ptr<AnimatorController>& controller, const ZombieTable& table = {});
 
 }  // namespace gh
