@@ -57,6 +57,12 @@ int SceneManager::IndexOf(std::string_view name) {
 }
 void SceneManager::ClearRegistry() { Registry().clear(); }
 
+std::vector<int> SceneManager::BuildIndices() {
+  std::vector<int> out;
+  for (auto& [i, e] : Registry()) out.push_back(i);
+  return out;
+}
+
 bool SceneManager::LoadScene(int index) { return Request(index, nullptr); }
 bool SceneManager::LoadScene(std::string_view name) {
   int i = IndexOf(name);

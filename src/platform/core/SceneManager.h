@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gh {
 
@@ -25,6 +26,8 @@ class SceneManager {
   static bool Exists(std::string_view name);
   static int IndexOf(std::string_view name);  // -1 when unknown
   static void ClearRegistry();
+  // Every registered build index, lowest first.
+  static std::vector<int> BuildIndices();
 
   // False (and one error line) for an unknown scene.
   static bool LoadScene(int buildIndex);
