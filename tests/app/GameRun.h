@@ -2,43 +2,18 @@
 // Runs the real gatehold binary in a temporary folder and reads back what it wrote.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
+
+#include "ProcessRun.h"
 
 namespace gh::test {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-
-inline std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-inline RunResult RunGame(const std::vector<std::string>& args) {
-  std::string cmd = Quote(GATEHOLD_EXE);
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " 2>&1 </dev/null";
-  RunResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+inline RunResult RunGame(const std::vector<std::string>& args) { return RunProcess(GATEHOLD_EXE, args); }
 
 inline std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& file) {
   std::vector<nlohmann::json> events;
