@@ -25,7 +25,8 @@ class EventListBase {
   ~EventListBase() = default;
 };
 
-// Unsubscribes when it goes (or on Reset). Move-only; an empty one does nothing.
+// Unsubscribes when it goes (or on Reset). Move-only; an empty one does nothing. It must not
+// outlive its list: components die before their scene's services, so a member is safe.
 class Subscription {
  public:
   Subscription() = default;
