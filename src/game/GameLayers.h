@@ -8,6 +8,8 @@
 namespace gh {
 
 namespace GameLayer {
+// The engine's own layer that default queries skip: trigger zones sit on it so shots pass.
+inline constexpr int IgnoreRaycast = 2;
 inline constexpr int Ground = 8;
 inline constexpr int Wall = 9;
 inline constexpr int Player = 10;

@@ -13,6 +13,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/nav/NavMeshSurface.h"
+#include "platform/nav/Navigation.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
@@ -22,7 +23,7 @@
 #include "platform/ui/Widgets.h"
 #include "player/Character.h"
 #include "scenes/GameScaffold.h"
-#include "scenes/UiKit.h"
+#include "scenes/SceneKit.h"
 #include "scenes/ZombieFactory.h"
 
 namespace gh {
@@ -38,55 +39,39 @@ GameLayers NameLayers() {
           GameLayer::LowObstacle, GameLayer::Obstacle};
 }
 
-// A static box: collider and a drawn box of the same size.
-SceneObject* Block(Scene& s, const std::string& name, SceneObject* parent, Vec3 center, Vec3 size, Color c, int layer,
-                   const char* tag) {
-  SceneObject* o = s.CreateObject(name, parent);
-  o->layer = layer;
-  o->tag = tag;
-  o->transform().SetPosition(center);
-  o->AddComponent<BoxCollider>()->SetSize(size);
-  SceneObject* mesh = s.CreateObject("Mesh", o);
-  mesh->layer = layer;
-  mesh->transform().SetLocalScale(size);
-  mesh->AddComponent<MeshRenderer>(PrimitiveType::Box, c);
-  return o;
-}
-
 void BuildArena(Scene& s, const GameLayers& L, SceneObject*& gateLeft, SceneObject*& gateRight) {
   SceneObject* map = s.CreateObject("Map");
   const Color sand(0.58f, 0.52f, 0.41f, 1), wall(0.56f, 0.55f, 0.52f, 1), dark(0.38f, 0.36f, 0.33f, 1);
   // Floor of the arena and of the yard outside the north gate.
-  Block(s, "Floor", map, Vec3(0, -0.5f, 10), Vec3(110, 1, 130), sand, L.ground, "Ground");
+  kit::Block(s, "Floor", map, Vec3(0, -0.5f, 10), Vec3(110, 1, 130), sand, L.ground, "Ground");
   // Walls: 100 m x 100 m, 4 m high, with a 6 m gate in the middle of the north wall.
-  Block(s, "WallSouth", map, Vec3(0, 2, -50.5f), Vec3(102, 4, 1), wall, L.wall, "Concrete");
-  Block(s, "WallEast", map, Vec3(50.5f, 2, 0), Vec3(1, 4, 100), wall, L.wall, "Concrete");
-  Block(s, "WallWest", map, Vec3(-50.5f, 2, 0), Vec3(1, 4, 100), wall, L.wall, "Concrete");
-  Block(s, "WallNorthWest", map, Vec3(-26.5f, 2, 50.5f), Vec3(47, 4, 1), wall, L.wall, "Concrete");
-  Block(s, "WallNorthEast", map, Vec3(26.5f, 2, 50.5f), Vec3(47, 4, 1), wall, L.wall, "Concrete");
+  kit::Block(s, "WallSouth", map, Vec3(0, 2, -50.5f), Vec3(102, 4, 1), wall, L.wall, "Concrete");
+  kit::Block(s, "WallEast", map, Vec3(50.5f, 2, 0), Vec3(1, 4, 100), wall, L.wall, "Concrete");
+  kit::Block(s, "WallWest", map, Vec3(-50.5f, 2, 0), Vec3(1, 4, 100), wall, L.wall, "Concrete");
+  kit::Block(s, "WallNorthWest", map, Vec3(-26.5f, 2, 50.5f), Vec3(47, 4, 1), wall, L.wall, "Concrete");
+  kit::Block(s, "WallNorthEast", map, Vec3(26.5f, 2, 50.5f), Vec3(47, 4, 1), wall, L.wall, "Concrete");
   // The yard where zombies gather before they come through the gate.
-  Block(s, "YardWest", map, Vec3(-15.5f, 2, 61), Vec3(1, 4, 20), dark, L.wall, "Concrete");
-  Block(s, "YardEast", map, Vec3(15.5f, 2, 61), Vec3(1, 4, 20), dark, L.wall, "Concrete");
-  Block(s, "YardNorth", map, Vec3(0, 2, 71.5f), Vec3(32, 4, 1), dark, L.wall, "Concrete");
+  kit::Block(s, "YardWest", map, Vec3(-15.5f, 2, 61), Vec3(1, 4, 20), dark, L.wall, "Concrete");
+  kit::Block(s, "YardEast", map, Vec3(15.5f, 2, 61), Vec3(1, 4, 20), dark, L.wall, "Concrete");
+  kit::Block(s, "YardNorth", map, Vec3(0, 2, 71.5f), Vec3(32, 4, 1), dark, L.wall, "Concrete");
   // Two sliding gates: not baked, so the navmesh runs through the opening.
   const Color gate(0.42f, 0.30f, 0.20f, 1);
-  gateLeft = Block(s, "GateLeft", map, Vec3(-1.5f, 1.75f, 50.5f), Vec3(3, 3.5f, 0.4f), gate, L.gate, "Metal");
-  gateRight = Block(s, "GateRight", map, Vec3(1.5f, 1.75f, 50.5f), Vec3(3, 3.5f, 0.4f), gate, L.gate, "Metal");
+  gateLeft = kit::Block(s, "GateLeft", map, Vec3(-1.5f, 1.75f, 50.5f), Vec3(3, 3.5f, 0.4f), gate, L.gate, "Metal");
+  gateRight = kit::Block(s, "GateRight", map, Vec3(1.5f, 1.75f, 50.5f), Vec3(3, 3.5f, 0.4f), gate, L.gate, "Metal");
   // Bunkers to take cover behind.
-  const Color bunker(0.47f, 0.50f, 0.42f, 1);
   const Vec3 bunkers[] = {{-16, 1.25f, 16}, {16, 1.25f, 16}, {-16, 1.25f, -16}, {16, 1.25f, -16}, {-30, 1.25f, 32},
                           {30, 1.25f, 32}};
   int i = 0;
-  for (Vec3 p : bunkers) Block(s, "Bunker" + std::to_string(i++), map, p, Vec3(5, 2.5f, 3), bunker, L.obstacle, "Concrete");
+  for (Vec3 p : bunkers) kit::Bunker(s, "Bunker" + std::to_string(i++), map, p);
   // A low beam across the way in: zombies crouch to pass under it.
-  Block(s, "BeamPostW", map, Vec3(-2.4f, 0.9f, 30), Vec3(0.4f, 1.8f, 0.4f), dark, L.obstacle, "Concrete");
-  Block(s, "BeamPostE", map, Vec3(2.4f, 0.9f, 30), Vec3(0.4f, 1.8f, 0.4f), dark, L.obstacle, "Concrete");
-  Block(s, "Beam", map, Vec3(0, 1.55f, 30), Vec3(4.4f, 0.5f, 0.5f), gate, L.lowObstacle, "Metal");
+  kit::Block(s, "BeamPostW", map, Vec3(-2.4f, 0.9f, 30), Vec3(0.4f, 1.8f, 0.4f), dark, L.obstacle, "Concrete");
+  kit::Block(s, "BeamPostE", map, Vec3(2.4f, 0.9f, 30), Vec3(0.4f, 1.8f, 0.4f), dark, L.obstacle, "Concrete");
+  kit::Block(s, "Beam", map, Vec3(0, 1.55f, 30), Vec3(4.4f, 0.5f, 0.5f), gate, L.lowObstacle, "Metal");
   // Crates scattered for colour.
   const Vec3 crates[] = {{-8, 0.5f, 8}, {9, 0.5f, -6}, {-22, 0.5f, -4}, {24, 0.5f, 6}, {4, 0.5f, -28}};
   i = 0;
   for (Vec3 p : crates)
-    Block(s, "Crate" + std::to_string(i++), map, p, Vec3(1), Color(0.60f, 0.42f, 0.22f, 1), L.obstacle, "Concrete");
+    kit::Block(s, "Crate" + std::to_string(i++), map, p, Vec3(1), Color(0.60f, 0.42f, 0.22f, 1), L.obstacle, "Concrete");
 }
 
 }  // namespace
@@ -104,6 +89,9 @@ void BuildGameScene(Scene& s, int zombies) {
   auto* surface = nav->AddComponent<NavMeshSurface>();
   surface->layerMask = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) | Layers::Bit(L.lowObstacle);
   surface->buildOnStart = false;
+  surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
+  // Every wave zombie and both bosses can be on the navmesh at once.
+  s.Service<Navigation>().SetAgentCapacity(zombies + 2);
 
   SceneObject *gateLeft = nullptr, *gateRight = nullptr;
   BuildArena(s, L, gateLeft, gateRight);

@@ -9,7 +9,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
-#include "scenes/UiKit.h"
+#include "scenes/SceneKit.h"
 
 namespace gh {
 namespace {

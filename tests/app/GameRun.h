@@ -13,7 +13,19 @@
 
 namespace gh::test {
 
-inline RunResult RunGame(const std::vector<std::string>& args) { return RunProcess(GATEHOLD_EXE, args); }
+inline RunResult RunGame(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return RunProcess(GATEHOLD_EXE, args, options);
+}
+
+// A game left running, its trace written to the pipe the test reads.
+class LiveGame : public LiveProcess {
+ public:
+  // args without --trace: the trace goes to the game's stdout.
+  bool Start(std::vector<std::string> args) {
+    args.insert(args.end(), {"--trace", "/dev/stdout"});
+    return LiveProcess::Start(GATEHOLD_EXE, std::move(args));
+  }
+};
 
 inline std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& file) {
   std::vector<nlohmann::json> events;

@@ -172,7 +172,9 @@ TEST_F(PlantedZombieTest, AZombieInRangeOnItsFirstFrameStrikesAtOnceThenOnceASec
   const int frames = static_cast<int>(5.5f / kDt);
   for (int f = 0; f < frames; ++f) {
     Step(1, kDt);
-    if (f == 0) EXPECT_FALSE(z->isChasing) << "in range from the first frame: no chase first";
+    if (f == 0) {
+      EXPECT_FALSE(z->isChasing) << "in range from the first frame: no chase first";
+    }
     if (pgm->currentHp != hp) {
       EXPECT_EQ(hp - pgm->currentHp, 5);
       hp = pgm->currentHp;
@@ -200,11 +202,10 @@ class ClipLog : public AudioDevice {
   void SetGain(int, float) override {}
   void SetPitch(int, float) override {}
   void SetLoop(int, bool) override {}
-  void SetSpatial(int, Vec3, float, float, float) override {}
-  void Play(int) override { played->push_back(last_); }
+  void SetSpatial(int, Vec3, float) override {}
+  void Play(int, float) override { played->push_back(last_); }
   void Stop(int) override {}
-  void Pause(int) override {}
-  void Resume(int) override {}
+  void SetPaused(bool) override {}
   void SetListener(Vec3, Quat) override {}
 
  private:
@@ -219,6 +220,10 @@ TEST_F(EnemyTest, AZombieEnteringTheArenaScreamsLoudBeforeItGrowls) {
   Audio::Get().SetDevice(std::move(device));
   Enemy* z = BuildZombie(*scene, "Zombie0", 0, 1.0f, ZombieLayers{}, MakeZombieController());
   z->transform().SetPosition(Vec3(30, 0, 0));
+  // Heard from beside it: a voice beyond the falloff distance never reaches the device.
+  SceneObject* ear = scene->CreateObject("Ear");
+  ear->transform().SetPosition(Vec3(31, 1.7f, 0));
+  ear->AddComponent<AudioListener>();
   // The wave director's re-entry comes from a timed step (a sequence or a tween), after the
   // frame's updates.
   scene->tweens().Float(0, 1, 0.05f, [](float) {}).OnComplete([z] { z->object()->SetActive(true); });

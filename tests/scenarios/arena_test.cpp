@@ -127,10 +127,10 @@ TEST_F(ArenaTest, EveryTracedEventIsInTheCatalogueWithItsFields) {
   for (const auto& line : all) {
     const std::string name = line["event"].get<std::string>();
     seen.insert(name);
-    const TraceEvent* spec = TraceEvents::Find(name);
-    ASSERT_NE(spec, nullptr) << "not in the catalogue: " << line.dump();
+    const TraceEvent* entry = TraceEvents::Find(name);
+    ASSERT_NE(entry, nullptr) << "not in the catalogue: " << line.dump();
     std::set<std::string> want = {"t", "frame", "event"}, got;
-    for (std::size_t i = 0; i < spec->fieldCount; ++i) want.insert(std::string(spec->fields[i]));
+    for (std::size_t i = 0; i < entry->fieldCount; ++i) want.insert(std::string(entry->fields[i]));
     for (const auto& [k, v] : line.items()) got.insert(k);
     EXPECT_EQ(got, want) << line.dump();
   }

@@ -8,12 +8,15 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/UI.h"
 #include "platform/ui/UiRect.h"
 #include "scenes/GameScene.h"
-#include "scenes/UiKit.h"
+#include "scenes/SceneKit.h"
 
 namespace gh::test {
 namespace {
@@ -45,10 +48,10 @@ class SceneBuildTest : public SceneTest {
 // Every builder wires what its components require: no error line from building a scene or from
 // its first frames.
 TEST_F(SceneBuildTest, EveryRegisteredSceneBuildsAndStartsWithoutAnError) {
-  const std::vector<int> scenes = SceneManager::BuildIndices();
+  const auto scenes = SceneManager::List();
   ASSERT_GE(scenes.size(), 3u);
-  for (int index : scenes) {
-    SCOPED_TRACE("scene " + std::to_string(index));
+  for (const auto& [index, name] : scenes) {
+    SCOPED_TRACE(name);
     Log::Capture log;
     SceneManager::LoadNow(index);
     Step(3);
@@ -119,6 +122,52 @@ TEST_F(SceneBuildTest, ATextButtonIsARoundedImageWithItsCaptionInside) {
   Step();
   EXPECT_EQ(clicks, 1);
   Engine::Reset();
+}
+
+// The world pieces: a block is solid where it is drawn, a bunker is cover the navmesh goes around,
+// a zone reports what walks in and stops neither bodies nor shots.
+TEST_F(SceneBuildTest, BlocksAndBunkersAreSolidWhereDrawnZonesOnlyReport) {
+  SceneObject* map = scene->CreateObject("Map");
+  SceneObject* block = kit::Block(*scene, "Wall", map, Vec3(0, 2, 10), Vec3(4, 4, 1), Colors::White,
+                                  GameLayer::Wall, Tags::Concrete);
+  SceneObject* bunker = kit::Bunker(*scene, "Bunker", map, Vec3(10, 1.25f, 0));
+  BoxCollider* zone = kit::Zone(*scene, "Restricted", map, Vec3(-10, 1, 0), Vec3(4, 2, 4));
+  struct Row {
+    const char* name;
+    SceneObject* o;
+    int layer;
+    std::string_view tag;
+    Vec3 size;
+  };
+  for (const Row& r : {Row{"block", block, GameLayer::Wall, Tags::Concrete, Vec3(4, 4, 1)},
+                       Row{"bunker", bunker, GameLayer::Obstacle, Tags::Concrete, kit::kBunkerSize}}) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.o->layer, r.layer);
+    EXPECT_EQ(r.o->tag, r.tag);
+    EXPECT_FALSE(r.o->GetComponent<BoxCollider>()->isTrigger());
+    EXPECT_EQ(r.o->GetComponent<BoxCollider>()->size(), r.size);
+    Transform* meshT = r.o->transform().Find("Mesh");
+    ASSERT_NE(meshT, nullptr);
+    SceneObject* mesh = meshT->object();
+    EXPECT_EQ(mesh->layer, r.layer) << "the drawn box is on its block's layer too";
+    EXPECT_EQ(mesh->transform().localScale(), r.size);
+    EXPECT_NE(mesh->GetComponent<MeshRenderer>(), nullptr);
+  }
+  EXPECT_TRUE(zone->isTrigger());
+  EXPECT_EQ(zone->object()->GetComponent<MeshRenderer>(), nullptr);
+  EXPECT_TRUE(zone->object()->children().empty()) << "a zone is not drawn";
+  Step();
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 2, 0), kForward, hit, 50));
+  EXPECT_EQ(hit.collider->object(), block);
+  EXPECT_NEAR(hit.distance, 9.5f, 0.01f);
+  ASSERT_TRUE(Physics::Raycast(Vec3(10, 10, 0), Vec3(0, -1, 0), hit, 20));
+  EXPECT_EQ(hit.collider->object(), bunker);
+  EXPECT_NEAR(hit.point.y, 2.5f, 0.01f);
+  EXPECT_FALSE(Physics::Raycast(Vec3(-10, 10, 0), Vec3(0, -1, 0), hit, 20)) << "a shot passes through a zone";
+  EXPECT_TRUE(Physics::CheckSphere(Vec3(-10, 1, 0), 0.5f, Layers::Bit(GameLayer::IgnoreRaycast), QueryTriggerInteraction::Collide))
+      << "yet the zone is there for what asks about triggers";
 }
 
 }  // namespace

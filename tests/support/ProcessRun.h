@@ -1,7 +1,12 @@
 #pragma once
 // Runs a program the way a user would (through the shell, arguments quoted) and returns its exit
-// code and everything it printed. Shared by the tests that run the real binaries.
+// code and everything it printed; or leaves it running and reads its output as it comes. Shared by
+// the tests that run the real binaries.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -50,5 +55,67 @@ inline RunResult RunProcess(const std::string& exe, const std::vector<std::strin
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
+
+// A program left running in the background, its stdout a pipe the test reads as it comes (stdin
+// and stderr are /dev/null). The run ends when the test kills it or the object goes.
+class LiveProcess {
+ public:
+  LiveProcess() = default;
+  LiveProcess(const LiveProcess&) = delete;
+  LiveProcess& operator=(const LiveProcess&) = delete;
+  ~LiveProcess() { Kill(); }
+
+  bool Start(std::string exe, std::vector<std::string> args) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    std::vector<char*> argv;
+    argv.push_back(exe.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 1);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 2);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    fd_ = fds[0];
+    return pid_ > 0;
+  }
+  // The next whole line; empty when none comes within the timeout (only a fault waits that long).
+  std::string ReadLine(int timeoutMs = 60000) {
+    std::string line;
+    char c;
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, timeoutMs) <= 0) return {};
+      if (::read(fd_, &c, 1) != 1) return {};
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+  bool Running() {
+    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+    pid_ = -1;  // reaped, or never started
+    return false;
+  }
+  // As a crash would: no clean-up in the program runs.
+  void Kill() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+    pid_ = -1;
+    fd_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
 
 }  // namespace gh::test

@@ -11,8 +11,16 @@
 
 namespace gh {
 namespace {
-std::map<std::string, InputScript::Handler>& Handlers() {
-  static std::map<std::string, InputScript::Handler> h;
+struct Entry {
+  InputScript::Handler handler;
+  bool deviceEvent = false;
+};
+std::map<std::string, Entry>& Handlers() {
+  static std::map<std::string, Entry> h;
+  return h;
+}
+InputScript::Handler& RecordHook() {
+  static InputScript::Handler h;
   return h;
 }
 
@@ -56,8 +64,11 @@ std::string InputScript::Describe(const nlohmann::json& event) {
   return s;
 }
 
-void InputScript::SetHandler(const std::string& kind, Handler h) { Handlers()[kind] = std::move(h); }
+void InputScript::SetHandler(const std::string& kind, Handler h, bool deviceEvent) {
+  Handlers()[kind] = Entry{std::move(h), deviceEvent};
+}
 void InputScript::ClearHandlers() { Handlers().clear(); }
+void InputScript::SetRecordHook(Handler h) { RecordHook() = std::move(h); }
 
 bool InputScript::Load(const std::string& path, std::string* error) {
   std::string text, why;
@@ -99,13 +110,15 @@ void InputScript::OnBeginFrame() {
   while (next_ < events_.size() && events_[next_].t <= now) {
     const nlohmann::json& e = events_[next_++].body;
     if (e.contains("console")) {
+      if (RecordHook()) RecordHook()(e);
       Console::Execute(e["console"].get<std::string>());
       continue;
     }
     bool handled = false;
-    for (auto& [kind, h] : Handlers()) {
+    for (auto& [kind, entry] : Handlers()) {
       if (e.contains(kind)) {
-        h(e);
+        if (!entry.deviceEvent && RecordHook()) RecordHook()(e);
+        entry.handler(e);
         handled = true;
         break;
       }

@@ -1,7 +1,9 @@
-#include "scenes/UiKit.h"
+#include "scenes/SceneKit.h"
 
 #include <utility>
 
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/UiRect.h"
 
@@ -55,6 +57,34 @@ Button* TextButton(Scene& s, std::string name, SceneObject* parent, const UiPlac
   auto* b = img->object()->AddComponent<Button>();
   Label(s, "Text", img->object(), captionPlace, std::move(caption), captionStyle);
   return b;
+}
+
+SceneObject* Block(Scene& s, std::string name, SceneObject* parent, Vec3 center, Vec3 size, Color color, int layer,
+                   std::string_view tag) {
+  SceneObject* o = s.CreateObject(std::move(name), parent);
+  o->layer = layer;
+  o->tag = std::string(tag);
+  o->transform().SetPosition(center);
+  o->AddComponent<BoxCollider>()->SetSize(size);
+  SceneObject* mesh = s.CreateObject("Mesh", o);
+  mesh->layer = layer;
+  mesh->transform().SetLocalScale(size);
+  mesh->AddComponent<MeshRenderer>(PrimitiveType::Box, color);
+  return o;
+}
+
+SceneObject* Bunker(Scene& s, std::string name, SceneObject* parent, Vec3 center, Vec3 size) {
+  return Block(s, std::move(name), parent, center, size, kBunkerColor, GameLayer::Obstacle, Tags::Concrete);
+}
+
+BoxCollider* Zone(Scene& s, std::string name, SceneObject* parent, Vec3 center, Vec3 size, int layer) {
+  SceneObject* o = s.CreateObject(std::move(name), parent);
+  o->layer = layer;
+  o->transform().SetPosition(center);
+  auto* box = o->AddComponent<BoxCollider>();
+  box->SetSize(size);
+  box->SetTrigger(true);
+  return box;
 }
 
 }  // namespace gh::kit

@@ -1,14 +1,17 @@
 #pragma once
-// Helpers every scene builder uses for its UI: a canvas, rects, images, labels and buttons.
-// Each returns the component it made so the builder can wire it into the game's components.
+// Helpers every scene builder uses: for the UI a canvas, rects, images, labels and buttons; for
+// the world static blocks, bunkers and trigger zones. Each returns what it made so the builder can
+// wire it into the game's components.
 #include <string>
 #include <string_view>
 
+#include "game/GameLayers.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Widgets.h"
 
 namespace gh {
 
+class BoxCollider;
 class UiRect;
 
 namespace kit {
@@ -45,6 +48,19 @@ TextLabel* Label(Scene& s, std::string name, SceneObject* parent, const UiPlace&
 // A rounded button of the colour with its caption in a child "Text" placed by captionPlace.
 Button* TextButton(Scene& s, std::string name, SceneObject* parent, const UiPlace& place, Color color,
                    std::string caption, const TextStyle& captionStyle, const UiPlace& captionPlace = Fill());
+
+// A static box: a collider and a drawn box of the same size (in a child "Mesh"), both on the
+// layer; the tag names the surface for impacts and footsteps.
+SceneObject* Block(Scene& s, std::string name, SceneObject* parent, Vec3 center, Vec3 size, Color color, int layer,
+                   std::string_view tag);
+// Cover for the player: a concrete block on the obstacle layer, which the navmesh bakes around.
+inline constexpr Vec3 kBunkerSize{5, 2.5f, 3};
+inline constexpr Color kBunkerColor{0.47f, 0.50f, 0.42f, 1};
+SceneObject* Bunker(Scene& s, std::string name, SceneObject* parent, Vec3 center, Vec3 size = kBunkerSize);
+// A trigger box, not drawn and not solid: reports what enters and leaves it (a door's sides, an
+// area the builder may not use). On "Ignore Raycast" unless told otherwise, so shots pass.
+BoxCollider* Zone(Scene& s, std::string name, SceneObject* parent, Vec3 center, Vec3 size,
+                  int layer = GameLayer::IgnoreRaycast);
 
 }  // namespace kit
 }  // namespace gh
