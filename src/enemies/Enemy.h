@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "enemies/ZombieTuning.h"
+#include "game/Damageable.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Object.h"
 #include "platform/core/Tween.h"
@@ -18,11 +19,12 @@ class AudioClip;
 class AudioSource;
 class Character;
 class EnemyRagdollController;
+class GameEvents;
 class NavMeshAgent;
 class Rigidbody;
 class SkinnedMeshRenderer;
 
-class Enemy : public Component, public AnimatorIKReceiver {
+class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
  public:
   EnemyRagdollController* ERC = nullptr;
   SceneObject* Shield = nullptr;
@@ -74,7 +76,9 @@ class Enemy : public Component, public AnimatorIKReceiver {
   ZombieTuning tuning;
 
   // Damage interface (bullets, hazards, the wave director).
-  void DoHit(Rigidbody* rb, Vec3 dir, int damage);
+  void DoHit(Rigidbody* rb, Vec3 dir, int damage) override;
+  bool IsDead() const override { return dead; }
+  float RemainingHealth() const override { return health; }
   void SlowMe(float percantageOfSlow);
   void RewriteTargetYPos();
   void DoObjectHit();
@@ -103,6 +107,7 @@ class Enemy : public Component, public AnimatorIKReceiver {
   Sequence ClearAttackAfter(float seconds);
   Vec3 PlayerGround() const;
 
+  GameEvents* events_ = nullptr;
   Tween attackTween_, blendTween_, slowTween_, mouthTween_;
   float mouthValue_ = 0;
 };
