@@ -8,7 +8,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
 #include "platform/core/SceneManager.h"
-#include "platform/core/Table.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "scenes/GameScene.h"
@@ -21,7 +20,6 @@ void Run(benchmark::State& state, int zombies) {
   const auto dir = std::filesystem::temp_directory_path() / "gatehold-bench-game";
   std::filesystem::remove_all(dir);
   Files::SetDataDir(dir.string());
-  Tables::SetDir(GATEHOLD_TABLES_DIR);
   if (std::string error; !LoadGameTables(&error)) return state.SkipWithError(error.c_str());
   Engine::Reset();
   Input input;

@@ -1,3 +1,3 @@
 add_executable(bench_game ${CMAKE_CURRENT_LIST_DIR}/bench_game.cpp)
 target_link_libraries(bench_game PRIVATE gh_scenes gh_input benchmark::benchmark)
-target_compile_definitions(bench_game PRIVATE GATEHOLD_TABLES_DIR="${PROJECT_SOURCE_DIR}/data")
+gatehold_tables(bench_game)

@@ -42,11 +42,9 @@ template <class T> std::string Members(T record) {
 }
 
 TEST(ZombieTables, TheShippedTableIsWhatAZombiePlaysWithByDefault) {
-  const std::string before = Tables::Dir();
-  Tables::SetDir(GATEHOLD_SOURCE_DIR "/data");
+  // Read from beside the test binary, where the build puts them as it does for the game.
   std::string error;
   ASSERT_TRUE(LoadGameTables(&error)) << error;
-  Tables::SetDir(before);
   const ZombieTable& shipped = CurrentGameTables()->zombies;
   // A zombie built without the table (tests, tools) behaves as the arena's do.
   EXPECT_EQ(Members(shipped.tuning), Members(ZombieTuning{}));
