@@ -18,15 +18,15 @@
 namespace gh {
 
 AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int frequency)
-    : name_(std::move(name)), frequency_(frequency > 0 ? frequency : kFrequency) {
+    : name_(std::move(name)), count_(static_cast<int>(samples.size())), frequency_(frequency > 0 ? frequency : kFrequency) {
   Publish(std::move(samples));
 }
 
 AudioClip::AudioClip(std::string name, int samples, int job) : name_(std::move(name)), count_(samples), job_(job) {}
 
 void AudioClip::Publish(std::vector<int16_t> samples) {
+  // count_ is never written here: the frame thread may be reading it while the worker publishes.
   samples_ = std::move(samples);
-  count_ = static_cast<int>(samples_.size());
   double sum = 0;
   int peak = 0;
   for (int16_t s : samples_) {
@@ -664,6 +664,7 @@ std::vector<int16_t> Render(const Recipe& r, const std::atomic<bool>* cancel) {
   Synth s(r.seconds, Seed(r.name));
   s.cancel = cancel;
   r.make(s);
+  if (cancel && cancel->load(std::memory_order_relaxed)) return {};  // skips the passes over the whole clip
   if (r.loop > 0) s.Wrap(r.loop);
   return s.Finish(r.peak, r.loop > 0);
 }
