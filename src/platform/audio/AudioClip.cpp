@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #include "platform/audio/ClipSynth.h"
 #include "platform/core/Log.h"
@@ -11,7 +19,15 @@
 namespace gh {
 
 AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int frequency)
-    : name_(std::move(name)), samples_(std::move(samples)), frequency_(frequency > 0 ? frequency : kFrequency) {
+    : name_(std::move(name)), count_(static_cast<int>(samples.size())), frequency_(frequency > 0 ? frequency : kFrequency) {
+  Publish(std::move(samples));
+}
+
+AudioClip::AudioClip(std::string name, int samples, int job) : name_(std::move(name)), count_(samples), job_(job) {}
+
+void AudioClip::Publish(std::vector<int16_t> samples) {
+  // count_ is never written here: the frame thread may be reading it while the worker publishes.
+  samples_ = std::move(samples);
   double sum = 0;
   int peak = 0;
   for (int16_t s : samples_) {
@@ -20,10 +36,10 @@ AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int frequen
   }
   peak_ = static_cast<float>(peak) / 32767.0f;
   rms_ = samples_.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(samples_.size())) / 32767.0);
+  ready_.store(true, std::memory_order_release);
 }
 
 namespace {
-
 
 using namespace synth;
 
@@ -174,7 +190,7 @@ struct Recipe {
   const char* name;
   float seconds;
   float peak;
-  void (*make)(Synth&);
+  ClipMaker make;
   float loop = 0;  // > 0: a loop of this many seconds; the rest of `seconds` folds onto its start
 };
 
@@ -411,72 +427,177 @@ uint32_t Seed(std::string_view name) {
   return h;
 }
 
-// Each clip is synthesised the first time it is asked for and kept for the run, so a scene pays
-// only for the clips it uses (the whole set costs about a second in a debug build).
-struct Library {
-  std::vector<std::string> names;
-  std::map<std::string, ClipRecipe, std::less<>> added;  // the game's own clips
-  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips;
-  std::vector<std::string> warned;
+// The samples of a recipe (garbage once *cancel is set).
+std::vector<int16_t> Render(const Recipe& r, const std::atomic<bool>* cancel) {
+  Synth s(r.seconds, Seed(r.name));
+  s.cancel = cancel;
+  r.make(s);
+  if (cancel && cancel->load(std::memory_order_relaxed)) return {};  // skips the passes over the whole clip
+  if (r.loop > 0) s.Wrap(r.loop);
+  return s.Finish(r.peak, r.loop > 0);
+}
+
+// What Render's result will hold, known before it runs.
+int RenderedSamples(const Recipe& r) {
+  std::size_t n = SampleCount(r.seconds);
+  if (r.loop > 0) {
+    const std::size_t wrapped = SampleCount(r.loop);
+    if (wrapped != 0 && wrapped < n) n = wrapped;
+  }
+  return static_cast<int>(n);
+}
+
+// The game folders' recipes; a deque, so a queued job's recipe stays where it is.
+struct Added {
+  std::string name;
+  Recipe recipe;
 };
-
-Library& Lib() {
-  static Library lib = [] {
-    Library l;
-    for (const Recipe& r : kRecipes) l.names.emplace_back(r.name);
-    return l;
-  }();
-  return lib;
+std::deque<Added>& AddedRecipes() {
+  static std::deque<Added> added;
+  return added;
 }
 
-std::unique_ptr<AudioClip> Make(std::string_view name, float seconds, float peak, float loop,
-                                const std::function<void(Synth&)>& make) {
-  Synth s(seconds, Seed(name));
-  make(s);
-  if (loop > 0) s.Wrap(loop);
-  return std::make_unique<AudioClip>(std::string(name), s.Finish(peak, loop > 0));
-}
-
-}  // namespace
-
-std::unique_ptr<AudioClip> AudioClips::Synthesize(std::string_view name) {
+const Recipe* Find(std::string_view name) {
   for (const Recipe& r : kRecipes)
-    if (name == r.name) return Make(name, r.seconds, r.peak, r.loop, r.make);
-  const Library& l = Lib();
-  if (auto it = l.added.find(name); it != l.added.end())
-    return Make(name, it->second.seconds, it->second.peak, it->second.loop, it->second.make);
+    if (name == r.name) return &r;
+  for (const Added& a : AddedRecipes())
+    if (name == a.name) return &a.recipe;
   return nullptr;
 }
 
+// A clip asked for and not yet made. `taken` is set (under the library's lock) by the first thread
+// that starts on it; the frame thread never waits for the worker, it makes the clip itself and tells
+// the worker to stop (the worker runs at idle priority and may not get the processor for a while).
+struct Job {
+  const Recipe* recipe;
+  AudioClip* clip;
+  bool taken = false;
+  std::atomic<bool> cancel{false};
+  Job(const Recipe* r, AudioClip* c) : recipe(r), clip(c) {}
+};
+
+}  // namespace
+
+// A scene asks for its clips while it is built; a clip costs milliseconds to synthesise (the whole
+// set most of a second), so the requests only queue the work, and the first frame comes without it.
+struct AudioClipLibrary {
+  std::vector<std::string> names;
+  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips;  // frame thread only
+  std::vector<std::string> warned;                                       // frame thread only
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Job> jobs;  // a deque: a job stays where it is while others are added
+  std::size_t next = 0;  // the first job the worker has not looked at
+  bool stopping = false;
+  std::thread worker;
+
+  AudioClipLibrary() {
+    for (const Recipe& r : kRecipes) names.emplace_back(r.name);
+  }
+
+  ~AudioClipLibrary() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      for (Job& j : jobs) j.cancel.store(true, std::memory_order_relaxed);
+    }
+    wake.notify_all();
+    if (worker.joinable()) worker.join();
+  }
+
+  const AudioClip* Get(std::string_view name) {
+    auto it = clips.find(name);
+    if (it != clips.end()) return it->second.get();
+    if (const Recipe* r = Find(name)) {
+      AudioClip* clip;
+      {
+        std::lock_guard lock(mutex);
+        clip = new AudioClip(r->name, RenderedSamples(*r), static_cast<int>(jobs.size()));
+        clips.emplace(std::string(name), std::unique_ptr<AudioClip>(clip));
+        jobs.emplace_back(r, clip);
+        if (!worker.joinable()) worker = std::thread([this] { Work(); });
+      }
+      wake.notify_one();
+      return clip;
+    }
+    if (std::find(warned.begin(), warned.end(), name) == warned.end()) {
+      warned.emplace_back(name);
+      Log::Warning("No audio clip named \"" + std::string(name) + "\"");
+    }
+    return nullptr;
+  }
+
+  // Runs no log or trace (neither is thread-safe) and touches no clip but through Publish under the lock.
+  void Work() {
+#if defined(__linux__)
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);  // the frame thread comes first
+#endif
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return stopping || next < jobs.size(); });
+      if (stopping) return;
+      Job& j = jobs[next++];
+      if (j.taken) continue;
+      j.taken = true;
+      lock.unlock();
+      std::vector<int16_t> pcm = Render(*j.recipe, &j.cancel);
+      lock.lock();
+      if (!j.cancel.load(std::memory_order_relaxed) && !j.clip->ready()) j.clip->Publish(std::move(pcm));
+    }
+  }
+
+  // On the frame thread, for a clip it needs now.
+  void Make(const AudioClip& clip) {
+    Job* j;
+    {
+      std::lock_guard lock(mutex);
+      if (clip.ready()) return;
+      j = &jobs[static_cast<std::size_t>(clip.job_)];
+      j->taken = true;
+      j->cancel.store(true, std::memory_order_relaxed);  // if the worker has it, it stops
+    }
+    std::vector<int16_t> pcm = Render(*j->recipe, nullptr);
+    std::lock_guard lock(mutex);
+    if (!j->clip->ready()) j->clip->Publish(std::move(pcm));
+  }
+};
+
+namespace {
+AudioClipLibrary& Lib() {
+  static AudioClipLibrary lib;
+  return lib;
+}
+}  // namespace
+
+void AudioClip::Make() const { Lib().Make(*this); }
+
+std::unique_ptr<AudioClip> AudioClips::Synthesize(std::string_view name) {
+  const Recipe* r = Find(name);
+  return r ? std::make_unique<AudioClip>(r->name, Render(*r, nullptr)) : nullptr;
+}
+
+const std::vector<std::string>& AudioClips::Names() { return Lib().names; }
+
 bool AudioClips::Add(std::string name, ClipRecipe recipe) {
-  Library& l = Lib();
   const bool valid = !name.empty() && recipe.make && recipe.seconds > 0 && recipe.seconds <= 60 && recipe.peak > 0 &&
                      recipe.peak <= 1 && recipe.loop >= 0 && recipe.loop <= recipe.seconds;
   if (!valid) {
     Log::Warning("Audio clip \"" + name + "\" not added: its recipe has no length, peak or maker");
     return false;
   }
+  AudioClipLibrary& l = Lib();
   if (std::find(l.names.begin(), l.names.end(), name) != l.names.end()) {
     Log::Warning("Audio clip \"" + name + "\" not added: the name is taken");
     return false;
   }
   l.names.push_back(name);
-  l.added.emplace(std::move(name), std::move(recipe));
+  Added& a = AddedRecipes().emplace_back(Added{std::move(name), {}});
+  a.recipe = Recipe{a.name.c_str(), recipe.seconds, recipe.peak, recipe.make, recipe.loop};
   return true;
 }
 
-const std::vector<std::string>& AudioClips::Names() { return Lib().names; }
-
-const AudioClip* AudioClips::Get(std::string_view name) {
-  Library& l = Lib();
-  auto it = l.clips.find(name);
-  if (it != l.clips.end()) return it->second.get();
-  if (auto made = Synthesize(name)) return l.clips.emplace(std::string(name), std::move(made)).first->second.get();
-  if (std::find(l.warned.begin(), l.warned.end(), name) == l.warned.end()) {
-    l.warned.emplace_back(name);
-    Log::Warning("No audio clip named \"" + std::string(name) + "\"");
-  }
-  return nullptr;
-}
+const AudioClip* AudioClips::Get(std::string_view name) { return Lib().Get(name); }
 
 }  // namespace gh

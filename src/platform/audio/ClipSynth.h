@@ -3,15 +3,21 @@
 // (AudioClips::Add). Everything here is deterministic: a clip made from the same seed has the
 // same samples on every run and never touches the game's random source.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
+
+#include "platform/audio/AudioClip.h"
 
 namespace gh::synth {
 
 constexpr float kFs = static_cast<float>(AudioClip::kFrequency);
 constexpr float kTwoPi = 6.28318530718f;
+
+inline std::size_t SampleCount(float seconds) { return static_cast<std::size_t>(seconds * kFs); }
 
 // Local generator with a fixed seed per clip, so synthesis never moves the game's random source.
 struct Rng {
@@ -78,7 +84,7 @@ inline float Env(float t, float dur, float attack, float tau) {
 
 class Synth {
  public:
-  Synth(float seconds, uint32_t seed) : buf(static_cast<std::size_t>(seconds * kFs)), rng{seed ? seed : 1u} {}
+  Synth(float seconds, uint32_t seed) : buf(SampleCount(seconds)), rng{seed ? seed : 1u} {}
 
   // Filtered noise; the low-pass cutoff glides from lp0 to lp1.
   void Noise(float t0, float dur, float amp, float attack, float tau, float lp0, float hp = 0, float lp1 = -1) {
@@ -151,7 +157,7 @@ class Synth {
   // Folds everything past `seconds` back onto the start: the clip loops without a seam, and tails
   // ring on into the next time round.
   void Wrap(float seconds) {
-    const std::size_t n = static_cast<std::size_t>(seconds * kFs);
+    const std::size_t n = SampleCount(seconds);
     if (n == 0 || n >= buf.size()) return;
     for (std::size_t i = n; i < buf.size(); ++i) buf[i % n] += buf[i];
     buf.resize(n);
@@ -184,13 +190,18 @@ class Synth {
 
   std::vector<float> buf;
   Rng rng;
+  // Set from another thread: the rest of the work is skipped and the result is thrown away.
+  const std::atomic<bool>* cancel = nullptr;
 
  private:
   template <class F>
   void Range(float t0, float dur, F&& sample) {
     std::size_t i0 = static_cast<std::size_t>(std::max(0.0f, t0) * kFs);
     std::size_t n = static_cast<std::size_t>(dur * kFs);
-    for (std::size_t i = 0; i < n && i0 + i < buf.size(); ++i) buf[i0 + i] += sample(static_cast<float>(i) / kFs);
+    for (std::size_t i = 0; i < n && i0 + i < buf.size(); ++i) {
+      if ((i & 4095) == 0 && cancel && cancel->load(std::memory_order_relaxed)) return;
+      buf[i0 + i] += sample(static_cast<float>(i) / kFs);
+    }
   }
 };
 

@@ -691,20 +691,61 @@ TEST(AudioClipLibrary, ArenaAndPlayerSoundsHaveTheShapeTheirMomentNeeds) {
   EXPECT_GT(Rms(horn, 2.2f, 2.4f), 0.5f * held);
 }
 
-TEST(AudioClipLibrary, GameClipsAreMadeLazilyFromTheirRecipeAndSeededByName) {
-  int made = 0;
-  auto tone = [&made](synth::Synth& s) {
-    ++made;
-    s.Tone(0, 0.3f, 440, 440, 1.0f, 0.01f, 0.1f);
-    s.Noise(0, 0.3f, 0.2f, 0.01f, 0.1f, 3000);
-  };
-  ASSERT_TRUE(AudioClips::Add("test_tone_a", ClipRecipe{0.3f, 0.8f, tone}));
-  ASSERT_TRUE(AudioClips::Add("test_tone_b", ClipRecipe{0.3f, 0.8f, tone}));
-  EXPECT_EQ(made, 0) << "nothing is synthesised until asked for";
+// A request only queues the synthesis. Its length is known at once; the samples come from the
+// background worker or, for the first clip used before the worker got to it, from that use: the
+// same samples either way. Reading from the back of the queue while the worker works from the front
+// makes the two meet on some clip.
+TEST(AudioClipLibrary, AClipIsUsableAtOnceAndTheSameWhoeverMakesIt) {
+  const auto& names = AudioClips::Names();
+  std::vector<const AudioClip*> clips;
+  for (const std::string& n : names) clips.push_back(AudioClips::Get(n));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(AudioClips::Get(names[i]), clips[i]) << "one clip per name";
+    EXPECT_EQ(clips[i]->samples(), AudioClips::Synthesize(names[i])->samples()) << names[i] << ": known before it is made";
+  }
+  for (std::size_t i = names.size(); i-- > 0;) {
+    const auto fresh = AudioClips::Synthesize(names[i]);
+    EXPECT_EQ(clips[i]->data(), fresh->data()) << names[i];
+    EXPECT_TRUE(clips[i]->ready());
+    EXPECT_EQ(clips[i]->samples(), static_cast<int>(clips[i]->data().size())) << names[i];
+    EXPECT_EQ(clips[i]->rms(), fresh->rms()) << names[i];
+    EXPECT_EQ(clips[i]->peak(), fresh->peak()) << names[i];
+  }
+}
+
+// A sound started the moment its clip is asked for plays its full length and reaches the device
+// with its samples, made or not.
+TEST_F(AudioTest, ALibraryClipPlaysFromTheFrameItIsAskedFor) {
+  auto owned = std::make_unique<RecordingDevice>();
+  RecordingDevice* dev = owned.get();
+  Audio::Get().SetDevice(std::move(owned));
+  const AudioClip* clip = AudioClips::Get("death_sting");
+  AudioSource* s = MakeSource("Sting");
+  s->PlayOneShot(clip);
+  EXPECT_TRUE(s->isPlaying());
+  Step();
+  const RecordingDevice::V* v = dev->Playing();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->clip, clip);
+  EXPECT_TRUE(clip->ready()) << "its loudness went into the mix";
+  EXPECT_EQ(clip->data(), AudioClips::Synthesize("death_sting")->data());
+  EXPECT_NEAR(SecondsPlaying(s, 1000) + kDt, clip->length(), kDt + 1e-4f);
+}
+
+int g_testToneMade = 0;
+void TestTone(synth::Synth& s) {
+  ++g_testToneMade;
+  s.Tone(0, 0.3f, 440, 440, 1.0f, 0.01f, 0.1f);
+  s.Noise(0, 0.3f, 0.2f, 0.01f, 0.1f, 3000);
+}
+
+TEST(AudioClipLibrary, GameClipsAreMadeFromTheirRecipeWhenAskedForAndSeededByName) {
+  ASSERT_TRUE(AudioClips::Add("test_tone_a", ClipRecipe{0.3f, 0.8f, TestTone}));
+  ASSERT_TRUE(AudioClips::Add("test_tone_b", ClipRecipe{0.3f, 0.8f, TestTone}));
+  EXPECT_EQ(g_testToneMade, 0) << "nothing is synthesised until asked for";
   const AudioClip* a = AudioClips::Get("test_tone_a");
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(AudioClips::Get("test_tone_a"), a) << "made once";
-  EXPECT_EQ(made, 1);
+  EXPECT_EQ(AudioClips::Get("test_tone_a"), a) << "one clip per name";
   EXPECT_NEAR(a->length(), 0.3f, 1e-3f);
   EXPECT_NEAR(a->peak(), 0.8f, 0.01f);
   EXPECT_EQ(AudioClips::Synthesize("test_tone_a")->data(), a->data());
@@ -714,9 +755,9 @@ TEST(AudioClipLibrary, GameClipsAreMadeLazilyFromTheirRecipeAndSeededByName) {
   EXPECT_EQ(names.back(), "test_tone_b");
 
   Log::Capture log;
-  EXPECT_FALSE(AudioClips::Add("test_tone_a", ClipRecipe{0.3f, 0.8f, tone})) << "a taken name";
-  EXPECT_FALSE(AudioClips::Add("explosion_big", ClipRecipe{0.3f, 0.8f, tone})) << "a platform name";
-  EXPECT_FALSE(AudioClips::Add("test_silent", ClipRecipe{0.0f, 0.8f, tone})) << "no length";
+  EXPECT_FALSE(AudioClips::Add("test_tone_a", ClipRecipe{0.3f, 0.8f, TestTone})) << "a taken name";
+  EXPECT_FALSE(AudioClips::Add("explosion_big", ClipRecipe{0.3f, 0.8f, TestTone})) << "a platform name";
+  EXPECT_FALSE(AudioClips::Add("test_silent", ClipRecipe{0.0f, 0.8f, TestTone})) << "no length";
   EXPECT_FALSE(AudioClips::Add("test_no_maker", ClipRecipe{0.3f, 0.8f, nullptr}));
   EXPECT_EQ(log.Count(LogLevel::Warning), 4u);
   EXPECT_EQ(AudioClips::Get("test_silent"), nullptr);
