@@ -19,6 +19,7 @@ class EnemyRagdollController;
 class NavMeshAgent;
 class Rigidbody;
 class SkinnedMeshRenderer;
+class ZombieBody;
 
 class Enemy : public Component, public AnimatorIKReceiver {
  public:
@@ -69,6 +70,10 @@ class Enemy : public Component, public AnimatorIKReceiver {
   LayerMask crouchOverlapsMask = 0;
   Transform* crouchDetectorTransform = nullptr;
   int currentStateID = 0;
+  // Set by the scene: the navigation agent's radius (how far zombies keep apart), and the drawn
+  // body that shows blows, hits and death (none in bare test zombies).
+  float agentRadius = 0.15f;
+  ZombieBody* body = nullptr;
 
   // Damage interface (bullets, hazards, the wave director).
   void DoHit(Rigidbody* rb, Vec3 dir, int damage);
