@@ -15,6 +15,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderWorld.h"
+#include "platform/render/Surfaces.h"
 
 namespace gh {
 namespace {
@@ -235,8 +236,10 @@ ZombieWardrobe::Part MakeJaw(int build) {
 }
 
 std::shared_ptr<Material> Flat(Color c) { return Material::Create(c); }
-std::shared_ptr<Material> Cloth(Color c) {
-  auto m = Material::Create(c);
+// Woven cloth whose average is the tint (a named surface multiplies its own colours by the tint).
+std::shared_ptr<Material> Cloth(Color c, Vec3 clothMean) {
+  const Vec3 k = glm::max(clothMean, Vec3(0.05f));
+  auto m = Material::Create(Color(Vec3(c) / k, c.a));
   m->surface = Surface::Cloth;
   m->surfaceMapping = SurfaceMapping::Uv;
   m->surfaceTile = 3;
@@ -265,8 +268,9 @@ ZombieWardrobe::ZombieWardrobe(ZombieLook look) : look_(std::move(look)) {
       for (int cut = 0; cut < kCuts; ++cut) parts_.push_back(MakePart(bone, build, cut));
   for (int build = 0; build < kBuilds; ++build) jaws_.push_back(MakeJaw(build));
   for (Color c : look_.skinTints) skin_.push_back(Flat(c));
-  for (Color c : look_.shirtTints) shirt_.push_back(Cloth(c));
-  for (Color c : look_.trouserTints) trousers_.push_back(Cloth(c));
+  const Vec3 clothMean = Surfaces::Get(Surface::Cloth).mean;
+  for (Color c : look_.shirtTints) shirt_.push_back(Cloth(c, clothMean));
+  for (Color c : look_.trouserTints) trousers_.push_back(Cloth(c, clothMean));
   mouth_ = Flat(look_.mouthColor);
   wound_ = Flat(look_.woundColor);
   shoe_ = Flat(look_.shoeColor);

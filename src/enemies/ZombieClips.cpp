@@ -49,9 +49,11 @@ std::shared_ptr<AnimationClip> Gait(const std::string& name, float length, float
   clip->AddRotation("UpperLeg.R", Wave(length, stride * (1 - limp), kPi, -4), {}, Wave(length, 4 * limp, kPi, 3 * limp));
   clip->AddRotation("LowerLeg.L", Wave(length, stride * 0.7f, kPi / 2, stride * 0.7f), {}, {});
   clip->AddRotation("LowerLeg.R", Wave(length, stride * 0.7f * (1 - limp), 3 * kPi / 2, stride * 0.5f), {}, {});
-  // Both arms reach forward, a little apart, rising and falling out of step.
-  clip->AddRotation("UpperArm.L", Wave(length, arms, kPi, -82), Wave(length, 4, 0, 8), Wave(length, 5, 1, -10));
-  clip->AddRotation("UpperArm.R", Wave(length, arms, 0.6f, -76), Wave(length, 4, 2, -8), Wave(length, 5, 2, 10));
+  // Both arms reach forward, a little apart, rising and falling out of step. They hang from a
+  // torso that leans forward (the lean and a zombie's own hunch), so they rise that much more.
+  const float reach = -92 - lean;
+  clip->AddRotation("UpperArm.L", Wave(length, arms, kPi, reach - 4), Wave(length, 4, 0, 8), Wave(length, 5, 1, -10));
+  clip->AddRotation("UpperArm.R", Wave(length, arms, 0.6f, reach + 2), Wave(length, 4, 2, -8), Wave(length, 5, 2, 10));
   clip->AddRotation("LowerArm.L", Wave(length, 8, 1, -18), {}, {});
   clip->AddRotation("LowerArm.R", Wave(length, 8, 2.5f, -12), {}, {});
   clip->AddRotation("Spine", Wave(length, 3, 0, lean), Wave(length, 7, kPi / 2), Wave(length, 4 + 6 * limp, kPi / 2));
@@ -67,11 +69,11 @@ std::shared_ptr<AnimationClip> Gait(const std::string& name, float length, float
 std::shared_ptr<AnimationClip> Swipe() {
   const float L = ZombieClips::kSwipeLength;
   auto clip = std::make_shared<AnimationClip>("Attack", L);
-  clip->AddRotation("UpperArm.R", Loop(L, {{0, -95}, {0.15f, -60}, {0.45f, -55}, {0.8f, -150}, {L, -95}}),
+  clip->AddRotation("UpperArm.R", Loop(L, {{0, -115}, {0.15f, -75}, {0.45f, -70}, {0.8f, -165}, {L, -115}}),
                     Loop(L, {{0, -35}, {0.15f, -45}, {0.45f, -10}, {0.8f, 15}, {L, -35}}),
                     Loop(L, {{0, 20}, {0.15f, 10}, {0.45f, 5}, {0.8f, 35}, {L, 20}}));
   clip->AddRotation("LowerArm.R", Loop(L, {{0, -10}, {0.15f, -25}, {0.45f, -30}, {0.8f, -70}, {L, -10}}), {}, {});
-  clip->AddRotation("UpperArm.L", Loop(L, {{0, -100}, {0.3f, -85}, {0.7f, -90}, {L, -100}}),
+  clip->AddRotation("UpperArm.L", Loop(L, {{0, -120}, {0.3f, -105}, {0.7f, -110}, {L, -120}}),
                     Loop(L, {{0, 20}, {0.5f, 10}, {L, 20}}), {});
   clip->AddRotation("LowerArm.L", Loop(L, {{0, -35}, {0.5f, -20}, {L, -35}}), {}, {});
   clip->AddRotation("Spine", Loop(L, {{0, 22}, {0.2f, 18}, {0.6f, 8}, {0.85f, 6}, {L, 22}}),

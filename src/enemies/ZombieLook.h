@@ -25,7 +25,7 @@ struct ZombieLook {
   float buildMin = 0.85f, buildMax = 1.22f;    // width of the body [Limit: 0.5..2]
   float hunchMin = 4, hunchMax = 24;           // degrees the back bends forward
   float headTiltMax = 16;                      // degrees the head hangs to one side
-  float armDroopMax = 22;                      // degrees one arm hangs below the other
+  float armDroopMax = 12;                      // degrees one arm hangs below the other
 
   // Feedback.
   float flinchDegrees = 22;  // how far the torso snaps back on a hit
