@@ -77,6 +77,7 @@ TEST_F(ZombieBodyTest, EveryBoneWearsALowPolyPartWithAMaterialPerSubMeshFacingOu
       EXPECT_GT(OutwardShare(*mr->mesh), 0.65f) << b.name << " is turned inside out";
     }
     const int tris = CountTriangles(e->object());
+    RecordProperty(std::string("triangles_") + name, tris);
     EXPECT_GT(tris, 300) << "a body, not a stick figure";
     EXPECT_LE(tris, 800) << "low-poly: the arena draws a dozen of them under software rendering";
   }
