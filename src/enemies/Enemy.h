@@ -23,6 +23,7 @@ class GameEvents;
 class NavMeshAgent;
 class Rigidbody;
 class SkinnedMeshRenderer;
+class ZombieBody;
 
 class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
  public:
@@ -74,6 +75,10 @@ class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
   Transform* crouchDetectorTransform = nullptr;
   int currentStateID = 0;
   ZombieTuning tuning;
+  // Set by the scene: the navigation agent's radius (how far zombies keep apart), and the drawn
+  // body that shows blows, hits and death (none in bare test zombies).
+  float agentRadius = 0.15f;
+  ZombieBody* body = nullptr;
 
   // Damage interface (bullets, hazards, the wave director).
   void DoHit(Rigidbody* rb, Vec3 dir, int damage) override;

@@ -10,7 +10,6 @@ namespace gh {
 struct ZombieTuning {
   struct Chase {
     float speed = 5;                   // m/s at each wave's start and after a crouch
-    float radius = 0.15f;              // avoidance radius
     float startAcceleration = 20;      // until the first chase step sets `acceleration`
     float startStoppingDistance = 0.5f;
     float acceleration = 10;
@@ -45,7 +44,6 @@ struct ZombieTuning {
 
 template <class V> void Fields(ZombieTuning::Chase& r, V& v) {
   v("speed", r.speed, {0, 50});
-  v("radius", r.radius, {0.01, 5});
   v("startAcceleration", r.startAcceleration, {0, 1e5});
   v("startStoppingDistance", r.startStoppingDistance, {0, 10});
   v("acceleration", r.acceleration, {0, 1e5});

@@ -161,7 +161,7 @@ void BuildGameScene(Scene& s, int zombies) {
   panel->SetActive(false);
 
   // Zombies: twelve ordinary ones and two larger boss zombies.
-  const ZombieLayers zl{L.enemy, Layers::Bit(L.player), Layers::Bit(L.lowObstacle)};
+  const ZombieLayers zl{L.enemy, Layers::Bit(L.player), Layers::Bit(L.lowObstacle), tables->zombies.fields.agentRadius};
   auto controller = MakeZombieController();
   SceneObject* managers = s.CreateObject("GameManager");
   auto* gameHud = managers->AddComponent<GameHud>();
@@ -179,9 +179,9 @@ void BuildGameScene(Scene& s, int zombies) {
   gm->spawnPoint = tables->arena.spawns.zombies;
   const ZombieTable& zt = tables->zombies;
   for (int i = 0; i < zombies; ++i)
-    gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller, zt));
+    gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller, nullptr, zt));
   for (int i = 0; i < zt.roster.bosses; ++i)
-    gm->bossZombies.push_back(BuildZombie(s, "BossZombie" + std::to_string(i), i, zt.roster.bossScale, zl, controller, zt));
+    gm->bossZombies.push_back(BuildZombie(s, "BossZombie" + std::to_string(i), i, zt.roster.bossScale, zl, controller, nullptr, zt));
 
   SceneObject* pgmObj = s.CreateObject("PlayerGameManager");
   auto* pgm = pgmObj->AddComponent<PlayerGameManager>();

@@ -39,8 +39,9 @@ struct ZombieRoster {
   float bossScale = 1.35f;
 };
 
-// Enemy's fields that carry the design's names.
+// Enemy's fields the builder sets: the design's, and the agent's radius (how far zombies keep apart).
 struct ZombieFields {
+  float agentRadius = 0.3f;  // as ZombieLayers' default
   float attackRange = 1.4f;
   float pathUpdateFrequency = 2;
   float maxDestinationValue = 1500;
@@ -86,6 +87,7 @@ template <class V> void Fields(ZombieRoster& r, V& v) {
   v("bossScale", r.bossScale, {0.1, 10});
 }
 template <class V> void Fields(ZombieFields& r, V& v) {
+  v("agentRadius", r.agentRadius, {0.01, 5});
   v("attackRange", r.attackRange, {0, 20});
   v("pathUpdateFrequency", r.pathUpdateFrequency, {0.01, 60});
   v("maxDestinationValue", r.maxDestinationValue, {0, 1e8});

@@ -4,7 +4,6 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/ClipSynth.h"
-#include "platform/render/ParticleSystem.h"
 #include "platform/ui/SpritePainter.h"
 
 namespace gh {
@@ -133,21 +132,6 @@ const ShotSound kShots[] = {
      }},
 };
 
-ParticleSettings Blood() {
-  ParticleSettings s;
-  s.duration = 0.5f;
-  s.burstCount = 18;
-  s.lifetimeMin = 0.35f, s.lifetimeMax = 0.8f;
-  s.speedMin = 1.5f, s.speedMax = 4;
-  s.sizeMin = 0.06f, s.sizeMax = 0.14f;
-  s.endSize = 1.4f;
-  s.colorA = {0.55f, 0.02f, 0.02f, 1}, s.colorB = {0.8f, 0.06f, 0.04f, 1};
-  s.endColor = {0.7f, 0.7f, 0.7f, 0};
-  s.gravity = 1, s.drag = 1;
-  s.shape = ParticleShape::Cone, s.shapeAngle = 45;
-  return s;
-}
-
 }  // namespace
 
 void RegisterWeaponAssets() {
@@ -156,7 +140,6 @@ void RegisterWeaponAssets() {
   done = true;
   for (const WeaponPicture& p : kPictures) Sprites::Add(p.name, p.make);
   for (const ShotSound& s : kShots) AudioClips::Add(s.name, ClipRecipe{s.seconds, s.peak, s.make});
-  ParticlePresets::Add("blood", Blood());
 }
 
 }  // namespace gh

@@ -3,7 +3,7 @@
 // ("weapon_pistol", "weapon_smg", "weapon_rifle", "weapon_shotgun", "weapon_sniper",
 // "weapon_rocket_launcher", "weapon_grenade_launcher", "weapon_lmg", "weapon_knife"), the gunshots
 // ("gunshot_pistol", "gunshot_rifle", "gunshot_smg", "gunshot_shotgun", "gunshot_sniper",
-// "gunshot_silenced") and the "blood" particle preset of a hit on a zombie.
+// "gunshot_silenced").
 
 namespace gh {
 

@@ -1,15 +1,18 @@
-// The zombies' voices and tuning table as the game loads them.
+// The zombies' voices, blood and tuning table as the game loads them.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "SceneTest.h"
 #include "enemies/Enemy.h"
-#include "enemies/ZombieSounds.h"
+#include "enemies/ZombieAssets.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/core/Table.h"
 #include "scenes/GameTables.h"
+#include "scenes/ZombieFactory.h"
 
 namespace gh::test {
 namespace {
@@ -54,10 +57,11 @@ TEST(ZombieTables, TheShippedTableIsWhatAZombiePlaysWithByDefault) {
   EXPECT_EQ(shipped.fields.pathUpdateFrequency, plain.pathUpdateFrequency);
   EXPECT_EQ(shipped.fields.maxDestinationValue, plain.maxDestinationValue);
   EXPECT_EQ(shipped.fields.SlowTime, plain.SlowTime);
+  EXPECT_EQ(shipped.fields.agentRadius, ZombieLayers{}.agentRadius);
 }
 
 TEST(ZombieTables, VoicesAreRegisteredAudibleAndDistinct) {
-  RegisterZombieSounds();
+  RegisterZombieAssets();
   std::vector<std::string> names;
   for (int i = 1; i <= 4; ++i) names.push_back("zombie_growl_" + std::to_string(i));
   for (int i = 1; i <= 3; ++i) names.push_back("zombie_scream_quiet_" + std::to_string(i));
@@ -74,6 +78,26 @@ TEST(ZombieTables, VoicesAreRegisteredAudibleAndDistinct) {
   EXPECT_NE(AudioClips::Get("zombie_growl_1")->data(), AudioClips::Get("zombie_growl_2")->data());
   EXPECT_GT(AudioClips::Get("zombie_scream_loud")->peak(), AudioClips::Get("zombie_scream_quiet_1")->peak())
       << "the entry scream is the loud one";
+}
+
+class ZombieBlood : public SceneTest {};
+
+TEST_F(ZombieBlood, SpraysOnceAndCoversRatherThanGlows) {
+  RegisterZombieAssets();
+  const ParticleSettings* blood = ParticlePresets::Get("blood");
+  ASSERT_NE(blood, nullptr);
+  SceneObject* o = scene->CreateObject("Hit");
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ASSERT_TRUE(ps->ApplyPreset("blood"));
+  ps->Play();
+  EXPECT_FALSE(ps->loop);
+  EXPECT_FALSE(ps->additive);
+  EXPECT_GT(ps->gravity, 0) << "falls";
+  Step(6);
+  EXPECT_GT(ps->particleCount(), 0);
+  StepSeconds(ps->duration + ps->lifetimeMax + 0.1f);
+  EXPECT_FALSE(ps->isPlaying());
+  EXPECT_EQ(ps->particleCount(), 0) << "all gone after the burst";
 }
 
 }  // namespace

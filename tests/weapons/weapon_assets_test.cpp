@@ -1,4 +1,4 @@
-// What the weapons add to the platform's libraries: pictures, gunshots and the blood of a hit.
+// What the weapons add to the platform's libraries: pictures and gunshots.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +6,6 @@
 
 #include "SceneTest.h"
 #include "platform/audio/AudioClip.h"
-#include "platform/render/ParticleSystem.h"
 #include "platform/ui/Sprite.h"
 #include "weapons/WeaponAssets.h"
 
@@ -58,23 +57,6 @@ TEST_F(WeaponAssets, GunshotsStartLoudAndDie) {
     EXPECT_EQ(AudioClips::Synthesize(n)->data(), shot->data()) << "the same samples every time";
   }
   EXPECT_GT(AudioClips::Get("gunshot_sniper")->length(), AudioClips::Get("gunshot_smg")->length()) << "a longer tail";
-}
-
-TEST_F(WeaponAssets, BloodSpraysOnceAndCoversRatherThanGlows) {
-  const ParticleSettings* blood = ParticlePresets::Get("blood");
-  ASSERT_NE(blood, nullptr);
-  SceneObject* o = scene->CreateObject("Hit");
-  auto* ps = o->AddComponent<ParticleSystem>();
-  ASSERT_TRUE(ps->ApplyPreset("blood"));
-  ps->Play();
-  EXPECT_FALSE(ps->loop);
-  EXPECT_FALSE(ps->additive);
-  EXPECT_GT(ps->gravity, 0) << "falls";
-  Step(6);
-  EXPECT_GT(ps->particleCount(), 0);
-  StepSeconds(ps->duration + ps->lifetimeMax + 0.1f);
-  EXPECT_FALSE(ps->isPlaying());
-  EXPECT_EQ(ps->particleCount(), 0) << "all gone after the burst";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-#include "enemies/ZombieSounds.h"
+#include "enemies/ZombieAssets.h"
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/ClipSynth.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace gh {
 namespace {
@@ -44,13 +45,30 @@ const Voice kVoices[] = {
     {"zombie_grunt_3", 0.35f, 0.8f, [](Synth& s) { s.Voice(0, 0.35f, 140, 95, 1.0f, 650, 1300, 2600, 0.1f, 0.5f, 4, 24); }},
 };
 
+// Dark red drops thrown forward in a cone, falling: a hit's spray and the death burst.
+ParticleSettings Blood() {
+  ParticleSettings s;
+  s.duration = 0.5f;
+  s.burstCount = 18;
+  s.lifetimeMin = 0.35f, s.lifetimeMax = 0.8f;
+  s.speedMin = 1.5f, s.speedMax = 4;
+  s.sizeMin = 0.06f, s.sizeMax = 0.14f;
+  s.endSize = 1.4f;
+  s.colorA = {0.55f, 0.02f, 0.02f, 1}, s.colorB = {0.8f, 0.06f, 0.04f, 1};
+  s.endColor = {0.7f, 0.7f, 0.7f, 0};
+  s.gravity = 1, s.drag = 1;
+  s.shape = ParticleShape::Cone, s.shapeAngle = 45;
+  return s;
+}
+
 }  // namespace
 
-void RegisterZombieSounds() {
+void RegisterZombieAssets() {
   static bool done = false;
   if (done) return;
   done = true;
   for (const Voice& v : kVoices) AudioClips::Add(v.name, ClipRecipe{v.seconds, v.peak, v.make});
+  ParticlePresets::Add("blood", Blood());
 }
 
 }  // namespace gh
