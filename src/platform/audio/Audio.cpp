@@ -10,7 +10,6 @@ namespace gh {
 namespace {
 // False once the engine's audio has been torn down at exit; handles destroyed later skip it.
 bool g_audioAlive = false;
-Audio::SourceState g_detached;
 }  // namespace
 
 // ---------------------------------------------------------------- Audio
@@ -336,8 +335,11 @@ AudioSource::~AudioSource() {
   if (audio_ && g_audioAlive) audio_->DestroySource(id_);
 }
 
-Audio::SourceState& AudioSource::State() { return audio_ ? audio_->source(id_) : g_detached; }
-const Audio::SourceState& AudioSource::State() const { return audio_ ? audio_->source(id_) : g_detached; }
+Audio::SourceState& AudioSource::State() {
+  static Audio::SourceState detached;
+  return audio_ ? audio_->source(id_) : detached;
+}
+const Audio::SourceState& AudioSource::State() const { return const_cast<AudioSource*>(this)->State(); }
 
 void AudioSource::SetDistances(float minD, float maxD) {
   State().minDistance = std::max(0.0f, minD);

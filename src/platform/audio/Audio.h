@@ -63,7 +63,15 @@ class Audio : public EngineService {
   void OnBeginFrame() override;
   void OnEndFrame() override;
 
-  // ---- used by the handles
+  Audio();
+  ~Audio() override;
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+ private:
+  // ---- the handles' side
+  friend class AudioSource;
+  friend class AudioListener;
   struct SourceState {
     AudioSource* owner = nullptr;
     const AudioClip* clip = nullptr;
@@ -88,12 +96,6 @@ class Audio : public EngineService {
   void AddListener(AudioListener* l);
   void RemoveListener(AudioListener* l);
 
-  Audio();
-  ~Audio() override;
-  Audio(const Audio&) = delete;
-  Audio& operator=(const Audio&) = delete;
-
- private:
   struct Voice {
     int source = -1;  // -1: free
     const AudioClip* clip = nullptr;

@@ -33,6 +33,9 @@ class Collider;
 struct Collision;
 struct ControllerColliderHit;
 class Sequence;
+enum class SingletonPolicy;  // platform/core/Singleton.h
+template <class T>
+bool RegisterSingleton(T*& instance, T* self, SingletonPolicy policy);
 
 enum class Space { Self, World };
 
@@ -191,14 +194,14 @@ class Component {
   enum PointerHook : uint8_t { kPointerDown = 8, kPointerUp = 16, kPointerClick = 32, kPointerEnter = 64, kPointerExit = 128 };
   bool HandlesPointer(PointerHook h) const { return (hooks_ & h) != 0; }
 
-  // Used by the singleton helper: the slot is cleared when this component is destroyed.
+ private:
+  friend class Scene;
+  template <class T> friend bool RegisterSingleton(T*& instance, T* self, SingletonPolicy policy);
+  // The singleton helper's slot, cleared when this component is destroyed.
   void BindInstanceSlot(void* slot, void (*clear)(void* slot, Component* self)) {
     instanceSlot_ = slot;
     clearInstance_ = clear;
   }
-
- private:
-  friend class Scene;
   friend class SceneObject;
   template <class T> friend class ObjectRef;
   enum Hook : uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };

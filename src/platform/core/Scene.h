@@ -29,6 +29,7 @@ class SceneService {
 };
 
 namespace detail {
+struct SceneAccess;
 int NextServiceTypeId();
 template <class S>
 int ServiceTypeId() {
@@ -89,15 +90,27 @@ class Scene {
     return id < static_cast<int>(servicesById_.size()) ? static_cast<S*>(servicesById_[static_cast<std::size_t>(id)])
                                                        : nullptr;
   }
-  const std::vector<std::unique_ptr<SceneService>>& services() const { return services_; }
-
   Sequencer& sequences() { return *sequences_; }
   Tweens& tweens() { return *tweens_; }
 
-  // While building, OnCreate/OnEnable wait until Awaken (so builders can set fields first).
+  // While building, OnCreate/OnEnable wait until the scene manager wakes the scene (so builders
+  // can set fields first).
   bool building() const { return building_; }
   // True while the scene's objects are being destroyed (services stay quiet then).
   bool tearingDown() const { return tearingDown_; }
+
+ private:
+  // Engine side: the frame loop, the scene manager, objects and components. Tests that drive a
+  // scene by hand use detail::SceneAccess (platform/core/SceneInternal.h).
+  friend class Engine;
+  friend class SceneManager;
+  friend class SceneObject;
+  friend class Component;
+  friend struct detail::SceneAccess;
+  friend void Destroy(SceneObject* object);
+  friend void Destroy(Component* component);
+
+  const std::vector<std::unique_ptr<SceneService>>& services() const { return services_; }
   void BeginBuild() { building_ = true; }
   void Awaken();
 
@@ -110,7 +123,6 @@ class Scene {
   void SendAppPause(bool paused);
   void SendAppQuit();
 
-  // Used by SceneObject and Component.
   void MarkDestroy(SceneObject* o);
   void MarkDestroy(Component* c);
   void OnComponentEnabled(Component* c);
@@ -118,7 +130,6 @@ class Scene {
   void Reparent(SceneObject* o, SceneObject* newParent);
   uint32_t NextObjectId() { return ++lastObjectId_; }
 
- private:
   void RunList(int which);
   void DestroyNow(SceneObject* o);
   void DestroyComponentNow(Component* c);

@@ -88,8 +88,7 @@ Physics* Physics::Current() {
   return s ? &s->Service<Physics>() : nullptr;
 }
 
-namespace {
-World* QueryWorld() {
+World* Physics::QueryWorld() {
   Physics* p = Physics::Current();
   if (!p) return nullptr;
   World& w = p->world();
@@ -100,6 +99,8 @@ World* QueryWorld() {
   }
   return &w;
 }
+
+namespace {
 bool HitTriggers(QueryTriggerInteraction q) {
   return q == QueryTriggerInteraction::UseGlobal ? GlobalSettings().queriesHitTriggers
                                                  : q == QueryTriggerInteraction::Collide;

@@ -100,10 +100,16 @@ class Physics : public SceneService {
   void OnPreUpdate(float dt) override;
 
   Scene& scene() const { return scene_; }
-  // Engine side.
-  phys::World& world() const { return *world_; }
 
  private:
+  // Engine side: the components register with the world.
+  friend class Collider;
+  friend class Rigidbody;
+  friend class Joint;
+  phys::World& world() const { return *world_; }
+  // The world queries run on, brought up to date.
+  static phys::World* QueryWorld();
+
   Scene& scene_;
   std::unique_ptr<phys::World> world_;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/InputScript.h"
+#include "platform/core/InputScriptInternal.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
@@ -86,10 +86,10 @@ void UI::SetScreenSize(Vec2 pixels) { g_screen = glm::max(pixels, Vec2(1)); }
 
 void UI::RegisterScriptHandlers() {
   auto handler = [](const char* kind, bool (UI::*fn)(std::string_view)) {
-    InputScript::SetHandler(kind, [kind, fn](const nlohmann::json& e) {
+    InputScriptRouting::SetHandler(kind, [kind, fn](const nlohmann::json& e) {
       const auto& v = e[kind];
       if (!v.is_string()) {
-        Log::Warning(std::string("UI ") + kind + " needs a path string: " + InputScript::Describe(e));
+        Log::Warning(std::string("UI ") + kind + " needs a path string: " + InputScriptRouting::Describe(e));
         return;
       }
       if (UI* ui = UI::Current()) (ui->*fn)(v.get<std::string>());

@@ -18,6 +18,12 @@
 namespace gh::test {
 namespace {
 
+// The handles' side of the service stays with the handles.
+template <class A>
+concept HandleBlockReachable = requires(A& a) { a.CreateSource(nullptr); } || requires(A& a) { a.source(0); } ||
+                               requires(A& a) { a.Play(0); } || requires(A& a) { a.AddListener(nullptr); };
+static_assert(!HandleBlockReachable<Audio>);
+
 constexpr float kDt = 1.0f / 60.0f;
 
 std::unique_ptr<AudioClip> Tone(const char* name, float seconds, double amplitude = 8000) {

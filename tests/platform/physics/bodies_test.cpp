@@ -9,6 +9,14 @@ namespace {
 
 using Bodies = PhysicsTest;
 
+// The Bullet-side state stays engine side (access is checked inside a requires-expression).
+template <class T>
+concept StateReachable = requires(T& t) { t.state(); };
+template <class P>
+concept WorldReachable = requires(P& p) { p.world(); };
+static_assert(!StateReachable<Rigidbody> && !StateReachable<BoxCollider> && !StateReachable<HingeJoint>);
+static_assert(!WorldReachable<Physics>);
+
 std::string Numbered(const char* prefix, int i) {
   std::string s(prefix);
   s += std::to_string(i);

@@ -5,7 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
-#include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -94,7 +94,7 @@ TEST_F(RenderComponents, PointsProjectInsideTheScreenOnlyInFrontOfTheCamera) {
     // In front means positive distance along forward, behind negative.
     EXPECT_EQ(v.z > 0, glm::dot(c.point - c.camPos, cam->transform().forward()) > 0);
     Destroy(cam->object());
-    scene_->FlushDestroys();
+    detail::SceneAccess::FlushDestroys(*scene_);
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(RenderComponents, ComponentsJoinAndLeaveTheRenderListsWithTheirObjects) {
   parent->SetActive(true);
   EXPECT_EQ(w.meshes.size(), 3u);
   Destroy(boxes[0]->object());
-  scene_->FlushDestroys();
+  detail::SceneAccess::FlushDestroys(*scene_);
   EXPECT_EQ(w.meshes.size(), 2u);
 }
 
@@ -316,7 +316,7 @@ TEST_F(RenderComponents, PresetsPlayAsTheirKindExpects) {
     Frames(static_cast<int>(ps->duration * 60) + 2);
     EXPECT_EQ(ps->isPlaying(), c.loops);
     Destroy(o);
-    scene_->FlushDestroys();
+    detail::SceneAccess::FlushDestroys(*scene_);
   }
 }
 
