@@ -83,7 +83,7 @@ void Enemy::OnUpdate() {
   headHitTime += Time::deltaTime();
   if (headHitTime > 0.8f) isHeadHit = false;
   // The player is always seen: only the attack range is tested.
-  playerInAttackRange = Physics::CheckSphere(transform().position(), attackRange, IsPlayer);
+  playerInAttackRange = scene().physics().CheckSphere(transform().position(), attackRange, IsPlayer);
   ikActive = true;
   if (isChasing || !playerInAttackRange) Chase();
   if (playerInAttackRange) {
@@ -227,8 +227,8 @@ Sequence Enemy::ClearAttackAfter(float seconds) {
 
 void Enemy::OnFixedUpdate() {
   if (!agent || !crouchDetectorTransform) return;
-  const bool blocked = Physics::CheckBox(crouchDetectorTransform->position(), Vec3(0.2f, 0.6f, 0.2f), kIdentity,
-                                         crouchOverlapsMask);
+  const bool blocked = scene().physics().CheckBox(crouchDetectorTransform->position(), Vec3(0.2f, 0.6f, 0.2f),
+                                                  kIdentity, crouchOverlapsMask);
   if (blocked && canCrouch) {
     canCrouch = false;
     isCrouching = true;

@@ -136,7 +136,7 @@ void BuildGameScene(Scene& s, int zombies) {
   surface->buildOnStart = false;
   surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
   // Every wave zombie and both bosses can be on the navmesh at once.
-  s.Service<Navigation>().SetAgentCapacity(zombies + 2);
+  s.navigation().SetAgentCapacity(zombies + 2);
 
   SceneObject *gateLeft = nullptr, *gateRight = nullptr;
   BuildArena(s, L, gateLeft, gateRight);

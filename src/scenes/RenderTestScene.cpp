@@ -132,7 +132,7 @@ MeshRenderer* Shape(Scene& s, const char* name, PrimitiveType type, Color c, Vec
 }  // namespace
 
 void BuildRenderTestScene(Scene& s) {
-  RenderEnvironment& env = RenderWorld::Of(s).environment;
+  RenderEnvironment& env = s.renderWorld().environment;
   env.fogStartDistance = 20;
   env.fogEndDistance = 90;
 

@@ -111,7 +111,7 @@ class PlantedZombieTest : public GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
     const std::vector<Vec3> floor = {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}};
-    ASSERT_TRUE(scene->Service<Navigation>().Build(floor, {0, 1, 2, 0, 2, 3}, NavMeshBuildSettings{}));
+    ASSERT_TRUE(scene->navigation().Build(floor, {0, 1, 2, 0, 2, 3}, NavMeshBuildSettings{}));
     SceneObject* p = scene->CreateObject("Player");
     p->layer = kPlayerLayer;
     p->transform().SetPosition(Vec3(0, 0.9f, 0));
@@ -216,7 +216,7 @@ TEST_F(EnemyTest, AZombieEnteringTheArenaScreamsLoudBeforeItGrowls) {
   std::vector<std::string> played;
   auto device = std::make_unique<ClipLog>();
   device->played = &played;
-  Audio::Get().SetDevice(std::move(device));
+  Engine::services().audio().SetDevice(std::move(device));
   Enemy* z = BuildZombie(*scene, "Zombie0", 0, 1.0f, ZombieLayers{}, MakeZombieController());
   z->transform().SetPosition(Vec3(30, 0, 0));
   // Heard from beside it: a voice beyond the falloff distance never reaches the device.
@@ -227,7 +227,7 @@ TEST_F(EnemyTest, AZombieEnteringTheArenaScreamsLoudBeforeItGrowls) {
   // frame's updates.
   scene->tweens().Float(0, 1, 0.05f, [](float) {}).OnComplete([z] { z->object()->SetActive(true); });
   StepSeconds(6);
-  Audio::Get().SetDevice(nullptr);
+  Engine::services().audio().SetDevice(nullptr);
   ASSERT_FALSE(played.empty());
   EXPECT_EQ(played.front(), "zombie_scream_loud");
   EXPECT_EQ(std::count(played.begin(), played.end(), "zombie_scream_loud"), 1) << "once per entry";

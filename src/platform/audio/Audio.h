@@ -36,10 +36,6 @@ class Audio : public EngineService {
   // 0 most important .. 256 least; ties go to the louder sound.
   static constexpr int kDefaultPriority = 128;
 
-  // The engine's audio: made on first use with the null device, and registered with the engine
-  // (again after Engine::Reset).
-  static Audio& Get();
-
   // Gain of a fully placed sound at `distance` from the listener: 1 up to minDistance, falling as
   // an inverse of the distance, lowered so that it reaches silence at maxDistance.
   static float Falloff(float distance, float minDistance, float maxDistance);
@@ -69,6 +65,10 @@ class Audio : public EngineService {
   Audio& operator=(const Audio&) = delete;
 
  private:
+  // Made on first use with the null device, and registered with the engine (again after
+  // Engine::Reset).
+  friend class EngineServices;
+
   // ---- the handles' side
   friend class AudioSource;
   friend class AudioListener;

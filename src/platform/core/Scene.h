@@ -13,6 +13,10 @@ namespace gh {
 
 class Sequencer;
 class Tweens;
+class Physics;
+class Navigation;
+class UI;
+class RenderWorld;
 
 // A per-scene service. One owner per service; components hold thin handles onto it.
 // The frame loop calls these at their place in the frame (see Engine.cpp).
@@ -46,7 +50,8 @@ class Scene {
   // Disables and destroys every object, then the services.
   ~Scene();
 
-  // The scene the frame loop is running (the newest one when none was set).
+  // The scene the frame loop is running: set by the scene manager (or a test driving a scene
+  // by hand). Constructing a scene leaves it alone, so a preview scene redirects nothing.
   static Scene* Current();
   static void SetCurrent(Scene* s);
 
@@ -72,24 +77,12 @@ class Scene {
     for (SceneObject* r : roots_) r->GetComponentsInChildren<T>(out, includeInactive);
   }
 
-  // Per-scene service, created on first use.
-  template <class S>
-  S& Service() {
-    int id = detail::ServiceTypeId<S>();
-    if (id >= static_cast<int>(servicesById_.size())) servicesById_.resize(static_cast<std::size_t>(id) + 1, nullptr);
-    if (!servicesById_[static_cast<std::size_t>(id)]) {
-      auto s = std::make_unique<S>(*this);
-      servicesById_[static_cast<std::size_t>(id)] = s.get();
-      services_.push_back(std::move(s));
-    }
-    return *static_cast<S*>(servicesById_[static_cast<std::size_t>(id)]);
-  }
-  template <class S>
-  S* FindService() const {
-    int id = detail::ServiceTypeId<S>();
-    return id < static_cast<int>(servicesById_.size()) ? static_cast<S*>(servicesById_[static_cast<std::size_t>(id)])
-                                                       : nullptr;
-  }
+  // The scene's services, each made on first use. One way in: through the scene. Each is defined
+  // in its own module (platform/physics, nav, ui, render), which the caller links.
+  Physics& physics();
+  Navigation& navigation();
+  UI& ui();
+  RenderWorld& renderWorld();
   Sequencer& sequences() { return *sequences_; }
   Tweens& tweens() { return *tweens_; }
 
@@ -110,6 +103,24 @@ class Scene {
   friend void Destroy(SceneObject* object);
   friend void Destroy(Component* component);
 
+  // Per-scene service by type, created on first use (the accessors above and engine code).
+  template <class S>
+  S& Service() {
+    int id = detail::ServiceTypeId<S>();
+    if (id >= static_cast<int>(servicesById_.size())) servicesById_.resize(static_cast<std::size_t>(id) + 1, nullptr);
+    if (!servicesById_[static_cast<std::size_t>(id)]) {
+      auto s = std::make_unique<S>(*this);
+      servicesById_[static_cast<std::size_t>(id)] = s.get();
+      services_.push_back(std::move(s));
+    }
+    return *static_cast<S*>(servicesById_[static_cast<std::size_t>(id)]);
+  }
+  template <class S>
+  S* FindService() const {
+    int id = detail::ServiceTypeId<S>();
+    return id < static_cast<int>(servicesById_.size()) ? static_cast<S*>(servicesById_[static_cast<std::size_t>(id)])
+                                                       : nullptr;
+  }
   const std::vector<std::unique_ptr<SceneService>>& services() const { return services_; }
   void BeginBuild() { building_ = true; }
   void Awaken();

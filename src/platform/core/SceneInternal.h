@@ -11,6 +11,15 @@ struct SceneAccess {
   static void RunStarts(Scene& s) { s.RunStarts(); }
   static void FlushDestroys(Scene& s) { s.FlushDestroys(); }
   static const std::vector<std::unique_ptr<SceneService>>& services(const Scene& s) { return s.services(); }
+  // A scene service by type: made on first use / nullptr when not made yet.
+  template <class S>
+  static S& Service(Scene& s) {
+    return s.Service<S>();
+  }
+  template <class S>
+  static S* Find(const Scene& s) {
+    return s.FindService<S>();
+  }
 };
 
 }  // namespace gh::detail

@@ -8,7 +8,7 @@
 namespace gh {
 
 void NavMeshAgent::OnEnable() {
-  nav_ = &scene().Service<Navigation>();
+  nav_ = &scene().navigation();
   slot_ = nav_->impl_->Register(this);
 }
 

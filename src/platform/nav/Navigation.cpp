@@ -462,6 +462,8 @@ void Navigation::Impl::Update(float dt) {
 
 // ---------------------------------------------------------------- Navigation
 
+Navigation& Scene::navigation() { return Service<Navigation>(); }
+
 Navigation::Navigation(Scene& scene) : impl_(std::make_unique<Impl>(scene)) { InstallCountingAllocators(); }
 
 Navigation::~Navigation() {

@@ -56,7 +56,6 @@ struct RenderEnvironment {
 class RenderWorld : public SceneService {
  public:
   explicit RenderWorld(Scene& scene) : scene_(&scene) {}
-  static RenderWorld& Of(Scene& scene) { return scene.Service<RenderWorld>(); }
 
   RenderEnvironment environment;
 

@@ -13,6 +13,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
@@ -876,7 +877,7 @@ Renderer::~Renderer() {
   if (g_instance == this) g_instance = nullptr;
 }
 
-Renderer* Renderer::instance() { return g_instance; }
+Renderer* EngineServices::renderer() const { return g_instance; }
 
 bool Renderer::Init(std::string* error) {
   if (!impl_->Init(error)) return false;
@@ -913,7 +914,7 @@ void Renderer::Render(int windowWidth, int windowHeight) {
   const GLuint target = scaled ? im.sceneFbo : 0;
 
   Scene* scene = SceneManager::current() ? SceneManager::current() : Scene::Current();
-  RenderWorld* w = scene ? scene->FindService<RenderWorld>() : nullptr;
+  RenderWorld* w = scene ? detail::SceneAccess::Find<RenderWorld>(*scene) : nullptr;
 
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, sw, sh);

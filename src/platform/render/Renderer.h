@@ -24,8 +24,7 @@ class Renderer : public EngineService {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // The renderer of the window, or nullptr headless.
-  static Renderer* instance();
+  // The window's renderer is Engine::services().renderer() (nullptr headless).
 
   // With a GL 3.3 core context current: shaders, built-in meshes, the shadow map.
   bool Init(std::string* error);

@@ -5,6 +5,7 @@
 
 #include "AnimTestScene.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/Tween.h"
 
 namespace gh::test {
@@ -437,7 +438,7 @@ TEST_F(AnimTest, BadReferencesAndHostileCallsFailCleanly) {
   a->object()->SetActive(true);
   StepSeconds(0.5f);
   EXPECT_EQ(dis->calls, 2);
-  EXPECT_EQ(scene->Service<Animators>().count(), 0);
+  EXPECT_EQ(detail::SceneAccess::Service<Animators>(*scene).count(), 0);
 
   // A controller-less animator, and one that loses its controller, do nothing.
   Animator* empty = scene->CreateObject("Empty")->AddComponent<Animator>();

@@ -54,7 +54,7 @@ TEST_P(WithoutASoundCard, OneLineOfOursOnStderrAndTheNullDevice) {
     unsetenv("ALSOFT_LOGLEVEL");
     if (!std::freopen(err.c_str(), "w", stderr)) _exit(3);
     const bool sound = InstallOpenAlDevice();
-    const bool null = std::string(Audio::Get().device().name()) == "null";
+    const bool null = std::string(Engine::services().audio().device().name()) == "null";
     std::fflush(stderr);
     _exit(!sound && null ? 0 : 1);
   }

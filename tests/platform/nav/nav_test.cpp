@@ -73,7 +73,7 @@ bool PathCrosses(const NavMeshPath& path, const Rect& r, float shrink) {
 class NavTest : public SceneTest {
  protected:
   void Step(int frames = 1) { SceneTest::Step(frames, kDt); }
-  Navigation& nav() { return scene->Service<Navigation>(); }
+  Navigation& nav() { return scene->navigation(); }
 
   TestFloor* AddFloor(Vec2 size, int layer = 0) {
     SceneObject* o = scene->CreateObject("Floor");

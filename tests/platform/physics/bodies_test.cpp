@@ -134,7 +134,7 @@ TEST_F(Bodies, ChildCollidersFormOneCompoundBody) {
   EXPECT_NEAR(rb->worldCenterOfMass().y, 0.25f, 0.03f);
   // Queries report the child collider and the shared body.
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(Vec3(1, 5, 0), Vec3(0, -1, 0), hit));
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(1, 5, 0), Vec3(0, -1, 0), hit));
   EXPECT_EQ(hit.collider, right);
   EXPECT_EQ(hit.rigidbody, rb);
   EXPECT_EQ(hit.transform, &root->transform());
@@ -202,7 +202,7 @@ TEST_F(Bodies, WithoutCollisionDetectionABodyFallsThroughTheFloor) {
   EXPECT_LT(box->transform().position().y, -2.0f);
   // Rays still find it.
   RaycastHit hit;
-  EXPECT_TRUE(Physics::Raycast(box->transform().position() + Vec3(0, 0, -5), Vec3(0, 0, 1), hit));
+  EXPECT_TRUE(scene->physics().Raycast(box->transform().position() + Vec3(0, 0, -5), Vec3(0, 0, 1), hit));
   EXPECT_EQ(hit.collider, box);
 }
 

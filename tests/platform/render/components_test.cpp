@@ -136,10 +136,10 @@ TEST_F(RenderComponents, MainIsTheTaggedEnabledCamera) {
   Camera* weapon = weaponObj->AddComponent<Camera>();
   weapon->depth = 1;
   EXPECT_EQ(Camera::main(), world);
-  EXPECT_EQ(RenderWorld::Of(*scene_).cameras.size(), 2u);
+  EXPECT_EQ(scene_->renderWorld().cameras.size(), 2u);
   world->SetEnabled(false);
   EXPECT_EQ(Camera::main(), nullptr);
-  EXPECT_EQ(RenderWorld::Of(*scene_).cameras.size(), 1u);
+  EXPECT_EQ(scene_->renderWorld().cameras.size(), 1u);
   world->SetEnabled(true);
   EXPECT_EQ(Camera::main(), world);
 }
@@ -155,7 +155,7 @@ TEST_F(RenderComponents, ComponentsJoinAndLeaveTheRenderListsWithTheirObjects) {
   parent->AddComponent<TrailRenderer>();
   parent->AddComponent<ParticleSystem>();
   parent->AddComponent<Light>();
-  RenderWorld& w = RenderWorld::Of(*scene_);
+  RenderWorld& w = scene_->renderWorld();
   EXPECT_EQ(w.meshes.size(), 5u);
   boxes[1]->object()->SetActive(false);
   boxes[3]->SetEnabled(false);
