@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <sstream>
 
 #include "GameRun.h"
 
@@ -36,6 +37,8 @@ TEST_F(CommandLineTest, BadFlagsAndUnreadableFilesGiveOneErrorLineAndExitTwo) {
       {"--headless", "--record"},
       {"--headless", "--record", (dir / "no/such/dir/r.jsonl").string()},
       {"--screenshot", "shot.jpg"},
+      {"--headless", "--frames", "1", "--screenshot", (dir / "shot.png").string()},
+      {"--screenshot", (dir / "shot.png").string(), "--frames", "1", "--headless"},
       {"--bad\nflag"},
       {"--bad\rflag"},
       {"--headless", "--frames", "1", "--scene", "Ar\nena"},
@@ -66,6 +69,72 @@ TEST_F(CommandLineTest, BadFlagsAndUnreadableFilesGiveOneErrorLineAndExitTwo) {
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     EXPECT_EQ(r.output.rfind("gatehold: ", 0), 0u) << r.output;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+// Every scene --help offers starts, by its index and by its name.
+TEST_F(CommandLineTest, HelpOffersTheScenesThatExist) {
+  RunResult help = RunGame({"--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  const std::size_t at = help.output.find("\nscenes:\n");
+  ASSERT_NE(at, std::string::npos) << help.output;
+  std::istringstream list(help.output.substr(at + 9));
+  std::vector<std::pair<int, std::string>> scenes;
+  int index;
+  std::string name;
+  while (list >> index >> name) scenes.emplace_back(index, name);
+  ASSERT_FALSE(scenes.empty()) << help.output;
+  EXPECT_NE(std::find(scenes.begin(), scenes.end(), std::make_pair(2, std::string("Game"))), scenes.end());
+  for (const auto& [i, n] : scenes) {
+    for (const std::string& pick : {std::to_string(i), n}) {
+      SCOPED_TRACE(pick);
+      RunResult r = RunGame(Headless({"--frames", "1", "--scene", pick, "--trace", (dir / "t.jsonl").string()}));
+      ASSERT_EQ(r.exitCode, 0) << r.output;
+      auto events = ReadTrace(dir / "t.jsonl");
+      ASSERT_GE(events.size(), 2u);
+      EXPECT_EQ(events[1]["event"], "scene_loaded");
+      EXPECT_EQ(events[1]["index"], i);
+      EXPECT_EQ(events[1]["name"], n);
+    }
+  }
+}
+
+// Without a display the window is refused in our words, before the video library is asked.
+TEST_F(CommandLineTest, TheWindowWithoutADisplayIsRefusedWithOneLine) {
+  RunResult r = RunGame({"--data-dir", (dir / "data").string(), "--config-dir", (dir / "config").string(), "--frames",
+                         "1"},
+                        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(r.exitCode, 2);
+  // The whole output: no word of the video library's.
+  EXPECT_EQ(r.output,
+            "gatehold: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play "
+            "without a window\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "refused before anything is written";
+}
+
+// Folders the run cannot write are refused at the start, not at the first save.
+TEST_F(CommandLineTest, UnwritableFoldersAreRefusedAtTheStart) {
+  WriteFile("plain", "a file, not a folder");
+  std::filesystem::create_directories(dir / "readonly");
+  std::filesystem::permissions(dir / "readonly", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  struct Case {
+    const char* flag;
+    std::filesystem::path folder;
+  };
+  std::vector<Case> cases = {{"--data-dir", dir / "plain/data"}, {"--config-dir", dir / "plain/config"}};
+  // Permissions do not stop root.
+  if (::geteuid() != 0) cases.insert(cases.end(), {{"--data-dir", dir / "readonly"}, {"--config-dir", dir / "readonly"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.flag) + " " + c.folder.string());
+    std::vector<std::string> args = {"--headless", "--frames", "1", "--data-dir", (dir / "data").string(),
+                                     "--config-dir", (dir / "config").string(), c.flag, c.folder.string()};
+    RunResult r = RunGame(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_EQ(r.output.rfind("gatehold: ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(c.folder.string()), std::string::npos) << r.output;
+  }
+  std::filesystem::permissions(dir / "readonly", std::filesystem::perms::owner_all);
 }
 
 TEST_F(CommandLineTest, HelpListsEveryFlag) {

@@ -4,9 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
+#include "platform/app/DevKeys.h"
 #include "platform/core/Console.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
@@ -54,6 +56,27 @@ std::string JoinOptions(const std::vector<std::string>& args) {
   return out;
 }
 
+// The window needs a display; say so in our words before the video library says it in its own.
+// A chosen video driver (SDL_VIDEODRIVER) may need none, so it is left to try.
+bool HasDisplay() {
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return true;
+  }
+  return false;
+}
+
+void PrintHelp() {
+  std::fputs(UsageText(), stdout);
+  std::fputs("scenes:\n", stdout);
+  for (const auto& [index, name] : SceneManager::List()) std::printf("  %-4d %s\n", index, name.c_str());
+}
+
+// The data folder's lock goes when the run ends, however it ends.
+struct DataDirLock {
+  ~DataDirLock() { Files::UnlockDataDir(); }
+};
+
 bool ResolveScene(const std::string& s, int& index) {
   if (s.empty()) {
     index = 0;
@@ -73,15 +96,26 @@ int RunApp(const std::vector<std::string>& args) {
   std::string error;
   if (!ParseCommandLine(args, o, &error)) return Fail(error);
   if (o.help) {
-    std::fputs(UsageText(), stdout);
+    PrintHelp();
     return 0;
   }
+  if (!o.headless && g_window && !HasDisplay())
+    return Fail("no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play without a window");
   SetCurrentAppOptions(o);
   // Nothing can shoot yet, so the built-in player has nothing to do.
   if (o.bot) std::fprintf(stderr, "gatehold: --bot has no effect until the weapons exist\n");
 
   if (!o.dataDir.empty()) Files::SetDataDir(std::filesystem::absolute(o.dataDir).string());
   if (!o.configDir.empty()) Files::SetConfigDir(std::filesystem::absolute(o.configDir).string());
+  // Refused now rather than at the first save: a run whose records cannot be written is lost.
+  DataDirLock lock;
+  switch (Files::LockDataDir(&error)) {
+    case Files::Lock::Taken: break;
+    case Files::Lock::Busy:
+      return Fail("another gatehold is running on the data folder '" + Files::DataDir() + "'");
+    case Files::Lock::Failed: return Fail(error);
+  }
+  if (!Files::EnsureWritableFolder(Files::ConfigDir(), &error)) return Fail(error);
   std::error_code ec;
   std::filesystem::create_directories(Files::DataDir() + "/logs", ec);
   Log::SetFile(ec ? std::string() : Files::DataDir() + "/logs/gatehold.log");
@@ -115,6 +149,8 @@ int RunApp(const std::vector<std::string>& args) {
   Input input;  // registers itself and the input-script handlers
   Engine::AddService(&input);
   Engine::AddService(&script);
+  DevKeys devKeys;  // after the script: reads the keys it pressed this frame
+  Engine::AddService(&devKeys);
 
   if (!o.headless && !g_window) {
     InputRecorder::Close();
@@ -160,6 +196,7 @@ int RunApp(const std::vector<std::string>& args) {
   Trace::Emit(TraceEvents::RunEnded, {{"frames", frames}});
   Engine::Shutdown();
   if (!o.headless) g_window->Close(o);
+  Engine::RemoveService(&devKeys);
   Engine::RemoveService(&script);
   Engine::RemoveService(&input);
   InputRecorder::Close();

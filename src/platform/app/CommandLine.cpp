@@ -16,7 +16,7 @@ const char* UsageText() {
   return "usage: gatehold [options]\n"
          "  (no options)           open the window at the main menu\n"
          "  --headless             run without a window or sound device, as fast as possible\n"
-         "  --scene N|NAME         start in this scene (0 main menu, 1 shop, 2 game, or a name)\n"
+         "  --scene N|NAME         start in this scene, by build index or name (listed below)\n"
          "  --seconds S            end the run after S seconds of game time\n"
          "  --frames N             end the run after N frames\n"
          "  --seed N               seed of the random source (same seed and input: same run)\n"
@@ -27,7 +27,7 @@ const char* UsageText() {
          "  --trace FILE           write every game event as a JSON line\n"
          "  --record FILE          write what the player does as an input script for --input\n"
          "  --bot                  let a simple built-in player play\n"
-         "  --screenshot FILE.png  save the last drawn frame when the run ends\n"
+         "  --screenshot FILE.png  save the last drawn frame of the window when the run ends\n"
          "  --verbose              echo info lines of the log to stderr\n"
          "  --help                 show this text\n";
 }
@@ -92,6 +92,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       return fail("unknown option '" + Printable(a.substr(0, 80)) + "' (try --help)");
     }
   }
+  // Headless runs draw nothing: a screenshot would be an empty promise.
+  if (o.headless && !o.screenshotFile.empty() && !o.help)
+    return fail("--screenshot needs the window; headless runs draw nothing");
   return true;
 }
 

@@ -41,6 +41,19 @@ class Files {
                        std::size_t maxBytes = kReadCap);
   static bool WritePathAtomic(const std::string& path, std::string_view text, std::string* error = nullptr);
 
+  // Creates the folder when missing and checks that it takes a new file; false with *error.
+  static bool EnsureWritableFolder(const std::string& dir, std::string* error = nullptr);
+
+  // The data folder's lock, held by a running game so that a second copy on the same folder is
+  // refused. An flock on an open descriptor: the system drops it when the process ends, so the
+  // lock file a killed run leaves behind does not count. The file is no record (List skips it).
+  static constexpr const char* kLockFileName = "gatehold.lock";
+  enum class Lock { Taken, Busy, Failed };
+  // Creates the data folder and takes its lock until UnlockDataDir (or the process ends).
+  // Busy: another process holds it. Failed (with *error): the folder cannot be written.
+  static Lock LockDataDir(std::string* error = nullptr);
+  static void UnlockDataDir();
+
   // Test hook: when set, an atomic write fails after its temporary file is complete and
   // before the rename, as a crash there would.
   static void SetFailBeforeRename(bool on);

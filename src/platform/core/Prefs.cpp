@@ -17,6 +17,7 @@ struct Range {
 };
 constexpr Range kRanges[] = {
     {"FPS", 10, 1000},
+    {"MSAA", 0, 8},  // 0: automatic (4x, none on a software renderer); 1: off; 2..8: samples
 };
 bool InRange(std::string_view key, long long v) {
   for (const Range& r : kRanges)

@@ -69,6 +69,9 @@ void Refresh(bool& enabled) { enabled = g_file || g_capture; }
 bool Trace::Open(const std::string& path) {
   Close();
   g_file = std::fopen(path.c_str(), "w");
+  // Line buffered, so the trace can be followed as it is written: one write per line, and
+  // the trace is off unless asked for.
+  if (g_file) std::setvbuf(g_file, nullptr, _IOLBF, 1 << 16);
   Refresh(enabled_);
   return g_file != nullptr;
 }

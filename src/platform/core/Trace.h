@@ -1,6 +1,7 @@
 #pragma once
 // The trace: one JSON line per game event, {"t":..,"frame":..,"event":..,...}, when --trace is
 // given. "t" is unscaled game time, the clock input scripts use. Emit costs one branch when off.
+// Each line reaches the file as it is written (tail -f works).
 // The events and their fields are listed in TraceEvents.h.
 #include <cstdint>
 #include <initializer_list>

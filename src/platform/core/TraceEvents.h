@@ -33,6 +33,8 @@ inline constexpr TraceEvent SceneLoaded{"scene_loaded", "index", "name"};
 inline constexpr TraceEvent ConsoleLine{"console", "line", "ok"};
 // The app left (window focus lost, minimised, `app_pause on`) or came back.
 inline constexpr TraceEvent AppPause{"app_pause", "paused"};
+// A developer panel ("console" or "overlay") opened or closed by its key or command.
+inline constexpr TraceEvent DevPanel{"dev_panel", "panel", "open"};
 // The title scene's once-a-second beat (shows the seed reaching the game).
 inline constexpr TraceEvent Heartbeat{"heartbeat", "beat", "roll", "level"};
 
@@ -56,7 +58,8 @@ inline constexpr TraceEvent SaveSetAside{"save_set_aside", "file", "to"};
 inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &SceneLoaded,   &ConsoleLine,
                                              &Heartbeat,    &WaveStarted,  &BossWake,      &GatesOpened,
                                              &ZombieKilled, &ZombieCounted, &PlayerDamaged, &PlayerDied,
-                                             &SaveWritten,  &SaveFailed,   &AppPause,      &SaveSetAside};
+                                             &SaveWritten,  &SaveFailed,   &AppPause,      &SaveSetAside,
+                                             &DevPanel};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
