@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/audio/Audio.h"
-#include "platform/render/OpenAlDevice.h"
+#include "platform/window/OpenAlDevice.h"
 
 namespace gh::test {
 namespace {

@@ -34,11 +34,11 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputRecorder.h"
-#include "platform/render/OpenAlDevice.h"
+#include "platform/window/OpenAlDevice.h"
 #include "platform/render/RenderLook.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
-#include "platform/render/UiPainter.h"
+#include "platform/window/UiPainter.h"
 #include "platform/ui/UI.h"
 
 namespace gh {

@@ -1,4 +1,4 @@
-#include "platform/render/OpenAlDevice.h"
+#include "platform/window/OpenAlDevice.h"
 
 #include <al.h>
 #include <alc.h>
