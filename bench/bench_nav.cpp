@@ -160,10 +160,10 @@ void BM_CrowdUpdate60(benchmark::State& state) {
     float a = static_cast<float>(i) * 6.0f * kDeg2Rad;
     o->transform().SetPosition({30 * std::sin(a), 0, 30 * std::cos(a)});
     NavMeshAgent* ag = o->AddComponent<NavMeshAgent>();
-    ag->speed = 5;
-    ag->acceleration = 10;
-    ag->stoppingDistance = 0.5f;
-    ag->autoBraking = false;
+    ag->SetSpeed(5);
+    ag->SetAcceleration(10);
+    ag->SetStoppingDistance(0.5f);
+    ag->SetAutoBraking(false);
     agents.push_back(ag);
   }
   Navigation& nav = s.navigation();

@@ -52,12 +52,12 @@ void Enemy::OnEnable() { SetAnimMovementType(); }
 void Enemy::SetAnimMovementType() {
   if (Anim) Anim->SetInteger(kMoveType, Random::value() < 0.5f ? 1 : 0);
   if (agent) {
-    agent->speed = 5;
-    agent->radius = 0.15f;
-    agent->autoBraking = false;
-    agent->acceleration = 20;
-    agent->stoppingDistance = 0.5f;
-    startAgentSpeed = agent->speed;
+    agent->SetSpeed(5);
+    agent->SetRadius(0.15f);
+    agent->SetAutoBraking(false);
+    agent->SetAcceleration(20);
+    agent->SetStoppingDistance(0.5f);
+    startAgentSpeed = agent->speed();
   }
   currentStateID = 0;
   if (Anim) {
@@ -150,7 +150,7 @@ void Enemy::Chase() {
     currentStateID = 1;
   }
   AgentMovement();
-  if (agent) animationBlendValue = agent->speed > 0 ? glm::length(agent->velocity()) / agent->speed : 0.0f;
+  if (agent) animationBlendValue = agent->speed() > 0 ? glm::length(agent->velocity()) / agent->speed() : 0.0f;
   PlayRandom(angryClips, 100);
   if (animationBlendValue > 0.1f && agent) {
     blendTween_.Kill();
@@ -172,16 +172,16 @@ void Enemy::AgentMovement() {
   const Vec3 me = transform().position();
   if (V3::Distance(me, ground) < 1.5f) {
     // Planted next to the player.
-    agent->avoidancePriority = 99;
-    agent->speed = 0;
-    agent->acceleration = 10000;
-    agent->stoppingDistance = 1;
+    agent->SetAvoidancePriority(99);
+    agent->SetSpeed(0);
+    agent->SetAcceleration(10000);
+    agent->SetStoppingDistance(1);
     return;
   }
-  agent->avoidancePriority = 50;
-  agent->acceleration = 10;
-  agent->stoppingDistance = 0.5f;
-  if (isCrouching && agent->speed == 0) agent->speed = 1;
+  agent->SetAvoidancePriority(50);
+  agent->SetAcceleration(10);
+  agent->SetStoppingDistance(0.5f);
+  if (isCrouching && agent->speed() == 0) agent->SetSpeed(1);
   elapsed += Time::deltaTime();
   if (V3::SqrMagnitude(ground - me) > maxDestinationValue) {
     // Far away: follow where the player was at the previous re-path.
@@ -236,7 +236,7 @@ void Enemy::OnFixedUpdate() {
     if (isSlowed) {
       ApplySlowTo(speed);
     } else {
-      agent->speed = speed;
+      agent->SetSpeed(speed);
     }
     if (Anim) {
       Anim->SetInteger(kState, 2);
@@ -253,14 +253,14 @@ void Enemy::OnFixedUpdate() {
     if (isSlowed) {
       ApplySlowTo(startAgentSpeed);
     } else {
-      agent->speed = startAgentSpeed;
+      agent->SetSpeed(startAgentSpeed);
     }
   }
 }
 
 void Enemy::ApplySlowTo(float baseSpeed) {
   speedBeforeSlow = baseSpeed;
-  agent->speed = baseSpeed / 100.0f * lastSlowPercentage;
+  agent->SetSpeed(baseSpeed / 100.0f * lastSlowPercentage);
 }
 
 void Enemy::SlowMe(float p) {
@@ -268,12 +268,12 @@ void Enemy::SlowMe(float p) {
   if (isSlowed && p <= lastSlowPercentage) return;
   slowTween_.Complete();
   lastSlowPercentage = p;
-  speedBeforeSlow = agent->speed;
-  agent->speed = agent->speed / 100.0f * p;
+  speedBeforeSlow = agent->speed();
+  agent->SetSpeed(agent->speed() / 100.0f * p);
   isSlowed = true;
   slowTween_ = scene().tweens().Float(SlowTimeValue, 1.0f, SlowTime, [this](float v) { SlowTimeValue = v; })
                    .OnComplete([this] {
-                     if (agent) agent->speed = speedBeforeSlow;
+                     if (agent) agent->SetSpeed(speedBeforeSlow);
                      isSlowed = false;
                    });
 }

@@ -28,10 +28,10 @@ class EnemyTest : public GameFixture {
 
 TEST_F(EnemyTest, SetUpGivesTheChaseTuning) {
   Enemy* e = ZombieWithAgent();
-  EXPECT_FLOAT_EQ(agent->speed, 5.0f);
-  EXPECT_FLOAT_EQ(agent->acceleration, 20.0f);
-  EXPECT_FLOAT_EQ(agent->stoppingDistance, 0.5f);
-  EXPECT_FALSE(agent->autoBraking);
+  EXPECT_FLOAT_EQ(agent->speed(), 5.0f);
+  EXPECT_FLOAT_EQ(agent->acceleration(), 20.0f);
+  EXPECT_FLOAT_EQ(agent->stoppingDistance(), 0.5f);
+  EXPECT_FALSE(agent->autoBraking());
   EXPECT_FLOAT_EQ(e->startAgentSpeed, 5.0f);
   ASSERT_NE(e->objPivot, nullptr);
   EXPECT_EQ(e->objPivot->name, "DummyPivot");
@@ -41,17 +41,17 @@ TEST_F(EnemyTest, AWeakerSlowIsIgnoredAStrongerOneReplacesIt) {
   Enemy* e = ZombieWithAgent();
   // Body hit (75) then head hit (50): the head hit's slow is ignored.
   e->SlowMe(75);
-  EXPECT_FLOAT_EQ(agent->speed, 3.75f);
+  EXPECT_FLOAT_EQ(agent->speed(), 3.75f);
   e->SlowMe(50);
-  EXPECT_FLOAT_EQ(agent->speed, 3.75f);
+  EXPECT_FLOAT_EQ(agent->speed(), 3.75f);
   StepSeconds(1.2f);
   EXPECT_FALSE(e->isSlowed);
-  EXPECT_FLOAT_EQ(agent->speed, 5.0f);
+  EXPECT_FLOAT_EQ(agent->speed(), 5.0f);
   // Head hit then body hit: the body hit replaces it, from the restored speed.
   e->SlowMe(50);
-  EXPECT_FLOAT_EQ(agent->speed, 2.5f);
+  EXPECT_FLOAT_EQ(agent->speed(), 2.5f);
   e->SlowMe(75);
-  EXPECT_FLOAT_EQ(agent->speed, 3.75f);
+  EXPECT_FLOAT_EQ(agent->speed(), 3.75f);
   EXPECT_FLOAT_EQ(e->lastSlowPercentage, 75.0f);
 }
 
@@ -84,21 +84,21 @@ TEST_F(EnemyTest, ALowBeamOverTheProbeMakesItCrouchAndKeepsTheSlow) {
 
   Step(3);
   EXPECT_FALSE(e->isCrouching);
-  EXPECT_FLOAT_EQ(agent->speed, 5.0f) << "a free probe keeps the set-up speed";
+  EXPECT_FLOAT_EQ(agent->speed(), 5.0f) << "a free probe keeps the set-up speed";
   beam->SetActive(true);
   Step(3);
   EXPECT_TRUE(e->isCrouching);
   EXPECT_FALSE(e->canCrouch);
-  EXPECT_FLOAT_EQ(agent->speed, 1.0f);
+  EXPECT_FLOAT_EQ(agent->speed(), 1.0f);
   beam->SetActive(false);
   Step(3);
   EXPECT_FALSE(e->isCrouching);
-  EXPECT_FLOAT_EQ(agent->speed, 5.0f);
+  EXPECT_FLOAT_EQ(agent->speed(), 5.0f);
   // A slow in force applies to whatever base speed the crouch rules set.
   e->SlowMe(50);
   beam->SetActive(true);
   Step(3);
-  EXPECT_FLOAT_EQ(agent->speed, 0.5f);
+  EXPECT_FLOAT_EQ(agent->speed(), 0.5f);
   EXPECT_FLOAT_EQ(e->speedBeforeSlow, 1.0f);
 }
 
@@ -150,7 +150,7 @@ TEST_F(PlantedZombieTest, ARingOfZombiesStopsAtArmsLengthAndStaysThere) {
       const Vec3 at = zs[i]->transform().position();
       // Planted at most one frame's travel inside the 1.5 m ring, never further in.
       EXPECT_GE(Flat(at, player->groundPosition), 1.5f - 5 * kDt) << zs[i]->name() << " at frame " << f;
-      if (plantedAt[i] < 0 && zs[i]->agent->speed == 0) {
+      if (plantedAt[i] < 0 && zs[i]->agent->speed() == 0) {
         plantedAt[i] = f;
         plantedPos[i] = at;
       } else if (plantedAt[i] >= 0) {
