@@ -86,7 +86,7 @@ TEST_P(AnimationEvents, CallTheirMethodAtTheirClipTime) {
 INSTANTIATE_TEST_SUITE_P(Loops, AnimationEvents,
                          ::testing::Values(EventCase{"looping", true, {0.25f, 1.25f, 2.25f}},
                                            EventCase{"one_shot", false, {0.25f}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST_F(AnimTest, EventsAtTheStartAndTheEndOfAClipFireOncePerPlay) {
   auto ctrl = std::make_shared<AnimatorController>();
@@ -197,7 +197,7 @@ TEST_P(DampedFloat, Reaches95PercentInAboutTheDampTimeAtAnyFrameRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, DampedFloat, ::testing::Values(30, 240),
-                         [](const auto& info) { return std::to_string(info.param) + "fps"; });
+                         [](const auto& testParam) { return std::to_string(testParam.param) + "fps"; });
 
 TEST_F(AnimTest, CrossFadeBlendsThenLandsInItsState) {
   auto c = std::make_shared<AnimatorController>();

@@ -82,7 +82,7 @@ TEST_P(PitchedPlayback, PlaysForTheClipLengthOverPitchThenStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pitches, PitchedPlayback, ::testing::Values(1.0f, 2.0f, 0.8f, 1.25f),
-                         [](const auto& info) { return std::string("x").append(std::to_string(static_cast<int>(info.param * 100))); });
+                         [](const auto& testParam) { return std::string("x").append(std::to_string(static_cast<int>(testParam.param * 100))); });
 
 TEST_F(AudioTest, LoopsUntilStoppedAndRestartsOnPlay) {
   auto clip = Tone("hum", 0.2f);
@@ -362,7 +362,7 @@ TEST_P(Falloff, GainFallsWithTheDistanceFromTheListener) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, Falloff, ::testing::ValuesIn(kFalloff), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Distances, Falloff, ::testing::ValuesIn(kFalloff), [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(AudioFalloff, RunsDownWithoutAStepFromTheNearToTheFarDistance) {
   float last = 1;

@@ -300,7 +300,9 @@ void NavTest::RebuildAroundMovedBlock(bool changedTilesOnly, int tileSize) {
   ASSERT_TRUE(changedTilesOnly ? surface->UpdateNavMesh() : surface->BuildNavMesh());
   EXPECT_NE(nav().navMeshVersion(), before);
   // The block sticks out past the floor, so moving it moves the tile grid: every tile is rebuilt.
-  if (changedTilesOnly) EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
+  if (changedTilesOnly) {
+    EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
+  }
 
   ASSERT_TRUE(nav().CalculatePath({0, 0, -5}, {0, 0, 5}, kAllAreas, path));
   EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
@@ -654,7 +656,9 @@ TEST_F(NavTest, ChangedTileRebuildEqualsAFullBakeOfTheSameGeometry) {
 
     ASSERT_TRUE(yard.surface->BuildNavMesh());
     const NavMeshBuildStats full = nav().lastBuild();
-    if (c.maxTiles < 0) EXPECT_EQ(updated.tilesBuilt, full.tilesBuilt);
+    if (c.maxTiles < 0) {
+      EXPECT_EQ(updated.tilesBuilt, full.tilesBuilt);
+    }
     EXPECT_GT(full.tilesBuilt, c.maxTiles < 0 ? allTiles : allTiles - 1);
     EXPECT_EQ(full.polygons, updated.polygons);
     EXPECT_EQ(full.tiles, updated.tiles);

@@ -69,7 +69,7 @@ TEST_P(WithoutASoundCard, OneLineOfOursOnStderrAndTheNullDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutASoundCard, ::testing::ValuesIn(kNoCards),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
 
 }  // namespace
 }  // namespace gh::test
