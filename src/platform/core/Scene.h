@@ -40,6 +40,9 @@ int ServiceTypeId() {
   static const int id = NextServiceTypeId();
   return id;
 }
+// The platform's own scene services say so (kPlatformService); they have named accessors.
+template <class S>
+concept PlatformService = requires { requires S::kPlatformService; };
 }  // namespace detail
 
 class Scene {
@@ -86,6 +89,14 @@ class Scene {
   Sequencer& sequences() { return *sequences_; }
   Tweens& tweens() { return *tweens_; }
 
+  // A scene service the game defines itself, made on first use. The platform's services are
+  // reached through the accessors above only.
+  template <class S>
+    requires(!detail::PlatformService<S>)
+  S& Service() {
+    return MakeService<S>();
+  }
+
   // While building, OnCreate/OnEnable wait until the scene manager wakes the scene (so builders
   // can set fields first).
   bool building() const { return building_; }
@@ -105,7 +116,7 @@ class Scene {
 
   // Per-scene service by type, created on first use (the accessors above and engine code).
   template <class S>
-  S& Service() {
+  S& MakeService() {
     int id = detail::ServiceTypeId<S>();
     if (id >= static_cast<int>(servicesById_.size())) servicesById_.resize(static_cast<std::size_t>(id) + 1, nullptr);
     if (!servicesById_[static_cast<std::size_t>(id)]) {

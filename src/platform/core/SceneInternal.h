@@ -14,7 +14,7 @@ struct SceneAccess {
   // A scene service by type: made on first use / nullptr when not made yet.
   template <class S>
   static S& Service(Scene& s) {
-    return s.Service<S>();
+    return s.MakeService<S>();
   }
   template <class S>
   static S* Find(const Scene& s) {

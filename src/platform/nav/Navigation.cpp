@@ -465,7 +465,7 @@ void Navigation::Impl::Update(float dt) {
 
 // ---------------------------------------------------------------- Navigation
 
-Navigation& Scene::navigation() { return Service<Navigation>(); }
+Navigation& Scene::navigation() { return MakeService<Navigation>(); }
 
 Navigation::Navigation(Scene& scene) : impl_(std::make_unique<Impl>(scene)) { InstallCountingAllocators(); }
 

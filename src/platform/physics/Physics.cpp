@@ -84,7 +84,7 @@ bool Physics::GetIgnoreCollision(const Collider* a, const Collider* b) {
 
 // ---------------------------------------------------------------- queries
 
-Physics& Scene::physics() { return Service<Physics>(); }
+Physics& Scene::physics() { return MakeService<Physics>(); }
 
 World& Physics::QueryWorld() {
   World& w = *world_;

@@ -39,6 +39,7 @@ struct RaycastHit {
 
 class Physics : public SceneService {
  public:
+  static constexpr bool kPlatformService = true;
   explicit Physics(Scene& scene);
   ~Physics() override;
   Physics(const Physics&) = delete;

@@ -31,7 +31,7 @@ const Material* MeshRenderer::materialAt(int slot) const {
   return !materials.empty() ? materials[0].get() : nullptr;
 }
 
-RenderWorld& Scene::renderWorld() { return Service<RenderWorld>(); }
+RenderWorld& Scene::renderWorld() { return MakeService<RenderWorld>(); }
 
 void MeshRenderer::OnEnable() { scene().renderWorld().meshes.Add(this); }
 void MeshRenderer::OnDisable() { scene().renderWorld().meshes.Remove(this); }

@@ -59,6 +59,7 @@ struct RenderEnvironment {
 
 class RenderWorld : public SceneService {
  public:
+  static constexpr bool kPlatformService = true;
   explicit RenderWorld(Scene& scene) : scene_(&scene) {}
 
   RenderEnvironment environment;

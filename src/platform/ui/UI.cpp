@@ -76,7 +76,7 @@ UI::UI(Scene& scene) : scene_(scene) {
 
 UI::~UI() = default;
 
-UI& Scene::ui() { return Service<UI>(); }
+UI& Scene::ui() { return MakeService<UI>(); }
 
 namespace {
 // Script taps go to the UI of the scene being run.

@@ -70,6 +70,7 @@ struct UiDrawItem {
 
 class UI : public SceneService {
  public:
+  static constexpr bool kPlatformService = true;
   explicit UI(Scene& scene);
   ~UI() override;
 

@@ -18,6 +18,15 @@ MeshCollider* Quad(Scene& s, const std::string& name, Vec3 pos) {
   return m;
 }
 
+// One way in: the platform's services through their accessors, game-defined ones by type.
+template <class S>
+concept ReachableByType = requires(Scene& s) { s.Service<S>(); };
+static_assert(!ReachableByType<Physics>);
+struct GameDefined : SceneService {
+  explicit GameDefined(Scene&) {}
+};
+static_assert(ReachableByType<GameDefined>);
+
 // A second scene (a shop's preview) is built while the game runs: the game's queries, its frame
 // and the current scene stay the game's.
 TEST_F(Queries, APreviewSceneRedirectsNothing) {
