@@ -1,6 +1,7 @@
 #include "enemies/Enemy.h"
 
 #include "enemies/EnemyRagdollController.h"
+#include "enemies/ZombieBody.h"
 #include "game/GameEvents.h"
 #include "platform/anim/SkinnedMeshRenderer.h"
 #include "platform/audio/Audio.h"
@@ -53,7 +54,7 @@ void Enemy::SetAnimMovementType() {
   if (Anim) Anim->SetInteger(kMoveType, Random::value() < 0.5f ? 1 : 0);
   if (agent) {
     agent->SetSpeed(5);
-    agent->SetRadius(0.15f);
+    agent->SetRadius(agentRadius);
     agent->SetAutoBraking(false);
     agent->SetAcceleration(20);
     agent->SetStoppingDistance(0.5f);
@@ -216,6 +217,7 @@ void Enemy::Attack() {
     alreadyAttacked = true;
     PlayRandom(attackingClips, 100);
     if (events_) events_->playerStruck.Raise(5);
+    if (body) body->OnBlow();
     if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(1.0f));
   }
 }
@@ -295,6 +297,7 @@ void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage) {
   if (dead) return;
   if (events_) events_->damageDealt.Raise(damage);
   health -= static_cast<float>(damage);
+  if (body) body->OnHit(rb, dir, health <= 0);
   if (health <= 0) {
     dead = true;
     if (As) As->Stop();
@@ -307,6 +310,7 @@ void Enemy::DoObjectHit() {
   if (dead) return;
   dead = true;
   if (As) As->Stop();
+  if (body) body->OnHit(nullptr, -transform().forward(), true);
   Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", 0}});
   if (ERC) ERC->ActivateRagdoll(nullptr, Vec3(0));
 }

@@ -17,15 +17,17 @@
 #include "scenes/GameScene.h"
 
 namespace {
-std::atomic<bool> g_counting{false};
+// Only the frame's own thread is counted: the clip synthesis worker may still be filling clips
+// in the background, which is start-up work, not the frame's.
+thread_local bool g_counting = false;
 std::atomic<long long> g_allocations{0};
 void* Allocate(std::size_t n) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void* AllocateAligned(std::size_t n, std::align_val_t a) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
   const auto align = static_cast<std::size_t>(a);
   if (void* p = std::aligned_alloc(align, (n + align - 1) & ~(align - 1))) return p;
   throw std::bad_alloc();
