@@ -53,12 +53,12 @@ void Enemy::OnEnable() { SetAnimMovementType(); }
 void Enemy::SetAnimMovementType() {
   if (Anim) Anim->SetInteger(kMoveType, Random::value() < 0.5f ? 1 : 0);
   if (agent) {
-    agent->speed = tuning.chase.speed;
-    agent->radius = agentRadius;
-    agent->autoBraking = false;
-    agent->acceleration = tuning.chase.startAcceleration;
-    agent->stoppingDistance = tuning.chase.startStoppingDistance;
-    startAgentSpeed = agent->speed;
+    agent->SetSpeed(tuning.chase.speed);
+    agent->SetRadius(agentRadius);
+    agent->SetAutoBraking(false);
+    agent->SetAcceleration(tuning.chase.startAcceleration);
+    agent->SetStoppingDistance(tuning.chase.startStoppingDistance);
+    startAgentSpeed = agent->speed();
   }
   currentStateID = 0;
   if (Anim) {
@@ -84,7 +84,7 @@ void Enemy::OnUpdate() {
   headHitTime += Time::deltaTime();
   if (headHitTime > tuning.look.headHitSeconds) isHeadHit = false;
   // The player is always seen: only the attack range is tested.
-  playerInAttackRange = Physics::CheckSphere(transform().position(), attackRange, IsPlayer);
+  playerInAttackRange = scene().physics().CheckSphere(transform().position(), attackRange, IsPlayer);
   ikActive = true;
   if (isChasing || !playerInAttackRange) Chase();
   if (playerInAttackRange) {
@@ -151,7 +151,7 @@ void Enemy::Chase() {
     currentStateID = 1;
   }
   AgentMovement();
-  if (agent) animationBlendValue = agent->speed > 0 ? glm::length(agent->velocity()) / agent->speed : 0.0f;
+  if (agent) animationBlendValue = agent->speed() > 0 ? glm::length(agent->velocity()) / agent->speed() : 0.0f;
   PlayRandom(angryClips, 100);
   if (animationBlendValue > 0.1f && agent) {
     blendTween_.Kill();
@@ -173,16 +173,16 @@ void Enemy::AgentMovement() {
   const Vec3 me = transform().position();
   if (V3::Distance(me, ground) < tuning.planted.distance) {
     // Planted next to the player.
-    agent->avoidancePriority = tuning.planted.avoidancePriority;
-    agent->speed = 0;
-    agent->acceleration = tuning.planted.acceleration;
-    agent->stoppingDistance = tuning.planted.stoppingDistance;
+    agent->SetAvoidancePriority(tuning.planted.avoidancePriority);
+    agent->SetSpeed(0);
+    agent->SetAcceleration(tuning.planted.acceleration);
+    agent->SetStoppingDistance(tuning.planted.stoppingDistance);
     return;
   }
-  agent->avoidancePriority = tuning.chase.avoidancePriority;
-  agent->acceleration = tuning.chase.acceleration;
-  agent->stoppingDistance = tuning.chase.stoppingDistance;
-  if (isCrouching && agent->speed == 0) agent->speed = tuning.chase.crouchCreepSpeed;
+  agent->SetAvoidancePriority(tuning.chase.avoidancePriority);
+  agent->SetAcceleration(tuning.chase.acceleration);
+  agent->SetStoppingDistance(tuning.chase.stoppingDistance);
+  if (isCrouching && agent->speed() == 0) agent->SetSpeed(tuning.chase.crouchCreepSpeed);
   elapsed += Time::deltaTime();
   if (V3::SqrMagnitude(ground - me) > maxDestinationValue) {
     // Far away: follow where the player was at the previous re-path.
@@ -229,8 +229,8 @@ Sequence Enemy::ClearAttackAfter(float seconds) {
 
 void Enemy::OnFixedUpdate() {
   if (!agent || !crouchDetectorTransform) return;
-  const bool blocked = Physics::CheckBox(crouchDetectorTransform->position(), tuning.crouch.probeHalfExtents, kIdentity,
-                                         crouchOverlapsMask);
+  const bool blocked = scene().physics().CheckBox(crouchDetectorTransform->position(), tuning.crouch.probeHalfExtents,
+                                                  kIdentity, crouchOverlapsMask);
   if (blocked && canCrouch) {
     canCrouch = false;
     isCrouching = true;
@@ -238,7 +238,7 @@ void Enemy::OnFixedUpdate() {
     if (isSlowed) {
       ApplySlowTo(speed);
     } else {
-      agent->speed = speed;
+      agent->SetSpeed(speed);
     }
     if (Anim) {
       Anim->SetInteger(kState, 2);
@@ -255,14 +255,14 @@ void Enemy::OnFixedUpdate() {
     if (isSlowed) {
       ApplySlowTo(startAgentSpeed);
     } else {
-      agent->speed = startAgentSpeed;
+      agent->SetSpeed(startAgentSpeed);
     }
   }
 }
 
 void Enemy::ApplySlowTo(float baseSpeed) {
   speedBeforeSlow = baseSpeed;
-  agent->speed = baseSpeed / 100.0f * lastSlowPercentage;
+  agent->SetSpeed(baseSpeed / 100.0f * lastSlowPercentage);
 }
 
 void Enemy::SlowMe(float p) {
@@ -270,12 +270,12 @@ void Enemy::SlowMe(float p) {
   if (isSlowed && p <= lastSlowPercentage) return;
   slowTween_.Complete();
   lastSlowPercentage = p;
-  speedBeforeSlow = agent->speed;
-  agent->speed = agent->speed / 100.0f * p;
+  speedBeforeSlow = agent->speed();
+  agent->SetSpeed(agent->speed() / 100.0f * p);
   isSlowed = true;
   slowTween_ = scene().tweens().Float(SlowTimeValue, 1.0f, SlowTime, [this](float v) { SlowTimeValue = v; })
                    .OnComplete([this] {
-                     if (agent) agent->speed = speedBeforeSlow;
+                     if (agent) agent->SetSpeed(speedBeforeSlow);
                      isSlowed = false;
                    });
 }

@@ -70,7 +70,7 @@ void BuildGameScene(Scene& s, int zombies) {
   surface->buildOnStart = false;
   surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
   // Every wave zombie and both bosses can be on the navmesh at once.
-  s.Service<Navigation>().SetAgentCapacity(zombies + tables->zombies.roster.bosses);
+  s.navigation().SetAgentCapacity(zombies + tables->zombies.roster.bosses);
 
   SceneObject *gateLeft = nullptr, *gateRight = nullptr;
   BuildArena(s, tables->arena, gateLeft, gateRight);

@@ -108,7 +108,7 @@ Enemy* BuildZombie(Scene& scene, const std::string& name, int variant, float sca
   auto* anim = root->AddComponent<Animator>();
   anim->SetRuntimeAnimatorController(controller);
   auto* agent = root->AddComponent<NavMeshAgent>();
-  agent->height = 1.8f * scale;
+  agent->SetHeight(1.8f * scale);
   auto* voice = root->AddComponent<AudioSource>();
   voice->SetSpatialBlend(1.0f);
   auto* erc = root->AddComponent<EnemyRagdollController>();
