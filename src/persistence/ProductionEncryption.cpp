@@ -214,6 +214,14 @@ ProductionEncryption::Bytes ProductionEncryption::GenerateRandomBytes(std::size_
   return out;
 }
 
+void ProductionEncryption::WarmUp() {
+  try {
+    (void)EncryptString("", key());
+  } catch (...) {
+    ERR_clear_error();  // the first real save reports it
+  }
+}
+
 ProductionEncryption::Bytes ProductionEncryption::GenerateRandomKey(std::size_t keySizeInBytes) {
   return GenerateRandomBytes(keySizeInBytes);
 }

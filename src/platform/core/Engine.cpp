@@ -89,10 +89,12 @@ void Engine::Frame(float udt) {
 void Engine::Shutdown() {
   if (Scene* s = SceneManager::current()) s->SendAppQuit();
   SceneManager::Unload();
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAppQuit();
 }
 
 void Engine::SendAppPause(bool paused) {
   if (Scene* s = Scene::Current()) s->SendAppPause(paused);
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAppPause(paused);
 }
 
 void Engine::Reset() {

@@ -16,6 +16,8 @@ class EngineService {
   virtual void OnEndFrame() {}             // last in the frame: sound and drawing
   virtual void OnSceneUnloading(Scene&) {}  // before a scene's objects are destroyed
   virtual void OnSceneLoaded(Scene&) {}     // after a new scene is built and awake
+  virtual void OnAppPause(bool) {}          // after the scene heard of the pause or resume
+  virtual void OnAppQuit() {}               // last in Shutdown, after the scene is unloaded
 };
 
 // Parts of the frame the window times for its overlay (game logic never reads a clock).
