@@ -1,5 +1,8 @@
 #include "persistence/SaveStore.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -63,8 +66,16 @@ State& S() {
 
 bool MayTake(const State& s) { return !s.queue.empty() && (!s.held || s.flushing > 0 || s.stopping); }
 
+// Background work: waking the writer must not preempt the frame thread that woke it, which a
+// batch thread does not do; it still gets its fair share of the cores.
+void LowerWriterPriority() {
+  sched_param p{};
+  ::sched_setscheduler(0, SCHED_BATCH, &p);
+}
+
 void WriterLoop() {
   State& s = S();
+  LowerWriterPriority();
   ProductionEncryption::WarmUp();
   std::unique_lock lk(s.m);
   for (;;) {
