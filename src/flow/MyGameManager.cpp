@@ -70,7 +70,7 @@ int MyGameManager::CrystalsNotDestroyed() const { return 0; }
 
 void MyGameManager::NewWave(bool isCallingFromDead) {
   if (!isCallingFromDead && WaveRules::IsBossWave(waveCount)) {
-    Trace::Emit("boss_wake", {{"wave", waveCount}});
+    Trace::Emit(TraceEvents::BossWake, {{"wave", waveCount}});
     if (BioMutant) {
       BioMutant->SetActive(true);
       return;
@@ -105,14 +105,11 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
     bossHealth = WaveRules::ToHealth(bh);
     totalZombieCountForWave++;
   }
-  if (bossHealth > 0) {
-    Trace::Emit("wave_started", {{"wave", waveCount}, {"zombies", totalZombieCountForWave},
-                                 {"health", WaveRules::ToHealth(health)}, {"boss_health", bossHealth},
-                                 {"shields", shields}});
-  } else {
-    Trace::Emit("wave_started", {{"wave", waveCount}, {"zombies", totalZombieCountForWave},
-                                 {"health", WaveRules::ToHealth(health)}, {"shields", shields}});
-  }
+  Trace::Emit(TraceEvents::WaveStarted, {{"wave", waveCount},
+                                         {"zombies", totalZombieCountForWave},
+                                         {"health", WaveRules::ToHealth(health)},
+                                         {"boss_health", bossHealth},
+                                         {"shields", shields}});
 }
 
 void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
@@ -130,7 +127,7 @@ void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
 
 bool MyGameManager::CheckForNextWave() {
   zombieKilledCount++;
-  Trace::Emit("zombie_counted", {{"killed", zombieKilledCount}, {"total", totalZombieCountForWave}});
+  Trace::Emit(TraceEvents::ZombieCounted, {{"killed", zombieKilledCount}, {"total", totalZombieCountForWave}});
   return zombieKilledCount == totalZombieCountForWave;
 }
 

@@ -355,14 +355,14 @@ void Report(const Outcome& o) {
   if (!o.asideTo.empty()) {
     Log::Warning("Moved unreadable " + o.path + " to " + o.asideTo + " " +
                  (o.op == Op::Write ? "before writing over it" : "instead of deleting it"));
-    Trace::Emit("save_set_aside", {{"file", o.name}, {"to", fs::path(o.asideTo).filename().string()}});
+    Trace::Emit(TraceEvents::SaveSetAside, {{"file", o.name}, {"to", fs::path(o.asideTo).filename().string()}});
   }
   if (o.op == Op::Write) {
     if (o.ok) {
-      Trace::Emit("save_written", {{"file", o.name}});
+      Trace::Emit(TraceEvents::SaveWritten, {{"file", o.name}});
     } else {
       LogFailure("Failed to write to ", o.path, " with exception: ", o.error);
-      Trace::Emit("save_failed", {{"file", o.name}, {"error", o.error}});
+      Trace::Emit(TraceEvents::SaveFailed, {{"file", o.name}, {"error", o.error}});
     }
   } else if (!o.ok) {
     LogFailure("Failed to Delete ", o.path, " with exception ", o.error);

@@ -29,11 +29,16 @@ struct Job {
 class FlushService final : public EngineService {
  public:
   void OnBeginFrame() override { SaveStore::ReportFinished(); }
+  void OnEndFrame() override {
+    if (eachFrame) SaveStore::Flush();
+  }
   void OnSceneLoaded(Scene&) override { SaveStore::Flush(); }
-  void OnAppPause(bool paused) override {
+  // After the scene's components: what they save as the app leaves is flushed too.
+  void OnAfterAppPause(bool paused) override {
     if (paused) SaveStore::Flush();
   }
   void OnAppQuit() override { SaveStore::Flush(); }
+  bool eachFrame = false;
 };
 
 struct State {
@@ -44,6 +49,7 @@ struct State {
   Job running;  // the writer's current job; only read while busy, outside the lock too
   bool busy = false;
   bool held = false;
+  bool eachFrame = false;  // the writer runs only when something flushes
   bool stopping = false;
   int flushing = 0;
   std::vector<store_ops::Outcome> done;
@@ -64,7 +70,9 @@ State& S() {
   return *s;
 }
 
-bool MayTake(const State& s) { return !s.queue.empty() && (!s.held || s.flushing > 0 || s.stopping); }
+bool MayTake(const State& s) {
+  return !s.queue.empty() && ((!s.held && !s.eachFrame) || s.flushing > 0 || s.stopping);
+}
 
 // Background work: waking the writer must not preempt the frame thread that woke it, which a
 // batch thread does not do; it still gets its fair share of the cores.
@@ -135,7 +143,7 @@ void Queue(store_ops::Op op, std::string_view name, std::string path, std::strin
 
 }  // namespace
 
-void SaveStore::Start() {
+void SaveStore::Start(Reports reports) {
   State& s = S();
   if (s.started) return;
   ProductionEncryption::WarmUp();
@@ -143,7 +151,9 @@ void SaveStore::Start() {
     std::lock_guard lk(s.m);
     s.stopping = false;
     s.held = false;
+    s.eachFrame = reports == Reports::EachFrame;
   }
+  s.service.eachFrame = reports == Reports::EachFrame;
   s.writer = std::thread(WriterLoop);
   s.started = true;
   Engine::AddService(&s.service);

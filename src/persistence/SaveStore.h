@@ -10,6 +10,9 @@
 // after every scene load and at quit. Until Start, and after Stop, FileManager works on the
 // caller's thread as before (the save tool, most tests).
 //
+// A fixed-step run (headless) must trace the same every time, so there the writer waits for
+// the end of each frame, writes what the frame saved (coalesced) and the frame reports it.
+//
 // Frame thread only, apart from the writer itself.
 #include <cstdint>
 #include <string>
@@ -19,9 +22,13 @@ namespace gh {
 
 class SaveStore {
  public:
+  enum class Reports : uint8_t {
+    WhenWritten,  // the writer starts at once; outcomes reported by the first frame after
+    EachFrame,    // the frame's saves are written and reported as the frame ends
+  };
   // Warms the cipher's random generator on this thread and the writer's, starts the writer and
   // joins the engine's services. Nothing happens when it already runs.
-  static void Start();
+  static void Start(Reports reports = Reports::WhenWritten);
   // Flushes, then ends the writer.
   static void Stop();
   static bool running();

@@ -2,6 +2,8 @@
 
 #include "GameFixture.h"
 #include "flow/WaveRules.h"
+#include "platform/core/Console.h"
+#include "platform/core/Log.h"
 
 namespace gh::test {
 namespace {
@@ -123,6 +125,24 @@ TEST_F(PlayerHealthTest, AHeavyBlowStopsAtZero) {
   pgm->currentHp = 10;
   pgm->AddDamage(25);
   EXPECT_EQ(pgm->currentHp, 0);
+  EXPECT_TRUE(pgm->isDead());
+}
+
+TEST_F(PlayerHealthTest, TheHurtCommandTakesOnlyAWholeNumberInRange) {
+  AddDirector(1, 0);
+  Step();
+  const int full = pgm->currentHp;
+  for (const char* bad : {"hurt", "hurt -1", "hurt +5", "hurt 5 5", "hurt 0x5", "hurt 5.0", "hurt 1000001",
+                          "hurt 4294967301", "hurt 99999999999999999999"}) {
+    SCOPED_TRACE(bad);
+    Log::Capture cap;
+    EXPECT_FALSE(Console::Execute(bad));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 1u);
+    EXPECT_EQ(pgm->currentHp, full);
+  }
+  EXPECT_TRUE(Console::Execute("hurt 5"));
+  EXPECT_EQ(pgm->currentHp, full - 5);
+  EXPECT_TRUE(Console::Execute("hurt 1000000"));
   EXPECT_TRUE(pgm->isDead());
 }
 

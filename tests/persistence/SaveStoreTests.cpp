@@ -223,7 +223,32 @@ TEST_F(SaveStoreTest, PauseSceneLoadAndQuitFlush) {
     SaveStore::HoldForTest(false);
     EXPECT_EQ(OnDisk("Rec"), text);
   }
+  Engine::SendAppPause(false);
   SceneManager::Unload();
+}
+
+// Headless runs replay to the same trace: a frame's saves reach the disk, coalesced, and are
+// reported as that frame ends, however fast the writer is.
+TEST_F(SaveStoreTest, EachFrameReportsAFramesSavesAsItEnds) {
+  SaveStore::Stop();
+  SaveStore::Start(SaveStore::Reports::EachFrame);
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE(frame);
+    trace_.clear();
+    const long long jobsBefore = SaveStore::jobsDone();
+    for (int i = 0; i < frame; ++i)
+      ASSERT_TRUE(FileManager::WriteToFile("Rec", "{\"frame\":" + std::to_string(frame) + ",\"i\":" + std::to_string(i) + "}"));
+    const std::string last = "{\"frame\":" + std::to_string(frame) + ",\"i\":" + std::to_string(frame - 1) + "}";
+    EXPECT_EQ(Read("Rec"), last);
+    EXPECT_EQ(SaveStore::jobsDone(), jobsBefore) << "the writer waits for the frame's end";
+    EXPECT_EQ(CountEvents(trace_, "save_written", "Rec"), 0);
+    Engine::Frame(0.02f);
+    EXPECT_EQ(SaveStore::jobsDone() - jobsBefore, 1);
+    EXPECT_EQ(CountEvents(trace_, "save_written", "Rec"), 1);
+    EXPECT_EQ(OnDisk("Rec"), last);  // restarts the store in the window's mode
+    SaveStore::Stop();
+    SaveStore::Start(SaveStore::Reports::EachFrame);
+  }
 }
 
 // A record that failed to read is moved aside, byte for byte, by the writer before the first

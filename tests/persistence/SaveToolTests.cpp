@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -144,6 +147,34 @@ TEST_F(SaveToolTest, ListAndDelete) {
   EXPECT_EQ(Run({"delete", "WP"}), 0);
   EXPECT_EQ(Run({"list"}), 0);
   EXPECT_EQ(out_.str(), "Tutorial\n");
+}
+
+// While the game holds the data folder the tool reads but does not write; a lock file nobody
+// holds (a killed game's) stops nothing.
+TEST_F(SaveToolTest, WritesWaitForTheGameToLetGoOfTheFolder) {
+  ASSERT_EQ(Run({"put", "WP"}, "{\"primaryWeaponID\":5,\"secondaryWeaponID\":0}"), 0) << err_.str();
+  const std::string before = Raw("WP");
+  // A game's lock: its own open file, as another process has.
+  const int game = ::open(Path(Files::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(game, 0);
+  ASSERT_EQ(::flock(game, LOCK_EX | LOCK_NB), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"put", "WP"}, std::vector<std::string>{"delete", "WP"}}) {
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(Run(args, "{\"primaryWeaponID\":1,\"secondaryWeaponID\":0}"), 1);
+    EXPECT_EQ(ErrLines(), 1u);
+    EXPECT_NE(err_.str().find("the game is running on " + dir_), std::string::npos) << err_.str();
+    EXPECT_EQ(Raw("WP"), before);
+  }
+  EXPECT_EQ(Run({"get", "WP"}), 0) << err_.str();
+  EXPECT_EQ(Run({"list"}), 0);
+  EXPECT_EQ(out_.str(), "WP\n") << "the lock file is no record";
+  EXPECT_EQ(Run({"get", Files::kLockFileName}), 2);
+  ::close(game);
+
+  EXPECT_EQ(Run({"delete", "WP"}), 0) << err_.str();
+  EXPECT_FALSE(std::filesystem::exists(Path("WP")));
+  EXPECT_TRUE(std::filesystem::exists(Path(Files::kLockFileName)));
 }
 
 // The installed command end to end: exit codes and stdin/stdout.

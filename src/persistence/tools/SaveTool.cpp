@@ -81,7 +81,9 @@ std::vector<std::string> FolderEntries() {
   for (std::filesystem::directory_iterator it(Files::DataDir(), ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     std::error_code tec;
-    if (std::filesystem::is_directory(it->path(), tec) || FileManager::IsTemporaryName(name)) continue;
+    if (std::filesystem::is_directory(it->path(), tec) || FileManager::IsTemporaryName(name) ||
+        name == Files::kLockFileName)
+      continue;
     names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
@@ -138,7 +140,7 @@ int RunSaveTool(const std::vector<std::string>& args, std::istream& in, std::ost
     return 2;
   }
   const std::string& name = args[i];
-  if (!FileManager::IsValidFileName(name)) {
+  if (!FileManager::IsValidFileName(name) || name == Files::kLockFileName) {
     err << "gatehold-save: refused file name '" << Printable(name) << "'\n";
     return 2;
   }
@@ -162,6 +164,21 @@ int RunSaveTool(const std::vector<std::string>& args, std::istream& in, std::ost
       return 1;
     }
     return 0;
+  }
+  // Reading is safe while the game runs; writing is not, as the game would write over it.
+  struct Unlock {
+    ~Unlock() { Files::UnlockDataDir(); }
+  } unlock;
+  std::string why;
+  switch (Files::LockDataDir(&why)) {
+    case Files::Lock::Taken: break;
+    case Files::Lock::Busy:
+      err << "gatehold-save: the game is running on " << Printable(Files::DataDir()) << "; close it before "
+          << command << "\n";
+      return 1;
+    case Files::Lock::Failed:
+      err << "gatehold-save: " << Printable(why) << "\n";
+      return 1;
   }
   if (command == "put") {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

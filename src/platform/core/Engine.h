@@ -16,7 +16,8 @@ class EngineService {
   virtual void OnEndFrame() {}             // last in the frame: sound and drawing
   virtual void OnSceneUnloading(Scene&) {}  // before a scene's objects are destroyed
   virtual void OnSceneLoaded(Scene&) {}     // after a new scene is built and awake
-  virtual void OnAppPause(bool) {}          // after the scene heard of the pause or resume
+  virtual void OnAppPause(bool /*paused*/) {}  // the player left the game (true) or came back
+  virtual void OnAfterAppPause(bool /*paused*/) {}  // the same, once the scene has heard of it too
   virtual void OnAppQuit() {}               // last in Shutdown, after the scene is unloaded
 };
 
@@ -35,9 +36,13 @@ class Engine {
 
   static void RequestQuit();
   static bool quitRequested();
-  // Sends OnAppQuit to the scene's components and unloads the scene.
+  // Sends OnAppQuit to the scene's components, unloads the scene, then tells the services.
   static void Shutdown();
+  // The player left the game (focus lost, minimised; `app_pause on` headless) or came back.
+  // Tells the engine services, then the scene's components, then the services' OnAfterAppPause;
+  // a repeat of the same state is ignored.
   static void SendAppPause(bool paused);
+  static bool appPaused();
 
   // Called at the start and end of each timed phase; nullptr stops. One branch when unset.
   static void SetPhaseHook(FramePhaseHook hook);
