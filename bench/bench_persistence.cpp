@@ -91,10 +91,12 @@ BENCHMARK(BM_SaveWeaponData)->Unit(benchmark::kMicrosecond);
 
 // The frame that saves, with the store running: the calling thread's time per save, with its
 // median, 99th percentile and worst case. Arg 0: saves back to back, the writer always busy and
-// coalescing what it cannot keep up with; arg 1: each save finds the writer idle, as a game's
-// few saves a second do (the wait for it is not timed).
+// coalescing what it cannot keep up with. Args 1 and 2: each save finds the writer idle, as a
+// game's few saves a second do (the wait for it is not timed); during the wait the frame thread
+// stays busy (1, as it is mid-frame) or sleeps (2, its caches and core gone cold, as after a
+// wait for the display).
 void BM_SaveWeaponData_Store(benchmark::State& state) {
-  const bool idleWriter = state.range(0) == 1;
+  const int mode = static_cast<int>(state.range(0));
   DataDir dir;
   gh::SaveStore::Start();
   StoreBundle();
@@ -111,9 +113,16 @@ void BM_SaveWeaponData_Store(benchmark::State& state) {
     SaveDataManager::SaveWeaponData(w);
     const auto t1 = std::chrono::steady_clock::now();
     if (us.size() < us.capacity()) us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    if (idleWriter) {
+    if (mode == 1) {
+      state.PauseTiming();
+      while (gh::SaveStore::jobsDone() < before + i) {
+      }
+      gh::SaveStore::ReportFinished();
+      state.ResumeTiming();
+    } else if (mode == 2) {
       state.PauseTiming();
       gh::SaveStore::WaitIdleForTest();
+      gh::SaveStore::ReportFinished();
       state.ResumeTiming();
     }
   }
@@ -127,7 +136,7 @@ void BM_SaveWeaponData_Store(benchmark::State& state) {
   // Fewer files than saves: the writer coalesced the rest.
   state.counters["files_written"] = static_cast<double>(gh::SaveStore::jobsDone() - before);
 }
-BENCHMARK(BM_SaveWeaponData_Store)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveWeaponData_Store)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A save and a flush: what it takes for the save to be on disk (app pause, scene change, quit).
 void BM_SaveWeaponData_StoreFlushed(benchmark::State& state) {

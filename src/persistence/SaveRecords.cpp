@@ -138,11 +138,14 @@ class Writer {
 };
 
 template <class R> std::string Write(const R& r) {
+  // Sized like this record's last text: one allocation, no regrowth while appending.
+  static thread_local std::size_t lastSize = 512;
   std::string out;
-  out.reserve(512);
+  out.reserve(lastSize);
   Writer w(out);
   Fields(r, w);
   w.Finish();
+  lastSize = out.size() + out.size() / 8;
   return out;
 }
 
