@@ -1,8 +1,8 @@
 #include "enemies/Enemy.h"
 
 #include "enemies/EnemyRagdollController.h"
-#include "flow/MyGameManager.h"
-#include "flow/PlayerGameManager.h"
+#include "enemies/ZombieBody.h"
+#include "game/GameEvents.h"
 #include "platform/anim/SkinnedMeshRenderer.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Random.h"
@@ -43,6 +43,7 @@ void Enemy::OnCreate() {
   if (!Anim) Anim = GetComponent<Animator>();
   if (!As) As = GetComponent<AudioSource>();
   if (!ERC) ERC = GetComponent<EnemyRagdollController>();
+  events_ = &GameEvents::Of(scene());
   SetAnimMovementType();
   haveShieldPicked = Shield != nullptr;
 }
@@ -53,7 +54,7 @@ void Enemy::SetAnimMovementType() {
   if (Anim) Anim->SetInteger(kMoveType, Random::value() < 0.5f ? 1 : 0);
   if (agent) {
     agent->speed = 5;
-    agent->radius = 0.15f;
+    agent->radius = agentRadius;
     agent->autoBraking = false;
     agent->acceleration = 20;
     agent->stoppingDistance = 0.5f;
@@ -215,7 +216,8 @@ void Enemy::Attack() {
   if (!alreadyAttacked) {
     alreadyAttacked = true;
     PlayRandom(attackingClips, 100);
-    if (PlayerGameManager::Instance) PlayerGameManager::Instance->AddDamage(5);
+    if (events_) events_->playerStruck.Raise(5);
+    if (body) body->OnBlow();
     if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(1.0f));
   }
 }
@@ -293,8 +295,9 @@ void Enemy::RewriteTargetYPos() {
 
 void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage) {
   if (dead) return;
-  if (MyGameManager::Instance) MyGameManager::Instance->DamageFromWeapon = damage;
+  if (events_) events_->damageDealt.Raise(damage);
   health -= static_cast<float>(damage);
+  if (body) body->OnHit(rb, dir, health <= 0);
   if (health <= 0) {
     dead = true;
     if (As) As->Stop();
@@ -307,6 +310,7 @@ void Enemy::DoObjectHit() {
   if (dead) return;
   dead = true;
   if (As) As->Stop();
+  if (body) body->OnHit(nullptr, -transform().forward(), true);
   Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", 0}});
   if (ERC) ERC->ActivateRagdoll(nullptr, Vec3(0));
 }

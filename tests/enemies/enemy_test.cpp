@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "GameFixture.h"
+#include "game/GameLayers.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
@@ -70,7 +71,7 @@ TEST_F(EnemyTest, DeathBlowAndLaterHits) {
 }
 
 TEST_F(EnemyTest, ALowBeamOverTheProbeMakesItCrouchAndKeepsTheSlow) {
-  const int beamLayer = 13;
+  const int beamLayer = GameLayer::LowObstacle;
   Enemy* e = ZombieWithAgent();
   SceneObject* probe = scene->CreateObject("CrouchProbe", e->object());
   probe->transform().SetLocalPosition(Vec3(0, 1.5f, 0));
@@ -107,7 +108,7 @@ TEST_F(EnemyTest, ALowBeamOverTheProbeMakesItCrouchAndKeepsTheSlow) {
 class PlantedZombieTest : public GameFixture {
  protected:
   static constexpr float kDt = 1.0f / 120.0f;
-  static constexpr int kPlayerLayer = 9;
+  static constexpr int kPlayerLayer = GameLayer::Player;
   void SetUp() override {
     GameFixture::SetUp();
     const std::vector<Vec3> floor = {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}};
@@ -130,7 +131,7 @@ class PlantedZombieTest : public GameFixture {
     SceneObject* probe = scene->CreateObject("CrouchProbe", o);
     probe->transform().SetLocalPosition(Vec3(0, 1.5f, 0));
     e->crouchDetectorTransform = &probe->transform();
-    e->crouchOverlapsMask = Layers::Bit(13);  // nothing low to duck under
+    e->crouchOverlapsMask = Layers::Bit(GameLayer::LowObstacle);  // nothing low to duck under
     return e;
   }
   static float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
@@ -160,6 +161,37 @@ TEST_F(PlantedZombieTest, ARingOfZombiesStopsAtArmsLengthAndStaysThere) {
     if (::testing::Test::HasFailure()) break;
   }
   for (int i = 0; i < kCount; ++i) EXPECT_GE(plantedAt[i], 0) << zs[i]->name() << " never reached the player";
+}
+
+// The arena's zombies are agents half a body wide: a dozen coming in a bunch from one side
+// spread around the player instead of standing inside each other, and none is pushed in
+// closer than the others.
+TEST_F(PlantedZombieTest, ABunchFromOneSideKeepsApartAroundThePlayer) {
+  constexpr int kCount = 12;
+  const float radius = ZombieLayers{}.agentRadius;
+  std::vector<Enemy*> zs;
+  for (int i = 0; i < kCount; ++i) {
+    Enemy* e = Zombie(i, 1, 0);
+    e->transform().SetPosition(Vec3(static_cast<float>(i % 4) * 0.8f - 1.2f, 0, 12.0f + static_cast<float>(i / 4) * 0.8f));
+    e->agentRadius = radius;
+    e->SetAnimMovementType();
+    zs.push_back(e);
+  }
+  float nearestToPlayer = 1e9f;
+  for (int f = 0; f < static_cast<int>(12.0f / kDt); ++f) {
+    Step(1, kDt);
+    for (Enemy* z : zs) nearestToPlayer = std::min(nearestToPlayer, Flat(z->transform().position(), player->groundPosition));
+  }
+  int planted = 0;
+  float closestPair = 1e9f;
+  for (int i = 0; i < kCount; ++i) {
+    planted += zs[i]->agent->speed == 0 ? 1 : 0;
+    for (int j = i + 1; j < kCount; ++j)
+      closestPair = std::min(closestPair, Flat(zs[i]->transform().position(), zs[j]->transform().position()));
+  }
+  EXPECT_GE(planted, 8) << "most reach the ring around the player";
+  EXPECT_GT(closestPair, 1.5f * radius) << "two zombies stand inside each other";
+  EXPECT_GT(nearestToPlayer, 1.2f) << "pushed in at the player's face";
 }
 
 // The player's health, one entry per blow: (frame, hp after it).
