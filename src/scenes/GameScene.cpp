@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "enemies/Enemy.h"
@@ -12,6 +13,7 @@
 #include "platform/core/Layers.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
+#include "platform/nav/NavMeshObstacle.h"
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/CharacterController.h"
@@ -97,6 +99,10 @@ void BuildGameScene(Scene& s, int zombies) {
   character->headTOffsetObject = &headTarget->transform();
   character->cameraPivot = &head->transform();
   character->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle);
+  // The crowd is kept out of arm's length around the player, whatever presses from behind.
+  auto* keepOut = player->AddComponent<NavMeshObstacle>();
+  keepOut->SetRadius(std::max(tables->zombies.tuning.planted.nearest - tables->zombies.fields.agentRadius, 0.0f));
+  keepOut->SetHeight(cc->height());
 
   // HUD.
   using kit::Centred;
