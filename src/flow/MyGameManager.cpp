@@ -4,6 +4,7 @@
 #include "flow/GameHud.h"
 #include "flow/WaveRules.h"
 #include "game/GameEvents.h"
+#include "game/GameMode.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
@@ -22,6 +23,7 @@ void MyGameManager::OnCreate() {
   Require(hud, "hud");
   Require(zombieT, "zombieT");
   Require(bossZombies, "bossZombies");
+  GameMode::Of(scene()).touchControlls = touchControlls;
   if (touchControlls) {
     Require(UI_Canvas, "UI_Canvas");
     Cursor::SetLockState(CursorLockMode::None);

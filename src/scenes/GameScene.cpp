@@ -21,8 +21,10 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
+#include "platform/app/CommandLine.h"
 #include "player/Character.h"
 #include "scenes/GameScaffold.h"
+#include "scenes/PlayerRig.h"
 #include "scenes/SceneKit.h"
 #include "scenes/ZombieFactory.h"
 
@@ -96,28 +98,12 @@ void BuildGameScene(Scene& s, int zombies) {
   SceneObject *gateLeft = nullptr, *gateRight = nullptr;
   BuildArena(s, L, gateLeft, gateRight);
 
-  // The player: a capsule with a controller, the head zombies look at, the camera.
-  SceneObject* player = s.CreateObject("Player");
-  player->tag = "Player";
-  player->layer = L.player;
-  player->transform().SetPosition(Vec3(0, 0.05f, 0));
-  auto* cc = player->AddComponent<CharacterController>();
-  cc->SetHeight(1.8f);
-  cc->SetRadius(0.35f);
-  cc->SetCenter(Vec3(0, 0.9f, 0));
-  SceneObject* head = s.CreateObject("Head", player);
-  head->transform().SetLocalPosition(Vec3(0, 1.6f, 0));
-  auto* cam = head->AddComponent<Camera>();
-  cam->fieldOfView = 60;
-  cam->nearClipPlane = 0.05f;
-  head->AddComponent<AudioListener>();
-  SceneObject* headTarget = s.CreateObject("HeadTarget");  // shared look target of the head jerk
-  headTarget->transform().SetPosition(Vec3(0, 1.65f, 0));
-  auto* character = player->AddComponent<Character>();
-  character->headT = &head->transform();
-  character->headTOffsetObject = &headTarget->transform();
-  character->cameraPivot = &head->transform();
-  character->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle);
+  // The player, standing just above the floor in the middle of the arena.
+  const LayerMask solid = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) |
+                          Layers::Bit(L.lowObstacle) | Layers::Bit(L.gate);
+  const PlayerRig rig = BuildPlayerRig(s, {L.player, Layers::Bit(L.ground) | Layers::Bit(L.obstacle), solid}, Vec3(0, 0.05f, 0));
+  // Desktop play starts with keyboard and mouse; --touch gives the on-screen controls.
+  const bool touch = CurrentAppOptions().touch;
 
   // HUD.
   using kit::Centred;
@@ -152,6 +138,8 @@ void BuildGameScene(Scene& s, int zombies) {
                                   {44, TextAlignment::MiddleCenter, Color(1, 0.85f, 0.3f, 1)});
   SceneObject* controls = kit::Rect(s, "Controls", canvasObj, Fill())->object();
   SceneObject* joystick = kit::Rect(s, "Joystick", canvasObj, Pinned(Vec2(0, 0), Vec2(0), Vec2(700, 600)))->object();
+  BuildTouchControls(s, controls, joystick, rig);
+  controls->SetActive(touch);
   // Death: a dark backdrop and the panel with the waves and two buttons.
   SceneObject* deathBg = kit::ImageRect(s, "DeathBG", canvasObj, Fill(), "", Color(0.05f, 0.0f, 0.0f, 0.75f))->object();
   deathBg->SetActive(false);
@@ -193,7 +181,7 @@ void BuildGameScene(Scene& s, int zombies) {
   gameHud->CG = dmgGroup;
   gameHud->ease = AnimationCurve{{0, 0, 0, 0}, {0.6f, 0.15f, 0.6f, 0.6f}, {1, 1, 2.5f, 0}};
   auto* gm = managers->AddComponent<MyGameManager>();
-  gm->touchControlls = false;
+  gm->touchControlls = touch;
   gm->UI_Canvas = controls;
   gm->JoystickObject = joystick;
   gm->hud = gameHud;
@@ -217,6 +205,7 @@ void BuildGameScene(Scene& s, int zombies) {
   auto* commands = managers->AddComponent<GameConsoleCommands>();
   commands->director = gm;
   commands->player = pgm;
+  commands->character = rig.character;
 
   SceneObject* flow = s.CreateObject("LevelFlow");
   flow->AddComponent<AudioSource>();

@@ -27,6 +27,7 @@ const char* UsageText() {
          "  --trace FILE           write every game event as a JSON line\n"
          "  --record FILE          write what the player does as an input script for --input\n"
          "  --bot                  let a simple built-in player play\n"
+         "  --touch                play with the on-screen controls (the mouse is one finger)\n"
          "  --screenshot FILE.png  save the last drawn frame of the window when the run ends\n"
          "  --verbose              echo info lines of the log to stderr\n"
          "  --help                 show this text\n";
@@ -51,6 +52,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       o.help = true;
     } else if (a == "--bot") {
       o.bot = true;
+    } else if (a == "--touch") {
+      o.touch = true;
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--scene") {

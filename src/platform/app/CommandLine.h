@@ -11,6 +11,7 @@ struct AppOptions {
   bool help = false;
   bool bot = false;
   bool verbose = false;
+  bool touch = false;  // on-screen controls, the mouse acting as one finger
   std::string scene;  // build index or name; empty: the main menu (0)
   std::optional<double> seconds;
   std::optional<long long> frames;

@@ -1,0 +1,35 @@
+#pragma once
+// The player's rig of the game scene: the capsule with its movement, the character and the arms
+// animator, the head with the world and weapon cameras and the camera look, the inventory with
+// the carried weapons; and the touch controls that drive it in touch play.
+#include "platform/core/Scene.h"
+
+namespace gh {
+
+class CameraLook;
+class Character;
+class Inventory;
+class Movement;
+
+struct PlayerRigLayers {
+  int player;
+  LayerMask ground;      // what the ground probe sees
+  LayerMask headRoom;    // what keeps a crouched player down
+};
+
+struct PlayerRig {
+  SceneObject* player = nullptr;
+  Character* character = nullptr;
+  Movement* movement = nullptr;
+  CameraLook* look = nullptr;
+  Inventory* inventory = nullptr;
+};
+
+// Mouse sensitivity, invert-look and the field of view come from the preferences.
+PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& layers, Vec3 position);
+
+// The touch HUD under `controls` (fire, aim, reload, inspect, grenade, jump, crouch and switch
+// buttons, the look field) and the floating joystick in `joystick`.
+void BuildTouchControls(Scene& s, SceneObject* controls, SceneObject* joystick, const PlayerRig& rig);
+
+}  // namespace gh
