@@ -77,7 +77,7 @@ void Character::OnFixedUpdate() { UpdateGroundPosition(); }
 void Character::UpdateGroundPosition() {
   RaycastHit hit;
   const Vec3 origin = transform().position() + Vec3(0, 1, 0);
-  if (Physics::Raycast(origin, -transform().up(), hit, 50.0f, groundMask, QueryTriggerInteraction::Ignore))
+  if (scene().physics().Raycast(origin, -transform().up(), hit, 50.0f, groundMask, QueryTriggerInteraction::Ignore))
     groundPosition = hit.point;
 }
 

@@ -19,9 +19,11 @@ void FixedTouchField::OnUpdate() {
     TouchDist = Vec2(0);
     return;
   }
-  // The pointer id doubles as an index into this frame's touches; anything else is the mouse.
-  const Vec2 now = PointerId >= 0 && PointerId < Input::touchCount() ? Input::GetTouch(PointerId).position
-                                                                     : Input::mousePosition();
+  // The finger that pressed the field, found by its id (with a second finger down, ids and
+  // indices of the touch list differ); the mouse when it was the mouse or the finger is gone.
+  Vec2 now = Input::mousePosition();
+  for (int i = 0; i < Input::touchCount(); ++i)
+    if (Input::GetTouch(i).fingerId == PointerId) now = Input::GetTouch(i).position;
   TouchDist = now - PointerOld;
   PointerOld = now;
 }

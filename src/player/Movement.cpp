@@ -1,8 +1,10 @@
 #include "player/Movement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/WeaponBehaviour.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/physics/CharacterController.h"
@@ -72,7 +74,17 @@ void Movement::Move(float dt) {
   } else {
     // Walking off an edge starts the fall from rest, not from the stick-to-ground nudge.
     if (wasGrounded && !jumping) velocity.y = 0;
+    // Air control steers but never speeds the body past the faster of its own speed and the
+    // speed asked for: added up unchecked, a running jump would carry on at three times the run.
+    const Vec2 before(velocity.x, velocity.z);
     velocity += desired * accelerationInAir * airControl * dt;
+    Vec2 flat(velocity.x, velocity.z);
+    const float cap = std::max(glm::length(before), glm::length(Vec2(desired.x, desired.z)));
+    if (glm::length(flat) > cap && glm::length(flat) > 0) {
+      flat *= cap / glm::length(flat);
+      velocity.x = flat.x;
+      velocity.z = flat.y;
+    }
     velocity.y -= (velocity.y >= 0 ? jumpGravity : gravity) * dt;
   }
 
@@ -95,7 +107,7 @@ bool Movement::CanCrouch(bool newCrouching) const {
   if (newCrouching) return true;
   // Head room: nothing of the blocking layers where the standing head would be.
   const Vec3 centre = transform().position() + Vec3(0, standingHeight, 0);
-  return !Physics::CheckBox(centre, Vec3(0.5f, 0.75f, 0.5f), kIdentity, crouchOverlapsMask,
+  return !scene().physics().CheckBox(centre, Vec3(0.5f, 0.75f, 0.5f), kIdentity, crouchOverlapsMask,
                             QueryTriggerInteraction::Ignore);
 }
 

@@ -72,7 +72,8 @@ std::string KeyText(int code) {
   if (n == "mouse 1") return "right mouse button";
   if (n == "mouse 2") return "middle mouse button";
   std::string out(n);
-  if (out.size() == 1 && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if ((i == 0 || out[i - 1] == ' ') && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
   return out;
 }
 }  // namespace
@@ -192,6 +193,7 @@ std::string PlayerControls::ControlsTable() {
   for (const PlayerActionInfo& i : kPlayerActions) {
     std::string pad(i.padButton);
     if (pad.rfind("pad ", 0) == 0) pad = pad.substr(4);
+    if (pad.ends_with("stick")) pad += " (press)";
     row(KeyText(Key(i.action)), pad.empty() ? "" : pad, i.description);
   }
   row("mouse", "right stick", "look");

@@ -32,7 +32,7 @@ inline constexpr PlayerActionInfo kPlayerActions[] = {
     {PlayerAction::Jump, "jump", "space", "pad a", "jump"},
     {PlayerAction::Run, "run", "left shift", "pad left shoulder", "run while held (forward only)"},
     {PlayerAction::Crouch, "crouch", "c", "pad b", "crouch / stand up (stays down under a low ceiling)"},
-    {PlayerAction::Inspect, "inspect", "f", "", "inspect the weapon"},
+    {PlayerAction::Inspect, "inspect", "f", "pad right stick", "inspect the weapon"},
     {PlayerAction::Reload, "reload", "r", "pad x", "reload"},
     {PlayerAction::Grenade, "grenade", "g", "pad right shoulder", "throw a grenade"},
     {PlayerAction::Fire, "fire", "mouse 0", "pad right trigger", "fire while held"},
@@ -49,7 +49,7 @@ class PlayerControls {
   static bool Held(PlayerAction a);
   static bool Pressed(PlayerAction a);
   static bool Released(PlayerAction a);
-  // The gamepad's weapon-switch button ("pad y") went down this frame.
+  // The gamepad's weapon-switch button ("pad y", the next weapon) went down this frame.
   static bool PadNextWeapon();
 
   // Rebinds and stores in the preferences; false with a reason for an unknown key or action.

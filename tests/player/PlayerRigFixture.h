@@ -14,6 +14,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Files.h"
 #include "platform/core/Prefs.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/input/Input.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
@@ -78,7 +79,7 @@ class PlayerRigTest : public GameFixture {
   // Builds the rig; `tune` may change the weapons before the character equips.
   void Build(bool touch = false, Vec3 at = Vec3(0, 0.05f, 0),
              const std::function<void(StandInWeapon&, StandInWeapon&)>& tune = {}) {
-    scene->BeginBuild();
+    detail::SceneAccess::BeginBuild(*scene);
     if (!floor) floor = Box("Floor", Vec3(0, -0.5f, 0), Vec3(60, 1, 60));
     GameMode::Of(*scene).touchControlls = touch;
     player = scene->CreateObject("Player");
@@ -115,7 +116,7 @@ class PlayerRigTest : public GameFixture {
     joystick = stickObj->AddComponent<FloatingJoystick>();
     ch->Fjoy = joystick;
     look->playerCharacter = ch;
-    scene->Awaken();
+    detail::SceneAccess::Awaken(*scene);
     Step(10);  // settles on the floor; the clock passes a first shot's interval
   }
 

@@ -1,6 +1,8 @@
 // The character's action rules, firing, reloads, weapon changes, the look and the fields of
 // view, driven through a real rig, the real animator and the Input service.
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,7 +233,9 @@ TEST_F(CharacterTest, AReloadFillsTheMagazineAndEndsByItsAnimation) {
   ASSERT_EQ(Count(lines, "reload_started"), 1);
   ASSERT_EQ(Count(lines, "reload_done"), 1);
   for (const auto& l : lines)
-    if (l.find("reload_started") != std::string::npos) EXPECT_NE(l.find("\"empty\":true"), std::string::npos) << l;
+    if (l.find("reload_started") != std::string::npos) {
+      EXPECT_NE(l.find("\"empty\":true"), std::string::npos) << l;
+    }
 }
 
 TEST_F(CharacterTest, AShellByShellReloadStopsOnceTheLastShellIsIn) {
@@ -245,7 +249,9 @@ TEST_F(CharacterTest, AShellByShellReloadStopsOnceTheLastShellIsIn) {
   for (int f = 0; f < 120 && !cleared; ++f) {
     Step(1);
     cleared = !animator->GetBool("Reloading");
-    if (cleared) EXPECT_EQ(rifle->ammunitionCurrent, 6) << "cleared on the frame after the shell";
+    if (cleared) {
+      EXPECT_EQ(rifle->ammunitionCurrent, 6) << "cleared on the frame after the shell";
+    }
   }
   EXPECT_TRUE(cleared);
   StepSeconds(1);
@@ -400,6 +406,30 @@ TEST_F(CharacterTest, ReboundKeysActAndAreKeptInThePreferences) {
   }
   PlayerControls::Load();
   EXPECT_EQ(PlayerControls::Key(PlayerAction::Jump), Input::KeyCode("j")) << "read back from the preferences";
+}
+
+}  // namespace
+}  // namespace gh::test
+
+namespace gh::test {
+namespace {
+
+// The README's controls table is made from the controls table; this keeps it current.
+using ControlsTableTest = PlayerRigTest;  // fresh preferences in a temporary folder
+
+TEST_F(ControlsTableTest, TheReadmeShowsTheDefaultControls) {
+  std::ifstream in(std::string(GATEHOLD_SOURCE_DIR) + "/README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  const std::string begin = "<!-- controls table: made from src/player/PlayerControls.h -->\n";
+  const std::string end = "<!-- end of controls table -->";
+  const auto a = readme.find(begin), b = readme.find(end);
+  ASSERT_NE(a, std::string::npos) << "README.md has no controls table marker";
+  ASSERT_NE(b, std::string::npos);
+  const std::string table = readme.substr(a + begin.size(), b - a - begin.size());
+  EXPECT_EQ(table, PlayerControls::ControlsTable()) << "README.md's controls table is stale; it should read:\n"
+                                                    << PlayerControls::ControlsTable();
 }
 
 }  // namespace

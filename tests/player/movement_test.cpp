@@ -87,11 +87,27 @@ TEST_F(MovementTest, AJumpPeaksAtAboutAMetreAndAFifthAndLandsAfterAboutNineTenth
   EXPECT_FALSE(movement->jumping) << "refused while crouched when not allowed";
 }
 
+// Air control steers; it does not add up into a speed beyond the run.
+TEST_F(MovementTest, ARunningJumpCarriesTheRunNoFaster) {
+  Build(true);
+  Hold(Vec2(0, 1));
+  StepSeconds(1.5f);
+  ASSERT_TRUE(ch->running);
+  movement->Jump();
+  float fastest = 0;
+  for (int f = 0; f < 50; ++f) {
+    Step(1);
+    fastest = std::max(fastest, std::hypot(movement->velocity.x, movement->velocity.z));
+  }
+  EXPECT_LE(fastest, 6.8f + 1e-3f);
+  EXPECT_GT(fastest, 6.7f) << "and keeps it";
+}
+
 TEST_F(MovementTest, SteppingOffALedgeFallsFromRest) {
   // A raised slab the player walks off; the ground below is the usual floor.
-  scene->BeginBuild();
+  detail::SceneAccess::BeginBuild(*scene);
   Box("Slab", Vec3(0, 1, 0), Vec3(4, 2, 4));
-  scene->Awaken();
+  detail::SceneAccess::Awaken(*scene);
   Build(true, Vec3(0, 2.05f, 1.3f));
   ASSERT_TRUE(movement->IsGrounded());
   Hold(Vec2(0, 0.85f));
@@ -108,9 +124,9 @@ TEST_F(MovementTest, SteppingOffALedgeFallsFromRest) {
 }
 
 TEST_F(MovementTest, CrouchedUnderALowCeilingStaysDownUntilOutFromUnderIt) {
-  scene->BeginBuild();
+  detail::SceneAccess::BeginBuild(*scene);
   Box("Beam", Vec3(0, 1.55f, 3), Vec3(4, 0.5f, 0.6f), GameLayer::LowObstacle);
-  scene->Awaken();
+  detail::SceneAccess::Awaken(*scene);
   Build(true);
   movement->TryToggleCrouch();
   EXPECT_TRUE(movement->crouching);
@@ -147,11 +163,11 @@ TEST_F(MovementTest, TheTerminatorSpeedsComeBackExactly) {
 }
 
 TEST_F(MovementTest, WalkingIntoALooseCratePushesIt) {
-  scene->BeginBuild();
+  detail::SceneAccess::BeginBuild(*scene);
   SceneObject* crate = Box("Crate", Vec3(0, 0.5f, 2), Vec3(0.8f), GameLayer::Obstacle);
   auto* rb = crate->AddComponent<Rigidbody>();
   rb->SetMass(0.3f);  // the push is a plain force of about the walking speed: light things move
-  scene->Awaken();
+  detail::SceneAccess::Awaken(*scene);
   Build(true);
   Hold(Vec2(0, 0.85f));
   StepSeconds(2);
