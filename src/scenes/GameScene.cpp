@@ -81,9 +81,10 @@ void BuildGameScene(Scene& s, int zombies) {
   const LayerMask solid = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) |
                           Layers::Bit(L.lowObstacle) | Layers::Bit(L.gate);
   const PlayerRig rig =
-      BuildPlayerRig(s, {L.player, Layers::Bit(L.ground) | Layers::Bit(L.obstacle), solid}, tables->arena.spawns.player);
+      BuildPlayerRig(s, {L.player, Layers::Bit(L.ground) | Layers::Bit(L.obstacle), solid}, tables->arena.spawns.player,
+                     tables->player);
   // Desktop play starts with keyboard and mouse; --touch gives the on-screen controls.
-  const bool touch = CurrentAppOptions().touch;
+  const bool touch = tables->arena.touchControlls || CurrentAppOptions().touch;
 
   // HUD.
   using kit::Centred;

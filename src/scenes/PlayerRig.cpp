@@ -18,28 +18,28 @@
 #include "player/Movement.h"
 #include "player/PlayerControls.h"
 #include "player/StandInWeapon.h"
+#include "scenes/GameTables.h"
 #include "scenes/SceneKit.h"
 
 namespace gh {
 namespace {
-// Degrees of turn per "Mouse X/Y" unit (0.1 per pixel) at 100 % sensitivity.
-constexpr float kMouseLookDegrees = 2.0f;
-
-StandInWeapon* AddWeapon(Scene& s, SceneObject* inventory, const char* name, int rounds, float rpm, float speed,
-                         WeaponClipTimes clips) {
-  SceneObject* o = s.CreateObject(name, inventory);
+StandInWeapon* AddWeapon(Scene& s, SceneObject* inventory, const PlayerWeaponEntry& e) {
+  SceneObject* o = s.CreateObject(e.name, inventory);
   o->layer = GameLayer::Weapon;
   auto* w = o->AddComponent<StandInWeapon>();
-  w->weaponName = name;
-  w->ammunitionTotal = w->ammunitionCurrent = rounds;
-  w->rateOfFire = rpm;
-  w->movementSpeedMultiplier = speed;
-  w->clips = clips;
+  w->weaponName = e.name;
+  w->ammunitionTotal = w->ammunitionCurrent = e.rounds;
+  w->rateOfFire = e.rateOfFire;
+  w->movementSpeedMultiplier = e.movementSpeed;
+  w->boltAction = e.boltAction;
+  w->isShotGun = e.shotgun;
+  w->cycledReload = e.cycledReload;
+  w->clips = e.clips;
   return w;
 }
 }  // namespace
 
-PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position) {
+PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, const PlayerTable& table) {
   PlayerRig rig;
   SceneObject* player = rig.player = s.CreateObject("Player");
   player->tag = "Player";
@@ -67,27 +67,32 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position) {
   SceneObject* muzzle = s.CreateObject("SpawnBullet", head);
   muzzle->transform().SetLocalPosition(Vec3(0, -0.05f, 0.6f));
 
-  // Every weapon of the game in id order; until the weapons come, a rifle (0) and a pistol (1).
+  // Every weapon of the game in id order.
   SceneObject* weapons = s.CreateObject("Inventory", head);
   rig.inventory = weapons->AddComponent<Inventory>();
   rig.inventory->defaultSecondaryId = 1;
-  WeaponClipTimes rifle;
-  rifle.fire = 0.1f;
-  rifle.reload = 2.1f;
-  rifle.reloadEmpty = 2.6f;
-  AddWeapon(s, weapons, "rifle", 30, 600, 1.0f, rifle);
-  WeaponClipTimes pistol;
-  pistol.fire = 0.15f;
-  pistol.reload = 1.4f;
-  pistol.reloadEmpty = 1.7f;
-  pistol.holster = 0.25f;
-  AddWeapon(s, weapons, "pistol", 12, 400, 1.05f, pistol);
+  for (const PlayerWeaponEntry& e : table.weapons) AddWeapon(s, weapons, e);
 
   SceneObject* headTarget = s.CreateObject("HeadTarget");  // the zombies' shared head-jerk target
   headTarget->transform().SetPosition(position + Vec3(0, 1.6f, 0));
 
-  rig.movement = player->AddComponent<Movement>();
-  rig.movement->crouchOverlapsMask = L.headRoom;
+  Movement* mv = rig.movement = player->AddComponent<Movement>();
+  const PlayerMovementTable& m = table.movement;
+  mv->acceleration = m.acceleration;
+  mv->accelerationInAir = m.accelerationInAir;
+  mv->deceleration = m.deceleration;
+  mv->speedWalking = m.speedWalking;
+  mv->speedAiming = m.speedAiming;
+  mv->speedCrouching = m.speedCrouching;
+  mv->speedRunning = m.speedRunning;
+  mv->airControl = m.airControl;
+  mv->gravity = m.gravity;
+  mv->jumpGravity = m.jumpGravity;
+  mv->jumpForce = m.jumpForce;
+  mv->stickToGroundForce = m.stickToGroundForce;
+  mv->crouchHeight = m.crouchHeight;
+  mv->rigidbodyPushForce = m.rigidbodyPushForce;
+  mv->crouchOverlapsMask = L.headRoom;
   auto* follow = player->AddComponent<HeadHeightFollow>();
   follow->head = &head->transform();
   auto* arms = player->AddComponent<Animator>();  // the arms animator: its events reach the character here
@@ -101,8 +106,13 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position) {
   ch->cameraWorld = world;
   ch->cameraDepth = depth;
   ch->characterAnimator = arms;
-  ch->fieldOfView = static_cast<float>(Prefs::GetInt("FieldOfView", 100));
-  ch->mouseLookScale = kMouseLookDegrees * static_cast<float>(Prefs::GetInt("MouseSensitivity", 100)) / 100.0f;
+  const PlayerLookTable& look = table.look;
+  ch->fieldOfView = Prefs::HasKey("FieldOfView") ? static_cast<float>(Prefs::GetInt("FieldOfView")) : look.fieldOfView;
+  ch->fieldOfViewRunningMultiplier = look.fieldOfViewRunningMultiplier;
+  ch->fieldOfViewWeapon = look.fieldOfViewWeapon;
+  ch->dampTimeAiming = look.dampTimeAiming;
+  ch->grenadeTotal = look.grenadeTotal;
+  ch->mouseLookScale = look.mouseDegrees * static_cast<float>(Prefs::GetInt("MouseSensitivity", 100)) / 100.0f;
   ch->invertLook = Prefs::GetInt("InvertLook", 0) != 0;
   rig.look->playerCharacter = ch;
   PlayerControls::Load();

@@ -10,6 +10,7 @@ class CameraLook;
 class Character;
 class Inventory;
 class Movement;
+struct PlayerTable;
 
 struct PlayerRigLayers {
   int player;
@@ -25,8 +26,9 @@ struct PlayerRig {
   Inventory* inventory = nullptr;
 };
 
-// Mouse sensitivity, invert-look and the field of view come from the preferences.
-PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& layers, Vec3 position);
+// Tuning from the player table; mouse sensitivity, invert-look and the field of view from the
+// preferences.
+PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& layers, Vec3 position, const PlayerTable& table);
 
 // The touch HUD under `controls` (fire, aim, reload, inspect, grenade, jump, crouch and switch
 // buttons, the look field) and the floating joystick in `joystick`.
