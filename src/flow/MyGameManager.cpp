@@ -5,6 +5,7 @@
 #include "flow/WaveRules.h"
 #include "game/GameEvents.h"
 #include "persistence/SaveDataManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
@@ -99,6 +100,8 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
                                          {"health", WaveRules::ToHealth(health)},
                                          {"boss_health", bossHealth},
                                          {"shields", shields}});
+  if (hud) hud->ShowWaveBanner(waveCount, totalZombieCountForWave);
+  GameEvents::Of(scene()).waveStarted.Raise(waveCount, totalZombieCountForWave);
 }
 
 void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
@@ -117,6 +120,7 @@ void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
 bool MyGameManager::CheckForNextWave() {
   zombieKilledCount++;
   Trace::Emit(TraceEvents::ZombieCounted, {{"killed", zombieKilledCount}, {"total", totalZombieCountForWave}});
+  if (hud) hud->ShowZombiesLeft(totalZombieCountForWave - zombieKilledCount);
   return zombieKilledCount == totalZombieCountForWave;
 }
 
@@ -129,11 +133,13 @@ int MyGameManager::GetNewWaveAfterDead() {
 }
 
 void MyGameManager::TurnOffAllZombies() {
+  // Switched off but left standing where they are, frozen with the game, so that the death view
+  // shows who got the player; only their voices, which play on in real time, are stopped.
   auto off = [](Enemy* e) {
     if (!e) return;
     e->StopAllSequences();
     e->SetEnabled(false);
-    e->object()->SetActive(false);
+    if (e->As) e->As->Stop();
   };
   for (Enemy* e : zombieT) off(e);
   for (Enemy* e : bossZombies) off(e);
