@@ -83,6 +83,6 @@ void GameHud::ShowZombiesLeft(int left) {
   if (bannerCount && bannerShown()) bannerCount->text = ZombiesText(left < 0 ? 0 : left);
 }
 
-bool GameHud::bannerShown() const { return banner && banner->alpha > 0; }
+bool GameHud::bannerShown() const { return banner && banner->alpha > 0.01f; }
 
 }  // namespace gh

@@ -79,7 +79,8 @@ const Transform* PlayerFeedback::Attacker() const {
   float bestD = tuning.attackerReach * tuning.attackerReach;
   bool bestStruck = false;
   auto consider = [&](const Enemy* e) {
-    if (!e || e->dead || !e->isActiveAndEnabled()) return;
+    // Enabled or not: the killing blow has already switched every zombie off.
+    if (!e || e->dead || !e->object()->activeInHierarchy()) return;
     Vec3 d = e->transform().position() - at;
     d.y = 0;
     const float dd = glm::dot(d, d);
@@ -115,6 +116,7 @@ void PlayerFeedback::OnHurt(int /*damage*/, int hp) {
   }
   flashAge_ = 0;
   kickAge_ = 0;
+  UpdateLow(hp, hp <= 0);
   const std::string_view fromName = from ? std::string_view(from->object()->name) : std::string_view();
   Trace::Emit(TraceEvents::HurtFlash, {{"side", side}, {"from", fromName}});
   if (hp <= 0) {

@@ -207,11 +207,11 @@ void BuildGameScene(Scene& s, int zombies) {
   TextLabel* bannerTitle = kit::Label(s, "Title", bannerRect->object(), Centred(Vec2(0.5f, 1), Vec2(0, -65), Vec2(1000, 130)),
                                       "", {112, TextAlignment::MiddleCenter, Color(0.95f, 0.88f, 0.72f, 1)});
   TextLabel* bannerCount = kit::Label(s, "Count", bannerRect->object(), Centred(Vec2(0.5f, 0), Vec2(0, 40), Vec2(1000, 70)),
-                                      "", {48, TextAlignment::MiddleCenter, Color(0.85f, 0.55f, 0.45f, 1)});
+                                      "", {52, TextAlignment::MiddleCenter, Color(1.0f, 0.72f, 0.58f, 1)});
   SceneObject* controls = kit::Rect(s, "Controls", canvasObj, Fill())->object();
   SceneObject* joystick = kit::Rect(s, "Joystick", canvasObj, Pinned(Vec2(0, 0), Vec2(0), Vec2(700, 600)))->object();
   // Death: a dark backdrop and the panel with the waves and two buttons.
-  SceneObject* deathBg = kit::ImageRect(s, "DeathBG", canvasObj, Fill(), "", Color(0.05f, 0.0f, 0.0f, 0.75f))->object();
+  SceneObject* deathBg = kit::ImageRect(s, "DeathBG", canvasObj, Fill(), "", Color(0.05f, 0.0f, 0.0f, 0.5f))->object();
   deathBg->SetActive(false);
   SceneObject* panel = kit::ImageRect(s, "DeathPanel", canvasObj, Centred(Vec2(0.5f), Vec2(0), Vec2(900, 720)),
                                       "rounded_rect", Color(0.12f, 0.10f, 0.10f, 0.95f))
