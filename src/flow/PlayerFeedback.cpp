@@ -157,7 +157,7 @@ void PlayerFeedback::OnUpdate() {
   // Grey comes in with low health and stays through the death.
   const float greyTarget = (low_ || dead) ? tuning.lowDesaturate : 0.0f;
   grey_ = Mathf::MoveTowards(grey_, greyTarget, dt / tuning.lowFadeTime);
-  RenderWorld::Of(scene()).environment.desaturate = grey_;
+  scene().renderWorld().environment.desaturate = grey_;
   if (hpText) hpText->color = (low_ || dead) ? hpLowColor : hpColor;
 
   if (!eye) return;

@@ -43,7 +43,7 @@ void Footsteps::OnEnable() {
 
 Footsteps::Surface Footsteps::Under() const {
   RaycastHit hit;
-  if (Physics::Raycast(transform().position() + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), hit, 1.5f, groundMask,
+  if (scene().physics().Raycast(transform().position() + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), hit, 1.5f, groundMask,
                        QueryTriggerInteraction::Ignore) &&
       hit.collider)
     return SurfaceOfTag(hit.collider->object()->tag);

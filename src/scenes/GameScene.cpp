@@ -124,7 +124,7 @@ void BuildGameScene(Scene& s, int zombies) {
   surface->buildOnStart = false;
   surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
   // Every wave zombie and both bosses can be on the navmesh at once.
-  s.Service<Navigation>().SetAgentCapacity(zombies + 2);
+  s.navigation().SetAgentCapacity(zombies + 2);
 
   // The player: a capsule with a controller, the head zombies look at, the camera.
   SceneObject* player = s.CreateObject("Player");

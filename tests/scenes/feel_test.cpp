@@ -64,7 +64,7 @@ class FeelTest : public SceneBuildTest {
     e->alreadyAttacked = true;
     return e;
   }
-  float Desaturation() { return RenderWorld::Of(*scene).environment.desaturate; }
+  float Desaturation() { return scene->renderWorld().environment.desaturate; }
 
   std::vector<std::string> trace;
   MyGameManager* gm = nullptr;

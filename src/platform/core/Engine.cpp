@@ -34,7 +34,11 @@ void Engine::AddService(EngineService* s) {
 void Engine::RemoveService(EngineService* s) {
   Services().erase(std::remove(Services().begin(), Services().end(), s), Services().end());
 }
-const std::vector<EngineService*>& Engine::services() { return Services(); }
+const EngineServices& Engine::services() {
+  static const EngineServices table;
+  return table;
+}
+const std::vector<EngineService*>& EngineServices::all() const { return Services(); }
 void Engine::RequestQuit() { g_quit = true; }
 bool Engine::quitRequested() { return g_quit; }
 

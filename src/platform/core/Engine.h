@@ -6,6 +6,24 @@
 namespace gh {
 
 class Scene;
+class Audio;
+class Input;
+class Renderer;
+class EngineService;
+
+// The services that outlive scenes, one entry each: the one way to reach them. Each entry is
+// defined in its own module (platform/audio, input, render), which the caller links.
+class EngineServices {
+ public:
+  // The sound service: made on first use with the null device.
+  Audio& audio() const;
+  // The input service the owner (App, a test) made; nullptr before one exists.
+  Input* input() const;
+  // The renderer; nullptr headless.
+  Renderer* renderer() const;
+  // Every registered service, in the order they run.
+  const std::vector<EngineService*>& all() const;
+};
 
 // A service that lives across scenes. Called at its places in every frame.
 class EngineService {
@@ -30,7 +48,7 @@ class Engine {
 
   static void AddService(EngineService* s);
   static void RemoveService(EngineService* s);
-  static const std::vector<EngineService*>& services();
+  static const EngineServices& services();
 
   static void RequestQuit();
   static bool quitRequested();
