@@ -1,6 +1,6 @@
 #pragma once
-// How hurt, low health, death and wave starts feel: one plain set of numbers the scene builder
-// hands to the feedback and the HUD.
+// How hurt, low health, death and wave starts feel: data/feel.json, read by the scene builder and
+// handed to the feedback and the HUD. Members are listed once, in Fields, for the table reader.
 namespace gh {
 
 struct FeelTuning {
@@ -25,5 +25,25 @@ struct FeelTuning {
   // The wave banner: fades in, stays, fades out.
   float bannerIn = 0.35f, bannerHold = 2.4f, bannerOut = 0.8f;  // seconds
 };
+
+template <class V> void Fields(FeelTuning& r, V& v) {
+  v("flashTime", r.flashTime, {0.01, 10});
+  v("flashAlpha", r.flashAlpha, {0, 1});
+  v("flashAllAlpha", r.flashAllAlpha, {0, 1});
+  v("attackerReach", r.attackerReach, {0, 50});
+  v("kickPitch", r.kickPitch, {-30, 30});
+  v("kickRoll", r.kickRoll, {-30, 30});
+  v("kickReturn", r.kickReturn, {0.01, 10});
+  v("lowHealth", r.lowHealth, {0, 100000});
+  v("lowDesaturate", r.lowDesaturate, {0, 1});
+  v("lowFadeTime", r.lowFadeTime, {0.01, 10});
+  v("deathDrop", r.deathDrop, {0, 1.6});
+  v("deathRoll", r.deathRoll, {-90, 90});
+  v("deathDropTime", r.deathDropTime, {0.01, 10});
+  v("deathLookUp", r.deathLookUp, {-60, 60});
+  v("bannerIn", r.bannerIn, {0, 10});
+  v("bannerHold", r.bannerHold, {0, 60});
+  v("bannerOut", r.bannerOut, {0, 10});
+}
 
 }  // namespace gh

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "platform/core/Trace.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/ui/Widgets.h"
+#include "platform/core/Table.h"
 #include "scenes/GameScene.h"
+#include "scenes/GameTables.h"
 
 namespace gh::test {
 namespace {
@@ -251,6 +254,29 @@ TEST_F(FeelTest, TheTitleStandsInTheArenaWithItsMusicAndAMovingCamera) {
   bool music = false;
   for (AudioSource* s : sources) music = music || (s->clip() && s->clip()->name() == "music_title" && s->isPlaying());
   EXPECT_TRUE(music);
+}
+
+// Writes every member the table reader visits, so two records compare whole.
+struct Dump {
+  std::ostringstream* out;
+  template <class T>
+  void operator()(const char* key, T& v, TableRange = {}) {
+    *out << key << "=" << v << "\n";
+  }
+};
+
+TEST(FeelTable, TheShippedTableIsWhatTheGameFeelsLikeByDefault) {
+  std::string error;
+  ASSERT_TRUE(LoadGameTables(&error)) << error;
+  auto members = [](FeelTuning t) {
+    std::ostringstream out;
+    out.precision(9);
+    Dump d{&out};
+    Fields(t, d);
+    return out.str();
+  };
+  EXPECT_EQ(members(CurrentGameTables()->feel), members(FeelTuning{}));
+  EXPECT_NE(members(FeelTuning{}).find("bannerOut="), std::string::npos) << "every member was visited";
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ void Engine::Frame(float udt) {
 void Engine::Shutdown() {
   if (Scene* s = SceneManager::current()) s->SendAppQuit();
   SceneManager::Unload();
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAppQuit();
 }
 
 void Engine::SendAppPause(bool paused) {
@@ -110,6 +111,7 @@ void Engine::SendAppPause(bool paused) {
   Trace::Emit(TraceEvents::AppPause, {{"paused", paused}});
   for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAppPause(paused);
   if (Scene* s = SceneManager::current() ? SceneManager::current() : Scene::Current()) s->SendAppPause(paused);
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAfterAppPause(paused);
 }
 
 bool Engine::appPaused() { return g_appPaused; }

@@ -35,6 +35,8 @@ class EngineService {
   virtual void OnSceneUnloading(Scene&) {}  // before a scene's objects are destroyed
   virtual void OnSceneLoaded(Scene&) {}     // after a new scene is built and awake
   virtual void OnAppPause(bool /*paused*/) {}  // the player left the game (true) or came back
+  virtual void OnAfterAppPause(bool /*paused*/) {}  // the same, once the scene has heard of it too
+  virtual void OnAppQuit() {}               // last in Shutdown, after the scene is unloaded
 };
 
 // Parts of the frame the window times for its overlay (game logic never reads a clock).
@@ -52,10 +54,11 @@ class Engine {
 
   static void RequestQuit();
   static bool quitRequested();
-  // Sends OnAppQuit to the scene's components and unloads the scene.
+  // Sends OnAppQuit to the scene's components, unloads the scene, then tells the services.
   static void Shutdown();
   // The player left the game (focus lost, minimised; `app_pause on` headless) or came back.
-  // Tells the engine services, then the scene's components; a repeat of the same state is ignored.
+  // Tells the engine services, then the scene's components, then the services' OnAfterAppPause;
+  // a repeat of the same state is ignored.
   static void SendAppPause(bool paused);
   static bool appPaused();
 
