@@ -75,7 +75,9 @@ void AudioManagerService::PlayOneShot(const AudioClip* clip, const AudioSettings
   // ring slot that last played a sped-up reload must not speed up the next shot it plays.
   const bool pitched = settings.volume == kPitchFromSpatialBlendVolume && settings.spatialBlend != 0;
   src->SetPitch(pitched ? settings.spatialBlend : 1.0f);
-  src->PlayOneShot(clip, 1.0f);
+  src->SetLoop(false);
+  src->SetClip(clip);
+  src->Play();
 }
 
 void AudioManagerService::PlayOneShotDelayed(const AudioClip* clip, const AudioSettings& settings, float delay) {

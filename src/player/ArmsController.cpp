@@ -54,8 +54,8 @@ Clip AimPose() {
   const float L = 4.0f;
   auto c = NewClip("Aim", L);
   // The sight line comes to the middle of the screen; the breathing shrinks.
-  c->AddOffset(ArmsBones::Sway, AnimationCurve::Constant(0, L, -0.13f), Wave(L, 0.0008f, 1, 0, 0.055f),
-               AnimationCurve::Constant(0, L, -0.07f));
+  c->AddOffset(ArmsBones::Sway, AnimationCurve::Constant(0, L, -0.12f), Wave(L, 0.0008f, 1, 0, 0.065f),
+               AnimationCurve::Constant(0, L, -0.12f));
   c->AddRotation(ArmsBones::Sway, Wave(L, 0.15f, 1), Wave(L, 0.1f, 1, 1), {});
   return c;
 }

@@ -93,11 +93,11 @@ struct Builder {
 };
 
 // Where the parts sit in the gun's space (+Z along the barrel, +Y up, +X right).
-constexpr Vec3 kElbowRight{0.10f, -0.23f, -0.30f};
+constexpr Vec3 kElbowRight{0.15f, -0.21f, -0.24f};
 constexpr Vec3 kElbowLeft{-0.21f, -0.25f, 0.02f};
 constexpr Vec3 kMagazineAt{0, -0.035f, 0.07f};
 // The eye of the weapon camera relative to the gun at rest: the gun sits low and to the right.
-constexpr Vec3 kGunAtRest{0.13f, -0.14f, 0.32f};
+constexpr Vec3 kGunAtRest{0.11f, -0.12f, 0.45f};
 
 enum ArmSlot { kSleeve = 0, kSkin = 1, kGlove = 2 };
 enum GunSlot { kBody = 0, kFurniture = 1, kMetal = 2 };
@@ -136,10 +136,10 @@ std::shared_ptr<Mesh> MakeArmMesh(bool left) {
     b.Tube(kSleeve, shoulder, kElbowLeft, 0.055f, 0.05f, 7);
     b.Tube(kSleeve, kElbowLeft, wrist + Vec3(-0.015f, -0.01f, -0.05f), 0.047f, 0.036f, 7);
     b.Tube(kSkin, wrist + Vec3(-0.015f, -0.01f, -0.05f), wrist, 0.027f, 0.025f, 6);
-    // The palm under the handguard, fingers over its right side, thumb along its left.
-    b.Box(kGlove, Vec3(-0.012f, -0.055f, 0.245f), Vec3(0.055f, 0.025f, 0.08f), Q::Euler(0, 0, -20));
-    Fingers(b, Vec3(0.03f, -0.03f, 0.255f), 1, 0.019f, false);
-    b.Box(kGlove, Vec3(-0.036f, -0.01f, 0.26f), Vec3(0.016f, 0.016f, 0.06f), Q::Euler(0, -8, 0));
+    // The palm against the handguard's left side, fingers curled under it, thumb over the top.
+    b.Box(kGlove, Vec3(-0.04f, -0.022f, 0.25f), Vec3(0.022f, 0.06f, 0.085f), Q::Euler(0, 0, 12));
+    Fingers(b, Vec3(0.0f, -0.05f, 0.255f), 1, 0.019f, false);
+    b.Box(kGlove, Vec3(-0.026f, 0.03f, 0.265f), Vec3(0.018f, 0.016f, 0.06f), Q::Euler(0, 8, 0));
   }
   return b.Finish();
 }
@@ -242,7 +242,7 @@ ArmsRig BuildArmsRig(Scene& s, SceneObject* head, const WeaponAnimationData& dat
   }
 
   auto sleeve = Flat(Color(0.25f, 0.29f, 0.20f, 1), Surface::Cloth), skin = Flat(Color(0.78f, 0.60f, 0.48f, 1)),
-       glove = Flat(Color(0.09f, 0.09f, 0.085f, 1));
+       glove = Flat(Color(0.42f, 0.33f, 0.22f, 1));
   SceneObject* right = Part(s, "ArmRight", action, kElbowRight, layer);
   Draw(right, MakeArmMesh(false), {sleeve, skin, glove});
   SceneObject* left = Part(s, "ArmLeft", action, kElbowLeft, layer);

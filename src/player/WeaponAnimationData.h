@@ -27,7 +27,7 @@ struct ArmsClip {
 // How the test guns are drawn; the later weapons bring their own.
 struct WeaponLook {
   float barrelLength = 0.42f;
-  float stockLength = 0.22f;
+  float stockLength = 0.18f;
   float magazineDepth = 0.16f;
   bool scope = true;
   Color body{0.13f, 0.13f, 0.14f, 1};

@@ -21,9 +21,11 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
+#include "player/ArmsRig.h"
 #include "player/Character.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/SceneKit.h"
+#include "scenes/TouchHud.h"
 #include "scenes/ZombieFactory.h"
 
 namespace gh {
@@ -118,6 +120,8 @@ void BuildGameScene(Scene& s, int zombies) {
   character->headTOffsetObject = &headTarget->transform();
   character->cameraPivot = &head->transform();
   character->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle);
+  // The arms and the held gun, drawn by the weapon camera over the world.
+  BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, cam);
 
   // HUD.
   using kit::Centred;
@@ -152,6 +156,8 @@ void BuildGameScene(Scene& s, int zombies) {
                                   {44, TextAlignment::MiddleCenter, Color(1, 0.85f, 0.3f, 1)});
   SceneObject* controls = kit::Rect(s, "Controls", canvasObj, Fill())->object();
   SceneObject* joystick = kit::Rect(s, "Joystick", canvasObj, Pinned(Vec2(0, 0), Vec2(0), Vec2(700, 600)))->object();
+  BuildTouchHud(s, controls, joystick, character);
+  controls->SetActive(false);  // shown by the wave director in touch mode
   // Death: a dark backdrop and the panel with the waves and two buttons.
   SceneObject* deathBg = kit::ImageRect(s, "DeathBG", canvasObj, Fill(), "", Color(0.05f, 0.0f, 0.0f, 0.75f))->object();
   deathBg->SetActive(false);
