@@ -21,7 +21,9 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
+#include "player/ActionSounds.h"
 #include "player/ArmsRig.h"
+#include "player/CharacterAnimationEvents.h"
 #include "player/Character.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/SceneKit.h"
@@ -120,8 +122,10 @@ void BuildGameScene(Scene& s, int zombies) {
   character->headTOffsetObject = &headTarget->transform();
   character->cameraPivot = &head->transform();
   character->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle);
-  // The arms and the held gun, drawn by the weapon camera over the world.
-  BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, cam);
+  // The arms and the held gun, drawn by the weapon camera over the world; their action sounds
+  // play through the rig's audio service.
+  const ArmsRig arms = BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, cam);
+  arms.events->audio = s.CreateObject("AudioManager")->AddComponent<AudioManagerService>();
 
   // HUD.
   using kit::Centred;
