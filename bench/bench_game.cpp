@@ -11,6 +11,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "scenes/GameScene.h"
+#include "scenes/GameTables.h"
 
 namespace {
 using namespace gh;
@@ -19,6 +20,7 @@ void Run(benchmark::State& state, int zombies) {
   const auto dir = std::filesystem::temp_directory_path() / "gatehold-bench-game";
   std::filesystem::remove_all(dir);
   Files::SetDataDir(dir.string());
+  if (std::string error; !LoadGameTables(&error)) return state.SkipWithError(error.c_str());
   Engine::Reset();
   Input input;
   Engine::AddService(&input);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "enemies/Enemy.h"
+#include "enemies/ZombieAssets.h"
 #include "enemies/EnemyRagdollController.h"
 #include "enemies/ZombieClips.h"
 #include "platform/anim/Animator.h"
@@ -368,7 +369,9 @@ ZombieBody* DressZombie(Scene& scene, SceneObject* root, SceneObject* model,
 
 void AddBloodEmitter(Scene& scene, SceneObject* root, ZombieBody* body) {
   SceneObject* fx = scene.CreateObject("BloodFx", root);
-  ParticleSettings s = PresetSettings(ParticlePreset::Blood);
+  RegisterZombieAssets();
+  const ParticleSettings* blood = ParticlePresets::Get("blood");
+  ParticleSettings s = blood ? *blood : ParticleSettings{};
   s.playOnEnable = false;
   s.maxParticles = 64;  // a death burst and a few hits before it
   fx->AddComponent<ParticleSystem>()->Apply(s);
@@ -418,7 +421,7 @@ void ZombieBody::OnHit(Rigidbody* rb, Vec3 dir, bool lethal) {
   }
   // A splash on the ground beyond the zombie, away from the shot.
   const Vec3 ground = transform().position();
-  RenderWorld::Of(scene()).decals.Place(DecalKind::Blood, Vec3(at.x, ground.y + 0.01f, at.z) + flat * 0.45f, kUp,
+  scene().renderWorld().decals.Place(DecalKind::Blood, Vec3(at.x, ground.y + 0.01f, at.z) + flat * 0.45f, kUp,
                                         look.bloodDecalSize);
   if (!lethal) {
     flinchAge_ = 0;
@@ -443,7 +446,7 @@ void ZombieBody::OnUpdate() {
     }
     const Vec3 p = hips ? hips->position() : transform().position();
     const ZombieLook& look = wardrobe ? wardrobe->look() : ZombieWardrobe::Default()->look();
-    RenderWorld::Of(scene()).decals.Place(DecalKind::Blood, Vec3(p.x, transform().position().y + 0.012f, p.z), kUp,
+    scene().renderWorld().decals.Place(DecalKind::Blood, Vec3(p.x, transform().position().y + 0.012f, p.z), kUp,
                                           look.bloodPoolSize);
   }
   if (sinking_) {

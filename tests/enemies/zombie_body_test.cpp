@@ -175,7 +175,7 @@ TEST_F(ZombieBodyTest, AHitBleedsAndFlinchesAndACorpseSinksSteadilyThenStandsRes
   e->object()->SetActive(true);
   StepSeconds(0.5f, kDt);
   ZombieBody* body = e->body;
-  DecalPool& decals = RenderWorld::Of(*scene).decals;
+  DecalPool& decals = scene->renderWorld().decals;
   Transform* spine = body->spine;
   // Shots along the zombie's right and along its forward: the torso leans the way each travels.
   for (Vec3 dir : {e->transform().right(), e->transform().forward()}) {

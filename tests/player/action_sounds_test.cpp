@@ -50,7 +50,7 @@ const AudioClip* Clip(const char* name) {
 // Stands in for the equipped weapon: each getter gives its own library clip.
 class Gun : public WeaponSounds {
  public:
-  const AudioClip* fire = Clip("gunshot_rifle");
+  const AudioClip* fire = Clip("grenade_launch");
   int fireAsked = 0;
   const AudioClip* GetAudioClipHolster() const override { return Clip("holster"); }
   const AudioClip* GetAudioClipUnholster() const override { return Clip("unholster"); }
@@ -112,7 +112,7 @@ TEST_F(SoundsTest, TheRingIsFilledAtStartAndHandedOutInTurnWithoutAllocating) {
   EXPECT_EQ(order[60], s->ringSource(0)) << "wraps to the first";
 
   // A played sound sits at the main camera.
-  const AudioClip* shot = Clip("gunshot_rifle");
+  const AudioClip* shot = Clip("grenade_launch");
   s->PlayOneShot(shot, {});
   AudioSource* used = s->ringSource(1);
   EXPECT_TRUE(used->object()->activeSelf());
@@ -199,7 +199,7 @@ TEST_F(SoundsTest, SoundHooksPlayTheEquippedWeaponsSoundAtEveryEntryOfTheirState
     std::string_view layer;
     const char* clip;  // nullptr: no sound
   } cases[] = {
-      {"Fire", ArmsLayers::Overlay, "gunshot_rifle"},
+      {"Fire", ArmsLayers::Overlay, "grenade_launch"},
       {"Fire Empty", ArmsLayers::Overlay, "dry_click"},
       {"Unholster", ArmsLayers::Holster, "unholster"},
       {"Inspect", ArmsLayers::Actions, nullptr},
@@ -222,14 +222,14 @@ TEST_F(SoundsTest, SoundHooksPlayTheEquippedWeaponsSoundAtEveryEntryOfTheirState
   // change shows on the next shot).
   player.gun.fireAsked = 0;
   for (int i = 0; i < 3; ++i) {
-    if (i == 2) player.gun.fire = Clip("gunshot_silenced");
+    if (i == 2) player.gun.fire = Clip("rocket_launch");
     rig.animator->CrossFade("Fire", 0.05f, overlay);
     Step(12, kDt);
   }
   EXPECT_EQ(player.gun.fireAsked, 3);
   const auto shots = Playing(s);
   ASSERT_EQ(shots.size(), 3u);
-  EXPECT_EQ(shots[2], Clip("gunshot_silenced"));
+  EXPECT_EQ(shots[2], Clip("rocket_launch"));
 
   // The throw's sound waits its delay; without a weapon in hand nothing plays at all.
   StepSeconds(2.0f, kDt);

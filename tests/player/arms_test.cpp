@@ -110,7 +110,9 @@ TEST_F(ArmsTest, EachActionStateRaisesItsEventsAtTheirClipTimesOncePerPlay) {
     rig.animator->Play(c.state, rig.animator->GetLayerIndex(c.layer));
     StepSeconds(c.clip->length + 0.5f, kDt);
     ExpectEventsAtClipTimes(c.clip->events, who, start);
-    if (*c.ends) EXPECT_EQ(who.Count(c.ends), 1);
+    if (*c.ends) {
+      EXPECT_EQ(who.Count(c.ends), 1);
+    }
     // Played again: the events come again.
     who.calls.clear();
     const float again = Time::time();
@@ -157,8 +159,11 @@ TEST_F(ArmsTest, ShellByShellReloadFillsOneShellPerEntryAndClosesWhenReloadingCl
   rig.animator->SetBool("Reloading", false);
   StepSeconds(d.reloadInsert.length + d.reloadClose.length + 0.3f, kDt);
   EXPECT_EQ(who.Count("FillAmmunition"), 3) << "the insert under way when the magazine filled is the last";
-  for (const auto& c : who.calls)
-    if (c.name == "FillAmmunition") EXPECT_EQ(c.value, 1);
+  for (const auto& c : who.calls) {
+    if (c.name == "FillAmmunition") {
+      EXPECT_EQ(c.value, 1);
+    }
+  }
   EXPECT_EQ(who.Count("AnimationEndedReload"), 1);
   EXPECT_TRUE(rig.animator->GetCurrentAnimatorStateInfo(actions).IsName("Default"));
 

@@ -34,7 +34,7 @@ class TouchHudTest : public SceneTest {
     input.reset();
     SceneTest::TearDown();
   }
-  UI& ui() { return *UI::Of(*scene); }
+  UI& ui() { return scene->ui(); }
   // Screen point of an element's centre.
   Vec2 Centre(Component* c) {
     ui().Refresh();
@@ -76,7 +76,9 @@ TEST_F(TouchHudTest, HoldButtonsSetTheCharacterRequestsOnPressHoldAndRelease) {
   player->shotsFired = 7;
   for (const Step_& s : steps) {
     SCOPED_TRACE(s.what);
-    if (s.path) ASSERT_TRUE(s.press ? ui().Press(s.path) : ui().Release(s.path));
+    if (s.path) {
+      ASSERT_TRUE(s.press ? ui().Press(s.path) : ui().Release(s.path));
+    }
     Step(s.holdFrames);
     if (s.holdFrames == 0) continue;
     EXPECT_EQ(player->buttonFire, s.expect.buttonFire);

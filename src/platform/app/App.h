@@ -1,5 +1,6 @@
 #pragma once
 // Runs the game: headless (fixed frame time, as fast as the machine allows) or in the window.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ class WindowHost {
   virtual void Close(const AppOptions& options) = 0;
 };
 void SetWindowHost(WindowHost* host);
+
+// Runs once the command line is read, before anything else starts (the game reads its tuning
+// tables here). False refuses the run: *error is its one line on stderr and the exit code is 2.
+void SetStartCheck(std::function<bool(std::string* error)> check);
 
 // Exit codes: 0 done, 1 failure at run time, 2 bad command line or unreadable files.
 int RunApp(const std::vector<std::string>& args);

@@ -218,7 +218,4 @@ class Tweens {
   bool anyKilled_ = false;
 };
 
-// Tweens of the current scene.
-Tweens& SceneTweens();
-
 }  // namespace gh

@@ -9,6 +9,14 @@ namespace {
 
 using Bodies = PhysicsTest;
 
+// The Bullet-side state stays engine side (access is checked inside a requires-expression).
+template <class T>
+concept StateReachable = requires(T& t) { t.state(); };
+template <class P>
+concept WorldReachable = requires(P& p) { p.world(); };
+static_assert(!StateReachable<Rigidbody> && !StateReachable<BoxCollider> && !StateReachable<HingeJoint>);
+static_assert(!WorldReachable<Physics>);
+
 std::string Numbered(const char* prefix, int i) {
   std::string s(prefix);
   s += std::to_string(i);
@@ -126,7 +134,7 @@ TEST_F(Bodies, ChildCollidersFormOneCompoundBody) {
   EXPECT_NEAR(rb->worldCenterOfMass().y, 0.25f, 0.03f);
   // Queries report the child collider and the shared body.
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(Vec3(1, 5, 0), Vec3(0, -1, 0), hit));
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(1, 5, 0), Vec3(0, -1, 0), hit));
   EXPECT_EQ(hit.collider, right);
   EXPECT_EQ(hit.rigidbody, rb);
   EXPECT_EQ(hit.transform, &root->transform());
@@ -194,7 +202,7 @@ TEST_F(Bodies, WithoutCollisionDetectionABodyFallsThroughTheFloor) {
   EXPECT_LT(box->transform().position().y, -2.0f);
   // Rays still find it.
   RaycastHit hit;
-  EXPECT_TRUE(Physics::Raycast(box->transform().position() + Vec3(0, 0, -5), Vec3(0, 0, 1), hit));
+  EXPECT_TRUE(scene->physics().Raycast(box->transform().position() + Vec3(0, 0, -5), Vec3(0, 0, 1), hit));
   EXPECT_EQ(hit.collider, box);
 }
 

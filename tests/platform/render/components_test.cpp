@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -94,7 +95,7 @@ TEST_F(RenderComponents, PointsProjectInsideTheScreenOnlyInFrontOfTheCamera) {
     // In front means positive distance along forward, behind negative.
     EXPECT_EQ(v.z > 0, glm::dot(c.point - c.camPos, cam->transform().forward()) > 0);
     Destroy(cam->object());
-    scene_->FlushDestroys();
+    detail::SceneAccess::FlushDestroys(*scene_);
   }
 }
 
@@ -136,10 +137,10 @@ TEST_F(RenderComponents, MainIsTheTaggedEnabledCamera) {
   Camera* weapon = weaponObj->AddComponent<Camera>();
   weapon->depth = 1;
   EXPECT_EQ(Camera::main(), world);
-  EXPECT_EQ(RenderWorld::Of(*scene_).cameras.size(), 2u);
+  EXPECT_EQ(scene_->renderWorld().cameras.size(), 2u);
   world->SetEnabled(false);
   EXPECT_EQ(Camera::main(), nullptr);
-  EXPECT_EQ(RenderWorld::Of(*scene_).cameras.size(), 1u);
+  EXPECT_EQ(scene_->renderWorld().cameras.size(), 1u);
   world->SetEnabled(true);
   EXPECT_EQ(Camera::main(), world);
 }
@@ -155,7 +156,7 @@ TEST_F(RenderComponents, ComponentsJoinAndLeaveTheRenderListsWithTheirObjects) {
   parent->AddComponent<TrailRenderer>();
   parent->AddComponent<ParticleSystem>();
   parent->AddComponent<Light>();
-  RenderWorld& w = RenderWorld::Of(*scene_);
+  RenderWorld& w = scene_->renderWorld();
   EXPECT_EQ(w.meshes.size(), 5u);
   boxes[1]->object()->SetActive(false);
   boxes[3]->SetEnabled(false);
@@ -167,7 +168,7 @@ TEST_F(RenderComponents, ComponentsJoinAndLeaveTheRenderListsWithTheirObjects) {
   parent->SetActive(true);
   EXPECT_EQ(w.meshes.size(), 3u);
   Destroy(boxes[0]->object());
-  scene_->FlushDestroys();
+  detail::SceneAccess::FlushDestroys(*scene_);
   EXPECT_EQ(w.meshes.size(), 2u);
 }
 
@@ -296,9 +297,9 @@ struct PresetCase {
 
 TEST_F(RenderComponents, PresetsPlayAsTheirKindExpects) {
   const PresetCase cases[] = {
-      {ParticlePreset::Sparks, false, true},  {ParticlePreset::Blood, false, false},
-      {ParticlePreset::Smoke, true, false},   {ParticlePreset::Fire, true, true},
-      {ParticlePreset::Debris, false, false}, {ParticlePreset::Explosion, false, true},
+      {ParticlePreset::Sparks, false, true}, {ParticlePreset::Smoke, true, false},
+      {ParticlePreset::Fire, true, true},    {ParticlePreset::Debris, false, false},
+      {ParticlePreset::Explosion, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.preset));
@@ -316,8 +317,28 @@ TEST_F(RenderComponents, PresetsPlayAsTheirKindExpects) {
     Frames(static_cast<int>(ps->duration * 60) + 2);
     EXPECT_EQ(ps->isPlaying(), c.loops);
     Destroy(o);
-    scene_->FlushDestroys();
+    detail::SceneAccess::FlushDestroys(*scene_);
   }
+}
+
+TEST_F(RenderComponents, NamedPresetsAreTheGameFoldersOwn) {
+  ParticleSettings mist = PresetSettings(ParticlePreset::Smoke);
+  mist.loop = false;
+  mist.burstCount = 7;
+  ASSERT_TRUE(ParticlePresets::Add("test_mist", mist));
+  SceneObject* o = scene_->CreateObject("Fx");
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ASSERT_TRUE(ps->ApplyPreset("test_mist"));
+  EXPECT_FALSE(ps->loop);
+  EXPECT_EQ(ps->burstCount, 7);
+  Log::Capture log;
+  ParticleSettings broken = mist;
+  broken.maxParticles = 0;
+  EXPECT_FALSE(ParticlePresets::Add("test_mist", mist)) << "a taken name";
+  EXPECT_FALSE(ParticlePresets::Add("test_broken", broken)) << "no room for a particle";
+  EXPECT_FALSE(ps->ApplyPreset("no_such_preset"));
+  EXPECT_EQ(ps->burstCount, 7) << "an unknown name changes nothing";
+  EXPECT_EQ(log.Count(LogLevel::Warning), 3u);
 }
 
 TEST_F(RenderComponents, ParticlesLeaveTheGameRandomSequenceAlone) {
