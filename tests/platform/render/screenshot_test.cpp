@@ -266,9 +266,9 @@ TEST_F(WindowRun, ScreenshotOfTheArenaShowsSkyGroundLightAndShade) {
   ASSERT_EQ(img.h, 720);
   EXPECT_GT(img.Colours(), 3000u) << "the picture is nearly flat";
 
-  // Middle columns, clear of the HUD in the corners.
+  // Middle columns, clear of the HUD in the corners; the ground left of the held gun and its arms.
   const Vec3 sky = img.Mean(0.3f, 0.7f, 0.05f, 0.25f);
-  const Vec3 ground = img.Mean(0.3f, 0.7f, 0.8f, 0.95f);
+  const Vec3 ground = img.Mean(0.2f, 0.4f, 0.8f, 0.95f);
   EXPECT_GT(glm::length(sky - ground), 0.2f) << "sky (" << sky.r << ", " << sky.g << ", " << sky.b << ") ground ("
                                              << ground.r << ", " << ground.g << ", " << ground.b << ")";
   const float dark = img.Percentile(0.05f), bright = img.Percentile(0.95f);
