@@ -13,7 +13,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/FloatingJoystick.h"
-#include "player/FixedTouchField.h"
+#include "player/TouchControls.h"
 #include "player/Inventory.h"
 #include "player/MovementBehaviour.h"
 #include "player/PlayerControls.h"
@@ -385,19 +385,7 @@ void Character::Grenade() {
 }
 
 bool Character::OnMessage(std::string_view m, const MessageArgs& a) {
-  if (m == "EjectCasing") EjectCasing();
-  else if (m == "FillAmmunition") FillAmmunition(a.intParameter);
-  else if (m == "Grenade") Grenade();
-  else if (m == "SetActiveMagazine") SetActiveMagazine(a.intParameter);
-  else if (m == "SetSlideBack") SetSlideBack(a.intParameter);
-  else if (m == "SetActiveKnife") SetActiveKnife(a.intParameter);
-  else if (m == "AnimationEndedBolt") AnimationEndedBolt();
-  else if (m == "AnimationEndedReload") AnimationEndedReload();
-  else if (m == "AnimationEndedGrenadeThrow") AnimationEndedGrenadeThrow();
-  else if (m == "AnimationEndedInspect") AnimationEndedInspect();
-  else if (m == "AnimationEndedHolster") AnimationEndedHolster();
-  else return false;
-  return true;
+  return AnimationEventReceiver::Dispatch(this, m, a);
 }
 
 // ---------------------------------------------------------------- animator, fields of view

@@ -8,6 +8,7 @@
 #include "platform/core/Callback.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Sequence.h"
+#include "player/CharacterAnimationEvents.h"
 #include "player/CharacterBehaviour.h"
 
 namespace gh {
@@ -22,7 +23,7 @@ class ScopeBehaviour;
 class WeaponAttachmentManagerBehaviour;
 class WeaponBehaviour;
 
-class Character : public CharacterBehaviour {
+class Character : public CharacterBehaviour, public CharacterAnimationEvents {
  public:
   // ---- settings
   int weaponIndexEquippedAtStart = 0;
@@ -98,18 +99,19 @@ class Character : public CharacterBehaviour {
   void SetTouchField(FixedTouchField* ftf) { TouchField = ftf; }
   void ResetShotsFired() { shotsFired = 0; }
 
-  // ---- animation events
-  void EjectCasing();
-  void FillAmmunition(int amount);
-  void Grenade();
-  void SetActiveMagazine(int active);
-  void SetSlideBack(int back);
-  void SetActiveKnife(int active);
-  void AnimationEndedBolt() { UpdateBolt(false); }
-  void AnimationEndedReload();
-  void AnimationEndedGrenadeThrow() { throwingGrenade = false; }
-  void AnimationEndedInspect() { inspecting = false; }
-  void AnimationEndedHolster() { holstering = false; }
+  // ---- animation events (from the arms' event receiver, or by name when the animator sits on
+  // the character's own object)
+  void EjectCasing() override;
+  void FillAmmunition(int amount) override;
+  void Grenade() override;
+  void SetActiveMagazine(int active) override;
+  void SetSlideBack(int back) override;
+  void SetActiveKnife(int active) override;
+  void AnimationEndedBolt() override { UpdateBolt(false); }
+  void AnimationEndedReload() override;
+  void AnimationEndedGrenadeThrow() override { throwingGrenade = false; }
+  void AnimationEndedInspect() override { inspecting = false; }
+  void AnimationEndedHolster() override { holstering = false; }
   bool OnMessage(std::string_view method, const MessageArgs& args) override;
 
   // ---- action rules
@@ -181,16 +183,6 @@ class Character : public CharacterBehaviour {
   Sequence EquipSequence(int index);
 
   SequenceHandle equipping_;
-};
-
-// On the arms animator's object when that is not the player's own: hands the animation events
-// of its clips to the character.
-class CharacterAnimationEvents : public Component {
- public:
-  Character* character = nullptr;
-  bool OnMessage(std::string_view method, const MessageArgs& args) override {
-    return character && character->OnMessage(method, args);
-  }
 };
 
 }  // namespace gh

@@ -1,12 +1,13 @@
 #pragma once
 // A plain weapon for the player until the weapons module brings the real ones: a magazine, a
-// rate of fire, bolt or pump cycles, shell-by-shell loading, and an arms controller whose states
-// last the weapon's clip times and raise the character's animation events at their ends. It fires
-// no bullets; a shot only spends a round.
+// rate of fire, bolt or pump cycles, shell-by-shell loading, and the clip times of its actions. It fires
+// no bullets; a shot only spends a round. Its arms controller is the first-person rig's, made from
+// the test rifle's record at this weapon's clip times.
 #include <memory>
 #include <string>
 
 #include "game/WeaponBehaviour.h"
+#include "player/WeaponAnimationData.h"
 
 namespace gh {
 
@@ -28,9 +29,9 @@ struct WeaponClipTimes {
   float bolt = 0.8f;          // bolt or pump cycle after a shot
 };
 
-// The arms controller of the vocabulary: parameters, the five action layers and their states,
-// each raising its end event (and its magazine fill, shell insert, grenade release) at its clip time.
-std::shared_ptr<AnimatorController> MakeStandInArmsController(const std::string& name, const WeaponClipTimes& t);
+// The rifle's arms record with each clip stretched to these lengths (its events and sound
+// delays move with it), so every weapon plays the same actions at its own pace.
+WeaponAnimationData AnimationWithClipTimes(const WeaponAnimationData& base, const WeaponClipTimes& t);
 
 class StandInWeapon : public WeaponBehaviour {
  public:

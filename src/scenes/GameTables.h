@@ -5,11 +5,13 @@
 //                 crates) and its spawn points
 //   zombies.json  how many zombies a wave has, their design-named fields and their tuning
 //   player.json   the player's movement, look and fields of view, and the carried weapons
+//   feel.json     how blows, low health, death and wave starts show (FeelTuning)
 #include <string>
 #include <vector>
 
 #include "enemies/ZombieTuning.h"
 #include "player/StandInWeapon.h"
+#include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
 #include "platform/core/Table.h"
 
@@ -99,6 +101,7 @@ struct GameTables {
   ArenaTable arena;
   ZombieTable zombies;
   PlayerTable player;
+  FeelTuning feel;
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.

@@ -10,16 +10,19 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/FloatingJoystick.h"
 #include "platform/ui/UiRect.h"
-#include "player/ButtonController.h"
+#include "player/ActionSounds.h"
+#include "player/ArmsRig.h"
+#include "player/CharacterAnimationEvents.h"
 #include "player/CameraLook.h"
 #include "player/Character.h"
-#include "player/FixedTouchField.h"
+#include "player/TouchControls.h"
 #include "player/Inventory.h"
 #include "player/Movement.h"
 #include "player/PlayerControls.h"
 #include "player/StandInWeapon.h"
 #include "scenes/GameTables.h"
 #include "scenes/SceneKit.h"
+#include "scenes/TouchHud.h"
 
 namespace gh {
 namespace {
@@ -50,22 +53,21 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   cc->SetRadius(0.35f);
   cc->SetCenter(Vec3(0, 0.9f, 0));
 
-  SceneObject* head = s.CreateObject("Head", player);
+  SceneObject* head = rig.head = s.CreateObject("Head", player);
   head->transform().SetLocalPosition(Vec3(0, 1.6f, 0));
-  head->tag = "MainCamera";
-  auto* world = head->AddComponent<Camera>();
-  world->nearClipPlane = 0.05f;
-  world->cullingMask = ~Layers::Bit(GameLayer::Weapon);
-  head->AddComponent<AudioListener>();
   rig.look = head->AddComponent<CameraLook>();
-  SceneObject* weaponCam = s.CreateObject("WeaponCamera", head);
-  auto* depth = weaponCam->AddComponent<Camera>();
-  depth->depth = 1;
-  depth->clearFlags = CameraClearFlags::Depth;
-  depth->nearClipPlane = 0.01f;
-  depth->cullingMask = Layers::Bit(GameLayer::Weapon);
+  // The eye under the head: kicked by blows and sunk at death without fighting the look.
+  SceneObject* eye = rig.eye = s.CreateObject("Eye", head);
+  eye->tag = "MainCamera";
+  auto* world = rig.worldCamera = eye->AddComponent<Camera>();
+  world->nearClipPlane = 0.05f;
+  eye->AddComponent<AudioListener>();
   SceneObject* muzzle = s.CreateObject("SpawnBullet", head);
   muzzle->transform().SetLocalPosition(Vec3(0, -0.05f, 0.6f));
+  // The arms and the held gun, drawn by the weapon camera over the world; their action sounds
+  // play through the rig's audio service.
+  const ArmsRig arms = BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, world, table.look.fieldOfViewWeapon);
+  arms.events->audio = s.CreateObject("AudioManager")->AddComponent<AudioManagerService>();
 
   // Every weapon of the game in id order.
   SceneObject* weapons = s.CreateObject("Inventory", head);
@@ -95,7 +97,6 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   mv->crouchOverlapsMask = L.headRoom;
   auto* follow = player->AddComponent<HeadHeightFollow>();
   follow->head = &head->transform();
-  auto* arms = player->AddComponent<Animator>();  // the arms animator: its events reach the character here
 
   Character* ch = rig.character = player->AddComponent<Character>();
   ch->headT = &head->transform();
@@ -104,8 +105,10 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   ch->groundMask = L.ground;
   ch->inventory = rig.inventory;
   ch->cameraWorld = world;
-  ch->cameraDepth = depth;
-  ch->characterAnimator = arms;
+  ch->cameraDepth = arms.weaponCamera;
+  ch->characterAnimator = arms.animator;
+  ch->knife = arms.knife;
+  arms.events->target = ch;
   const PlayerLookTable& look = table.look;
   ch->fieldOfView = Prefs::HasKey("FieldOfView") ? static_cast<float>(Prefs::GetInt("FieldOfView")) : look.fieldOfView;
   ch->fieldOfViewRunningMultiplier = look.fieldOfViewRunningMultiplier;
@@ -120,49 +123,19 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
 }
 
 void BuildTouchControls(Scene& s, SceneObject* controls, SceneObject* joystick, const PlayerRig& rig) {
-  using kit::Centred;
-  using kit::Pinned;
   Character* ch = rig.character;
-  // The look field first, so the buttons drawn after it take their taps.
-  UiRect* lookArea = kit::Rect(s, "LookField", controls, Pinned(Vec2(1, 0), Vec2(0), Vec2(1150, 1080)));
-  kit::ImageRect(s, "Area", lookArea->object(), kit::Fill(), "", Color(1, 1, 1, 0));
-  auto* field = lookArea->object()->AddComponent<FixedTouchField>();
-  field->playerCh = ch;
-
-  const kit::TextStyle caption{34, TextAlignment::MiddleCenter};
-  const Color tint(0.15f, 0.15f, 0.18f, 0.55f);
-  auto button = [&](const char* name, Vec2 pos, float size) {
-    return kit::TextButton(s, name, controls, Pinned(Vec2(1, 0), pos, Vec2(size)), tint, name, caption);
-  };
-  Button* fire = button("Fire", Vec2(-120, 260), 230);
-  auto* fireCtl = fire->object()->AddComponent<ButtonController>();
-  fireCtl->myType = btnFunction::fire;
-  fireCtl->CharacterControlls = ch;
-  Button* aim = button("Aim", Vec2(-380, 120), 150);
-  auto* aimCtl = aim->object()->AddComponent<ButtonController>();
-  aimCtl->myType = btnFunction::aim;
-  aimCtl->CharacterControlls = ch;
-  button("Reload", Vec2(-380, 300), 140)->onClick.AddListener([ch] { ch->OnPlayReload(); });
-  button("Jump", Vec2(-60, 60), 150)->onClick.AddListener([ch] { ch->OnPlayJump(); });
-  Button* crouch = button("Crouch", Vec2(-230, 40), 130);
-  auto* crouchInput = crouch->object()->AddComponent<CrouchingInput>();
-  crouchInput->movementBehaviour = rig.movement;
-  crouchInput->crouchImage = &crouch->transform();
-  crouch->onClick.AddListener([crouchInput] { crouchInput->CrouchBtn(); });
-  button("Switch", Vec2(-60, 520), 130)->onClick.AddListener([ch] { ch->OnTryInventoryNext(); });
-  button("Inspect", Vec2(-220, 560), 120)->onClick.AddListener([ch] { ch->OnPlayInspect(); });
-  button("Grenade", Vec2(-380, 480), 130)->onClick.AddListener([ch] { ch->OnThrowGranade(); });
-
-  // The floating stick: its background appears where the finger lands in the joystick area.
-  kit::ImageRect(s, "Area", joystick, kit::Fill(), "", Color(1, 1, 1, 0));
-  Image* bg = kit::ImageRect(s, "Background", joystick, Centred(Vec2(0.5f), Vec2(0), Vec2(300)), "circle",
-                             Color(1, 1, 1, 0.25f), false);
-  Image* handle = kit::ImageRect(s, "Handle", bg->object(), Centred(Vec2(0.5f), Vec2(0), Vec2(130)), "circle",
-                                 Color(1, 1, 1, 0.5f), false);
-  auto* stick = joystick->AddComponent<FloatingJoystick>();
-  stick->background = bg->object()->GetComponent<UiRect>();
-  stick->handle = handle->object()->GetComponent<UiRect>();
-  ch->Fjoy = stick;
+  const TouchHud hud = BuildTouchHud(s, controls, joystick, ch);
+  hud.reload->onClick.AddListener([ch] { ch->OnPlayReload(); });
+  hud.inspect->onClick.AddListener([ch] { ch->OnPlayInspect(); });
+  hud.grenade->onClick.AddListener([ch] { ch->OnThrowGranade(); });
+  hud.jump->onClick.AddListener([ch] { ch->OnPlayJump(); });
+  hud.switchGun->onClick.AddListener([ch] { ch->OnTryInventoryNext(); });
+  hud.aimToggle->onClick.AddListener([ch] { ch->OnPlayAim(); });
+  auto* crouch = hud.crouch->object()->AddComponent<CrouchingInput>();
+  crouch->movementBehaviour = rig.movement;
+  crouch->crouchImage = &hud.crouch->transform();
+  hud.crouch->onClick.AddListener([crouch] { crouch->CrouchBtn(); });
+  ch->Fjoy = hud.joystick;
 }
 
 }  // namespace gh

@@ -6,6 +6,7 @@
 
 namespace gh {
 
+class Camera;
 class CameraLook;
 class Character;
 class Inventory;
@@ -20,6 +21,9 @@ struct PlayerRigLayers {
 
 struct PlayerRig {
   SceneObject* player = nullptr;
+  SceneObject* head = nullptr;  // turned by the camera look; the arms hang under it
+  SceneObject* eye = nullptr;   // the world camera under the head, kicked by blows
+  Camera* worldCamera = nullptr;
   Character* character = nullptr;
   Movement* movement = nullptr;
   CameraLook* look = nullptr;
@@ -30,8 +34,8 @@ struct PlayerRig {
 // preferences.
 PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& layers, Vec3 position, const PlayerTable& table);
 
-// The touch HUD under `controls` (fire, aim, reload, inspect, grenade, jump, crouch and switch
-// buttons, the look field) and the floating joystick in `joystick`.
+// The touch HUD under `controls` and `joystick` (TouchHud.h), its clicks bound to the character's
+// operations and its stick to the character.
 void BuildTouchControls(Scene& s, SceneObject* controls, SceneObject* joystick, const PlayerRig& rig);
 
 }  // namespace gh

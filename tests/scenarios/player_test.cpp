@@ -141,8 +141,8 @@ TEST_F(PlayerScenarioTest, TouchWithTheJoystickAndButtons) {
       R"({"t":9.0,"press":"Canvas/Controls/Fire"})",
       R"({"t":13.0,"release":"Canvas/Controls/Fire"})",
       R"({"t":13.5,"tap":"Canvas/Controls/Reload"})",
-      R"({"t":14.0,"tap":"Canvas/Controls/Switch"})",
-      R"({"t":16.5,"tap":"Canvas/Controls/Switch"})",
+      R"({"t":14.0,"tap":"Canvas/Controls/SwitchWeapon"})",
+      R"({"t":16.5,"tap":"Canvas/Controls/SwitchWeapon"})",
   });
   auto all = Play(17.5, script, {"--touch"});
   CheckTheMoves(all);

@@ -493,6 +493,9 @@ struct AudioClipLibrary {
   std::thread worker;
 
   AudioClipLibrary() {
+    // The added recipes must outlive the worker, which reads them until the destructor joins it:
+    // built first, so destroyed after this at exit.
+    AddedRecipes();
     for (const Recipe& r : kRecipes) names.emplace_back(r.name);
   }
 

@@ -69,6 +69,13 @@ inline constexpr TraceEvent Aim{"aim", "on"};
 inline constexpr TraceEvent Status{"status",     "pos",       "yaw",     "pitch",  "hp",
                                    "weapon",     "ammo",      "grenades", "grounded", "crouching",
                                    "running",    "aiming",    "reloading", "fov"};
+// What a blow looked like: the screen edge that flashed (front, back, left, right, or all when no
+// attacker stood near) and the zombie it came from ("" for none).
+inline constexpr TraceEvent HurtFlash{"hurt_flash", "side", "from"};
+// Health fell to the low mark (heartbeat, grey picture, red number) or the low look ended.
+inline constexpr TraceEvent LowHealth{"low_health", "on", "hp"};
+// The banner at a wave's start.
+inline constexpr TraceEvent WaveBanner{"wave_banner", "wave", "zombies"};
 
 // Save files.
 inline constexpr TraceEvent SaveWritten{"save_written", "file"};
@@ -83,7 +90,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &DevPanel,     &Shot,         &DryFire,       &ReloadStarted,
                                              &ReloadDone,   &WeaponEquipped, &BazookaNotice, &GrenadeThrown,
                                              &Jump,         &Land,         &Crouch,        &Aim,
-                                             &Status};
+                                             &Status,
+                                             &HurtFlash,    &LowHealth,     &WaveBanner};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
