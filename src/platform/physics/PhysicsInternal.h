@@ -330,6 +330,13 @@ class World {
   bool Closest(const btCollisionShape* sa, const btCollisionObject* oa, const btTransform& fa,
                const btCollisionShape* sb, const btCollisionObject* ob, const btTransform& fb, QueryContact& out);
   void ObserveTriggers();
+  // A moved object's broadphase bounds: now, or by the step that follows (stepAabbs_).
+  void MovedAabb(btCollisionObject* o);
+  bool stepAabbs_ = false;
+  // Placed colliders by the layer they were placed with, rebuilt after placements change.
+  static constexpr std::size_t kDirectScanColliders = 16;
+  void RebuildLayerIndex();
+  std::size_t LayerIndexCount(LayerMask mask);  // stops counting past kDirectScanColliders
 
   Physics& owner_;
   Scene& scene_;
@@ -364,6 +371,8 @@ class World {
   std::vector<btScalar> massScratch_;
   std::vector<ContactPoint> contactScratch_;
   std::vector<Collider*> colliderScratch_;
+  std::array<std::vector<ColliderState*>, 32> byLayer_;
+  bool layerIndexDirty_ = true;
 };
 
 }  // namespace gh::phys

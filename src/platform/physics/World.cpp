@@ -41,10 +41,42 @@ btEmptyShape& EmptyShape() {
 
 float MaxAbs(Vec3 v) { return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z))); }
 
+// Broadphase groups: one bit per kind of object, and per kind the kinds it may pair with. They
+// say what PairAllowed says about motion and triggers (no pair of two static objects, and a solid
+// pair needs a dynamic body), so that most rejected pairs (the animated bones of a zombie against
+// each other and against the ground) are turned down on the proxies alone.
+enum Group : int {
+  kDynamicSolid = 1,
+  kKinematicSolid = 2,
+  kKinematicTrigger = 4,
+  kStaticSolid = 8,
+  kStaticTrigger = 16,
+};
+struct Groups {
+  int group, mask;
+};
+Groups GroupsOf(const ObjectInfo& i) {
+  constexpr int all = kDynamicSolid | kKinematicSolid | kKinematicTrigger | kStaticSolid | kStaticTrigger;
+  if (!i.collides) return {kStaticSolid, 0};
+  switch (i.motion) {
+    case Motion::Dynamic: return {kDynamicSolid, all};
+    case Motion::Kinematic:
+      return i.trigger ? Groups{kKinematicTrigger, all}
+                       : Groups{kKinematicSolid, kDynamicSolid | kKinematicTrigger | kStaticTrigger};
+    case Motion::Static:
+      return i.trigger ? Groups{kStaticTrigger, kDynamicSolid | kKinematicSolid | kKinematicTrigger}
+                       : Groups{kStaticSolid, kDynamicSolid | kKinematicTrigger};
+  }
+  return {kStaticSolid, 0};
+}
+
 class PairFilter : public btOverlapFilterCallback {
  public:
   explicit PairFilter(World& w) : w_(w) {}
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
     auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
     auto* i0 = static_cast<const ObjectInfo*>(o0->getUserPointer());
@@ -134,6 +166,8 @@ World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
+  // Pairs are found once per step for everything that moved, not once per moved object.
+  broadphase_->m_deferedcollide = true;
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                      config_.get());
@@ -164,6 +198,7 @@ World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   colliderScratch_.reserve(256);
   massScratch_.reserve(64);
   nodeStack_.reserve(256);
+  for (auto& v : byLayer_) v.reserve(64);
 }
 
 World::~World() {
@@ -437,6 +472,7 @@ BodyState* World::FindBody(const ColliderState& c) const {
 }
 
 void World::Detach(ColliderState& c) {
+  layerIndexDirty_ = true;
   if (c.inWorld) {
     world_->removeCollisionObject(c.object.get());
     c.inWorld = false;
@@ -517,8 +553,10 @@ void World::AddStandalone(ColliderState& c) {
   o->setInterpolationWorldTransform(o->getWorldTransform());
   // Static solids sleep so that resting bodies cost nothing; triggers and moving objects stay awake.
   o->forceActivationState(c.info.motion == Motion::Static && !c.info.trigger ? ISLAND_SLEEPING : ACTIVE_TAG);
-  world_->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  const Groups g = GroupsOf(c.info);
+  world_->addCollisionObject(o, g.group, g.mask);
   c.inWorld = true;
+  layerIndexDirty_ = true;
   const Chain ch = ChainOf(c.owner->object(), nullptr);
   c.sig = ch.sig;
   c.topo = ch.topo;
@@ -548,6 +586,7 @@ void World::RemoveFromWorld(BodyState& b) {
   }
   world_->removeRigidBody(b.rb.get());
   b.inWorld = false;
+  layerIndexDirty_ = true;
 }
 
 void World::ApplyCcd(BodyState& b) {
@@ -692,8 +731,10 @@ void World::Build(BodyState& b) {
   i.single = n == 1 ? b.colliders[0] : nullptr;
   rb->setUserPointer(&i);
 
-  world_->addRigidBody(rb);
+  const Groups g = GroupsOf(i);
+  world_->addRigidBody(rb, g.group, g.mask);
   b.inWorld = true;
+  layerIndexDirty_ = true;
   b.built = true;
   ApplyGravity(b);
   ApplyCcd(b);
@@ -892,7 +933,7 @@ void World::Sync() {
       continue;
     }
     c->object->setWorldTransform(Bt(f.p, f.q));
-    world_->updateSingleAabb(c->object.get());
+    MovedAabb(c->object.get());
     if (c->info.body) {
       c->childLocal = ObjectFrame(c->attached->transform()).inverse() * c->object->getWorldTransform();
       c->relSig = ChainOf(o, c->attached->object()).sig;
@@ -924,7 +965,7 @@ void World::Sync() {
         rb->setCenterOfMassTransform(target);
       }
       rb->activate(true);
-      world_->updateSingleAabb(rb);
+      MovedAabb(rb);
       b->sig = ChainOf(obj, nullptr).sig;
       b->showsCurrent = true;
     }
@@ -956,7 +997,7 @@ void World::Sync() {
       rb->setCenterOfMassTransform(target);
     }
     rb->activate(true);
-    world_->updateSingleAabb(rb);
+    MovedAabb(rb);
     b->showsCurrent = true;
   }
 }
@@ -984,10 +1025,20 @@ void World::MarkAttachedDirty(BodyState& b) {
 
 // ------------------------------------------------------------------ the step
 
+void World::MovedAabb(btCollisionObject* o) {
+  if (!(stepAabbs_ && o->isActive())) world_->updateSingleAabb(o);
+}
+
 void World::Simulate(float dt) {
   if (!(dt > 0)) return;
   Flush();
+  // The step bounds every active object once before it looks for pairs; the sync need not bound
+  // them as well. Continuous collision sweeps the broadphase before that, so it keeps them fresh.
+  stepAabbs_ = true;
+  for (BodyState* b : bodies_)
+    if (b->inWorld && b->rb->getCcdMotionThreshold() > 0) stepAabbs_ = false;
   Sync();
+  stepAabbs_ = false;
   Flush();
   for (BodyState* b : bodies_) {
     if (!b->inWorld) continue;
