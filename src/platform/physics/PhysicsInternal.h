@@ -333,6 +333,7 @@ class World {
   // A moved object's broadphase bounds: now, or by the step that follows (stepAabbs_).
   void MovedAabb(btCollisionObject* o);
   bool stepAabbs_ = false;
+  uint64_t hierarchySeen_ = ~0ull;
   // Placed colliders by the layer they were placed with, rebuilt after placements change.
   static constexpr std::size_t kDirectScanColliders = 16;
   void RebuildLayerIndex();

@@ -18,6 +18,8 @@ uint64_t Mix(uint64_t x) {
 
 // Signatures of an object's parent chain (up to, not including, stop): `sig` changes whenever a
 // local transform on the chain changes or the chain itself does; `topo` only with the chain.
+// Whole chains are compared by the transform's world version instead (PoseSig): the chain walk is
+// for chain changes and for the part of a chain below a body.
 struct Chain {
   uint64_t sig = 0;
   uint64_t topo = 0;
@@ -33,6 +35,9 @@ Chain ChainOf(const SceneObject* o, const SceneObject* stop) {
   }
   return c;
 }
+
+// Changes whenever the object's world pose may have: what ChainOf(o, nullptr).sig says, cached.
+uint64_t PoseSig(const SceneObject* o) { return o->transform().worldVersion(); }
 
 btEmptyShape& EmptyShape() {
   static btEmptyShape s;
@@ -557,9 +562,8 @@ void World::AddStandalone(ColliderState& c) {
   world_->addCollisionObject(o, g.group, g.mask);
   c.inWorld = true;
   layerIndexDirty_ = true;
-  const Chain ch = ChainOf(c.owner->object(), nullptr);
-  c.sig = ch.sig;
-  c.topo = ch.topo;
+  c.sig = PoseSig(c.owner->object());
+  c.topo = ChainOf(c.owner->object(), nullptr).topo;
   if (c.info.body) {
     // Carried by a body: placed from the body's pose after each step (see WriteBack).
     c.childLocal = ObjectFrame(c.attached->transform()).inverse() * o->getWorldTransform();
@@ -571,9 +575,8 @@ void World::ControllerMoved(ColliderState& c, Vec3 center) {
   if (!c.inWorld) return;
   c.object->setWorldTransform(Bt(center, kIdentity));
   world_->updateSingleAabb(c.object.get());
-  const Chain ch = ChainOf(c.owner->object(), nullptr);
-  c.sig = ch.sig;
-  c.topo = ch.topo;
+  c.sig = PoseSig(c.owner->object());
+  c.topo = ChainOf(c.owner->object(), nullptr).topo;
 }
 
 // ------------------------------------------------------------------ bodies
@@ -640,7 +643,7 @@ void World::Build(BodyState& b) {
   const btTransform objFromTransform = ObjectFrame(t);
   const Chain ch = ChainOf(obj, nullptr);
   // A dynamic body keeps its simulated pose unless code moved its transform meanwhile.
-  const bool keepPose = wasBuilt && !b.kinematic && ch.sig == b.sig;
+  const bool keepPose = wasBuilt && !b.kinematic && PoseSig(obj) == b.sig;
   const btTransform objPose = keepPose ? oldObjectPose : objFromTransform;
   const btTransform inv = objFromTransform.inverse();
   b.scale = t.lossyScale();
@@ -744,7 +747,7 @@ void World::Build(BodyState& b) {
     rb->setAngularVelocity(btVector3(0, 0, 0));
   }
   if (ch.depth != b.depth) bodiesUnsorted_ = true;
-  b.sig = ch.sig;
+  b.sig = PoseSig(obj);
   b.topo = ch.topo;
   b.depth = ch.depth;
   for (JointState* j : b.joints) MarkDirty(*j);
@@ -907,6 +910,9 @@ void World::Sync() {
     }
   }
 
+  // Parent chains are walked only after some object somewhere got another parent.
+  const bool chainsMoved = Transform::hierarchyVersion() != hierarchySeen_;
+  hierarchySeen_ = Transform::hierarchyVersion();
   for (ColliderState* c : colliders_) {
     if (!c->inWorld || c->queued) continue;
     const SceneObject* o = c->owner->object();
@@ -914,18 +920,21 @@ void World::Sync() {
       MarkDirty(*c, true);
       continue;
     }
-    const Chain ch = ChainOf(o, nullptr);
-    if (ch.topo != c->topo) {
-      c->topo = ch.topo;
-      BodyState* nb = FindBody(*c);
-      const bool joins = nb && !c->owner->isTrigger() && c->owner->geometry().shape != Collider::Shape::Mesh;
-      if ((nb ? nb->owner : nullptr) != c->attached || joins) {
-        MarkDirty(*c, true);
-        continue;
+    if (chainsMoved) {
+      const uint64_t topo = ChainOf(o, nullptr).topo;
+      if (topo != c->topo) {
+        c->topo = topo;
+        BodyState* nb = FindBody(*c);
+        const bool joins = nb && !c->owner->isTrigger() && c->owner->geometry().shape != Collider::Shape::Mesh;
+        if ((nb ? nb->owner : nullptr) != c->attached || joins) {
+          MarkDirty(*c, true);
+          continue;
+        }
       }
     }
-    if (ch.sig == c->sig) continue;
-    c->sig = ch.sig;
+    const uint64_t sig = PoseSig(o);
+    if (sig == c->sig) continue;
+    c->sig = sig;
     Vec3 scale;
     const Frame f = ColliderFrame(*c->owner, &scale);
     if (scale != c->scale) {
@@ -966,23 +975,26 @@ void World::Sync() {
       }
       rb->activate(true);
       MovedAabb(rb);
-      b->sig = ChainOf(obj, nullptr).sig;
+      b->sig = PoseSig(obj);
       b->showsCurrent = true;
     }
-    const Chain ch = ChainOf(obj, nullptr);
-    if (ch.topo != b->topo || ch.depth != b->depth) {
-      b->topo = ch.topo;
-      if (ch.depth != b->depth) bodiesUnsorted_ = true;
-      b->depth = ch.depth;
-      linksDirty_ = true;
-      rebuild = true;
+    if (chainsMoved) {
+      const Chain ch = ChainOf(obj, nullptr);
+      if (ch.topo != b->topo || ch.depth != b->depth) {
+        b->topo = ch.topo;
+        if (ch.depth != b->depth) bodiesUnsorted_ = true;
+        b->depth = ch.depth;
+        linksDirty_ = true;
+        rebuild = true;
+      }
     }
     if (rebuild) {
       MarkDirty(*b);
       continue;
     }
-    if (ch.sig == b->sig) continue;
-    b->sig = ch.sig;
+    const uint64_t sig = PoseSig(obj);
+    if (sig == b->sig) continue;
+    b->sig = sig;
     if (t.lossyScale() != b->scale) {
       for (ColliderState* c : b->colliders) c->shapeDirty = true;
       MarkDirty(*b);
@@ -1014,7 +1026,7 @@ void World::Teleport(BodyState& b) {
   }
   rb->activate(true);
   world_->updateSingleAabb(rb);
-  b.sig = ChainOf(b.owner->object(), nullptr).sig;
+  b.sig = PoseSig(b.owner->object());
   b.showsCurrent = true;
 }
 
@@ -1073,7 +1085,7 @@ void World::WriteBack() {
     b->showsCurrent = true;
   }
   for (BodyState* b : bodies_)
-    if (b->written && !b->kinematic) b->sig = ChainOf(b->owner->object(), nullptr).sig;
+    if (b->written && !b->kinematic) b->sig = PoseSig(b->owner->object());
   // Triggers and meshes that a moving body carries go with it now, not a step later.
   for (ColliderState* c : colliders_) {
     if (!c->inWorld || !c->info.body || !c->info.body->written || c->owner->isCharacterController()) continue;
@@ -1081,7 +1093,7 @@ void World::WriteBack() {
     if (ChainOf(c->owner->object(), b.owner->object()).sig != c->relSig) continue;  // Sync places it
     c->object->setWorldTransform(b.rb->getWorldTransform() * b.principal.inverse() * c->childLocal);
     world_->updateSingleAabb(c->object.get());
-    c->sig = ChainOf(c->owner->object(), nullptr).sig;
+    c->sig = PoseSig(c->owner->object());
   }
 }
 
@@ -1120,7 +1132,7 @@ void World::Interpolate(float alpha) {
   }
   if (!any) return;
   for (BodyState* b : bodies_)
-    if (b->written && !b->kinematic) b->sig = ChainOf(b->owner->object(), nullptr).sig;
+    if (b->written && !b->kinematic) b->sig = PoseSig(b->owner->object());
 }
 
 // ------------------------------------------------------------------ filtering
