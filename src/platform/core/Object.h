@@ -144,13 +144,15 @@ class Transform {
   }
   void Invalidate();
 
+  // The version and the flag first: they sit on the same cache line as the object's layer,
+  // which the physics reads with them every step.
+  mutable uint32_t worldVersion_ = 1;
+  mutable bool valid_ = false;
   SceneObject* object_;
   Vec3 lp_{0};
   Quat lr_{1, 0, 0, 0};
   Vec3 ls_{1};
   uint32_t version_ = 0;
-  mutable uint32_t worldVersion_ = 1;
-  mutable bool valid_ = false;
   mutable WorldCache world_;
   static inline uint64_t hierarchyVersion_ = 0;
 };

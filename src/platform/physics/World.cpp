@@ -46,17 +46,10 @@ btEmptyShape& EmptyShape() {
 
 float MaxAbs(Vec3 v) { return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z))); }
 
-// Broadphase groups: one bit per kind of object, and per kind the kinds it may pair with. They
-// say what PairAllowed says about motion and triggers (no pair of two static objects, and a solid
-// pair needs a dynamic body), so that most rejected pairs (the animated bones of a zombie against
-// each other and against the ground) are turned down on the proxies alone.
-enum Group : int {
-  kDynamicSolid = 1,
-  kKinematicSolid = 2,
-  kKinematicTrigger = 4,
-  kStaticSolid = 8,
-  kStaticTrigger = 16,
-};
+// Per kind of object the kinds it may pair with (see Group). They say what PairAllowed says about
+// motion and triggers (no pair of two static objects, and a solid pair needs a dynamic body), so
+// that most rejected pairs (the animated bones of a zombie against each other and against the
+// ground) are turned down on the proxies alone.
 struct Groups {
   int group, mask;
 };
@@ -197,6 +190,7 @@ World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   pairs_.reserve(1024);
   nextPairs_.reserve(1024);
   observations_.reserve(4096);
+  contacts_.reserve(4096);
   events_.reserve(1024);
   pending_.reserve(1024);
   contactScratch_.reserve(64);
@@ -231,6 +225,7 @@ World::~World() {
 
 void World::Register(ColliderState& c) {
   c.world = this;
+  c.host = c.owner->object();
   if (c.registered) return;
   c.registered = true;
   colliders_.push_back(&c);
@@ -269,6 +264,7 @@ void World::MarkDirty(ColliderState& c, bool placement) {
 
 void World::Register(BodyState& b) {
   b.world = this;
+  b.host = b.owner->object();
   if (b.registered) return;
   b.registered = true;
   b.serial = ++nextBodySerial_;
@@ -477,10 +473,12 @@ BodyState* World::FindBody(const ColliderState& c) const {
 }
 
 void World::Detach(ColliderState& c) {
-  layerIndexDirty_ = true;
+  PlacementChanged();
   if (c.inWorld) {
     world_->removeCollisionObject(c.object.get());
     c.inWorld = false;
+    if (c.info.trigger) --triggersInWorld_;
+    if (!c.info.trigger && c.info.motion != Motion::Static) --movingStandalones_;
   }
   if (c.body) {
     BodyState& b = *c.body;
@@ -561,7 +559,9 @@ void World::AddStandalone(ColliderState& c) {
   const Groups g = GroupsOf(c.info);
   world_->addCollisionObject(o, g.group, g.mask);
   c.inWorld = true;
-  layerIndexDirty_ = true;
+  if (c.info.trigger) ++triggersInWorld_;
+  if (!c.info.trigger && c.info.motion != Motion::Static) ++movingStandalones_;
+  PlacementChanged();
   c.sig = PoseSig(c.owner->object());
   c.topo = ChainOf(c.owner->object(), nullptr).topo;
   if (c.info.body) {
@@ -589,7 +589,14 @@ void World::RemoveFromWorld(BodyState& b) {
   }
   world_->removeRigidBody(b.rb.get());
   b.inWorld = false;
-  layerIndexDirty_ = true;
+  CountCcd(b, false);
+  PlacementChanged();
+}
+
+void World::CountCcd(BodyState& b, bool on) {
+  if (on == b.ccdCounted) return;
+  b.ccdCounted = on;
+  ccdBodies_ += on ? 1 : -1;
 }
 
 void World::ApplyCcd(BodyState& b) {
@@ -597,8 +604,10 @@ void World::ApplyCcd(BodyState& b) {
   if (b.ccd == CollisionDetectionMode::Discrete || b.kinematic || b.colliders.empty()) {
     rb->setCcdMotionThreshold(0);
     rb->setCcdSweptSphereRadius(0);
+    CountCcd(b, false);
     return;
   }
+  CountCcd(b, b.inWorld);
   btVector3 mn, mx;
   rb->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
   const btVector3 e = (mx - mn) * 0.5f;
@@ -737,7 +746,7 @@ void World::Build(BodyState& b) {
   const Groups g = GroupsOf(i);
   world_->addRigidBody(rb, g.group, g.mask);
   b.inWorld = true;
-  layerIndexDirty_ = true;
+  PlacementChanged();
   b.built = true;
   ApplyGravity(b);
   ApplyCcd(b);
@@ -943,6 +952,7 @@ void World::Sync() {
     }
     c->object->setWorldTransform(Bt(f.p, f.q));
     MovedAabb(c->object.get());
+    standaloneMoved_ = true;
     if (c->info.body) {
       c->childLocal = ObjectFrame(c->attached->transform()).inverse() * c->object->getWorldTransform();
       c->relSig = ChainOf(o, c->attached->object()).sig;
@@ -951,15 +961,15 @@ void World::Sync() {
 
   for (BodyState* b : bodies_) {
     if (!b->inWorld || b->queued) continue;
-    SceneObject* obj = b->owner->object();
+    SceneObject* obj = b->host;
     bool rebuild = false;
+    // (A collider that becomes a trigger is placed again by SetTrigger, which takes it off the body.)
     for (ColliderState* c : b->colliders)
-      if (c->owner->object()->layer != c->layer || ChainOf(c->owner->object(), obj).sig != c->relSig ||
-          c->owner->isTrigger()) {
+      if (c->host->layer != c->layer || (c->host != obj && ChainOf(c->host, obj).sig != c->relSig)) {
         rebuild = true;
         break;
       }
-    Transform& t = b->owner->transform();
+    Transform& t = obj->transform();
     btRigidBody* rb = b->rb.get();
     if (b->hasMovePos || b->hasMoveRot) {
       const btTransform cur = rb->getWorldTransform() * b->principal.inverse();
@@ -1046,9 +1056,8 @@ void World::Simulate(float dt) {
   Flush();
   // The step bounds every active object once before it looks for pairs; the sync need not bound
   // them as well. Continuous collision sweeps the broadphase before that, so it keeps them fresh.
-  stepAabbs_ = true;
-  for (BodyState* b : bodies_)
-    if (b->inWorld && b->rb->getCcdMotionThreshold() > 0) stepAabbs_ = false;
+  stepAabbs_ = ccdBodies_ == 0;
+  standaloneMoved_ = false;
   Sync();
   stepAabbs_ = false;
   Flush();
@@ -1070,10 +1079,12 @@ void World::Simulate(float dt) {
 }
 
 void World::WriteBack() {
+  activeBodies_ = 0;
   for (BodyState* b : bodies_) {
     const bool parentWritten = b->parentBody && b->parentBody->written;
     b->written = false;
     if (!b->inWorld) continue;
+    if (b->rb->isActive()) ++activeBodies_;
     if (b->kinematic) {
       b->written = parentWritten;
       continue;
