@@ -1,9 +1,14 @@
-// Navmesh build of the arena (100 m x 100 m floor, 40 blocks) and one crowd update of 60 agents
-// chasing a moving point, each replanning once a second (staggered: one path search per frame),
-// with the heap allocations of a steady-state update (the goal is zero).
+// Navmesh build of the arena (100 m x 100 m floor, 40 blocks), the rebuild after blocks moved,
+// the load of a cached bake, and one crowd update of 60 agents chasing a moving point, each
+// replanning once a second (staggered: one path search per frame), with the heap allocations of a
+// steady-state update (the goal is zero).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "AllocCounter.h"
@@ -34,7 +39,7 @@ class BenchBox : public Component, public NavGeometrySource {
   }
 };
 
-NavMeshSurface* BuildArena(Scene& s, float cellSize) {
+NavMeshSurface* BuildArena(Scene& s, float cellSize, std::vector<SceneObject*>* blocks = nullptr) {
   SceneObject* floor = s.CreateObject("Floor");
   floor->transform().SetPosition({0, -0.25f, 0});
   floor->AddComponent<BenchBox>()->size = {100, 0.5f, 100};
@@ -44,6 +49,7 @@ NavMeshSurface* BuildArena(Scene& s, float cellSize) {
     Vec3 size{Random::Range(0.8f, 3.0f), Random::Range(1.0f, 2.5f), Random::Range(0.8f, 3.0f)};
     o->transform().SetPosition({Random::Range(-45.0f, 45.0f), size.y / 2, Random::Range(-45.0f, 45.0f)});
     o->AddComponent<BenchBox>()->size = size;
+    if (blocks) blocks->push_back(o);
   }
   auto* surface = s.CreateObject("NavSurface")->AddComponent<NavMeshSurface>();
   surface->buildOnStart = false;
@@ -56,26 +62,98 @@ void BM_NavMeshBuildArena(benchmark::State& state) {
   Scene& s = SceneManager::LoadNow(-1);
   NavMeshSurface* surface = BuildArena(s, static_cast<float>(state.range(0)) / 1000.0f);
   surface->settings.buildThreads = static_cast<int>(state.range(1));
+  if (state.range(2) > 0) surface->settings.tileSize = static_cast<int>(state.range(2));
   for (auto _ : state) benchmark::DoNotOptimize(surface->BuildNavMesh());
   const NavMeshBuildStats& st = s.Service<Navigation>().lastBuild();
   state.counters["cell_size_mm"] = static_cast<double>(state.range(0));
   state.counters["threads"] = static_cast<double>(state.range(1));
+  state.counters["tile_size"] = surface->settings.tileSize;
   state.counters["tiles"] = st.tiles;
   state.counters["polygons"] = st.polygons;
   Engine::Reset();
 }
 // Wall time: the tiles are built on worker threads.
 BENCHMARK(BM_NavMeshBuildArena)
-    ->Args({75, 4})
-    ->Args({75, 1})
-    ->Args({50, 4})
-    ->Args({100, 4})
+    ->Args({75, 4, 0})
+    ->Args({75, 1, 0})
+    ->Args({75, 1, 256})
+    ->Args({75, 1, 64})
+    ->Args({75, 1, 48})
+    ->Args({75, 1, 40})
+    ->Args({50, 4, 0})
+    ->Args({100, 4, 0})
     ->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Blocks moved 1.5 m (there and back on alternate iterations), then only the tiles they touched
+// rebuilt, on one thread: what a builder pays when blocks are placed.
+void BM_NavMeshRebuildMovedBlocks(benchmark::State& state) {
+  Engine::Reset();
+  Scene& s = SceneManager::LoadNow(-1);
+  std::vector<SceneObject*> blocks;
+  NavMeshSurface* surface = BuildArena(s, 0.075f, &blocks);
+  surface->settings.buildThreads = 1;
+  if (state.range(1) > 0) surface->settings.tileSize = static_cast<int>(state.range(1));
+  surface->BuildNavMesh();
+  const int moved = static_cast<int>(state.range(0));
+  long long iterations = 0, tilesBuilt = 0;
+  for (auto _ : state) {
+    // Pairs of iterations move a different set of blocks there and back.
+    const long long set = iterations / 2;
+    const Vec3 by = (iterations % 2 ? -1.5f : 1.5f) * (set % 2 ? Vec3(1, 0, 0) : Vec3(0, 0, 1));
+    for (int i = 0; i < moved; ++i) {
+      Transform& t = blocks[static_cast<std::size_t>((set * 3 + i * 7) % 40)]->transform();
+      t.SetPosition(t.position() + by);
+    }
+    benchmark::DoNotOptimize(surface->UpdateNavMesh());
+    tilesBuilt += s.Service<Navigation>().lastBuild().tilesBuilt;
+    ++iterations;
+  }
+  state.counters["blocks"] = moved;
+  state.counters["tile_size"] = surface->settings.tileSize;
+  state.counters["tiles_built"] = static_cast<double>(tilesBuilt) / static_cast<double>(iterations);
+  state.counters["tiles"] = s.Service<Navigation>().lastBuild().tiles;
+  Engine::Reset();
+}
+BENCHMARK(BM_NavMeshRebuildMovedBlocks)
+    ->ArgsProduct({{1, 5}, {0, 64, 56, 48, 40, 32}})
+    ->Unit(benchmark::kMillisecond);
+
+// Start-up with a warm cache: the arena's navmesh loaded from the cache folder (read, verified,
+// tiles added), with the geometry collected and hashed to find the file.
+void BM_NavMeshCacheLoad(benchmark::State& state) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("gh_bench_navcache_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  Navigation::SetCacheDirectory(dir.string());
+  Engine::Reset();
+  Scene& s = SceneManager::LoadNow(-1);
+  NavMeshSurface* surface = BuildArena(s, 0.075f);
+  surface->useBakeCache = true;
+  if (state.range(0) > 0) surface->settings.tileSize = static_cast<int>(state.range(0));
+  surface->BuildNavMesh();  // bakes and saves
+  bool fromCache = true;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(surface->BuildNavMesh());
+    fromCache = fromCache && s.Service<Navigation>().lastBuild().fromCache;
+  }
+  std::error_code ec;
+  std::uintmax_t bytes = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) bytes += e.file_size(ec);
+  state.counters["from_cache"] = fromCache ? 1 : 0;
+  state.counters["file_kb"] = static_cast<double>(bytes) / 1024.0;
+  state.counters["tile_size"] = surface->settings.tileSize;
+  Engine::Reset();
+  Navigation::SetCacheDirectory("");
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_NavMeshCacheLoad)->Arg(0)->Arg(64)->Arg(48)->Unit(benchmark::kMillisecond);
 
 void BM_CrowdUpdate60(benchmark::State& state) {
   Engine::Reset();
   Scene& s = SceneManager::LoadNow(-1);
-  BuildArena(s, 0.075f)->BuildNavMesh();
+  NavMeshSurface* surface = BuildArena(s, 0.075f);
+  if (state.range(0) > 0) surface->settings.tileSize = static_cast<int>(state.range(0));
+  surface->BuildNavMesh();
   std::vector<NavMeshAgent*> agents;
   for (int i = 0; i < 60; ++i) {
     SceneObject* o = s.CreateObject("Zombie");
@@ -97,7 +175,7 @@ void BM_CrowdUpdate60(benchmark::State& state) {
   };
   auto step = [&] {
     agents[static_cast<std::size_t>(frame % 60)]->SetDestination(target());
-    nav.OnPreUpdate(dt);
+    nav.OnPostUpdate(dt);
     ++frame;
   };
   for (int i = 0; i < 120; ++i) step();  // everyone has a path
@@ -110,9 +188,10 @@ void BM_CrowdUpdate60(benchmark::State& state) {
       static_cast<double>(gh::bench::g_allocations.load() - allocsBefore + Navigation::libraryAllocations() - libBefore) /
       frames;
   state.counters["agents"] = nav.agentCount();
+  state.counters["tile_size"] = surface->settings.tileSize;
   Engine::Reset();
 }
-BENCHMARK(BM_CrowdUpdate60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdUpdate60)->Arg(0)->Arg(256)->Arg(64)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -17,5 +17,7 @@ function(gatehold_test name)
   target_compile_definitions(${name} PRIVATE
     GATEHOLD_BINARY_DIR="${PROJECT_BINARY_DIR}"
     GATEHOLD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Caches the game writes (the baked navmesh) stay in the build tree, not the user's home.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+    ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache")
 endfunction()

@@ -298,7 +298,7 @@ void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage) {
   if (health <= 0) {
     dead = true;
     if (As) As->Stop();
-    Trace::Emit("zombie_killed", {{"zombie", name()}, {"damage", damage}});
+    Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", damage}});
     if (ERC) ERC->ActivateRagdoll(rb, dir);
   }
 }
@@ -307,7 +307,7 @@ void Enemy::DoObjectHit() {
   if (dead) return;
   dead = true;
   if (As) As->Stop();
-  Trace::Emit("zombie_killed", {{"zombie", name()}, {"damage", 0}});
+  Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", 0}});
   if (ERC) ERC->ActivateRagdoll(nullptr, Vec3(0));
 }
 

@@ -1,5 +1,7 @@
 #include "flow/MyGameManager.h"
 
+#include <climits>
+
 #include "enemies/Enemy.h"
 #include "flow/WaveRules.h"
 #include "persistence/SaveDataManager.h"
@@ -36,7 +38,8 @@ void MyGameManager::OnCreate() {
     int n = 0;
     auto hit = [&n](Enemy* e) {
       if (!e || e->dead || !e->object()->activeInHierarchy()) return;
-      e->DoHit(nullptr, e->transform().forward() * -1.0f, static_cast<int>(e->health) + 1);
+      const int h = WaveRules::ToHealth(e->health);
+      e->DoHit(nullptr, e->transform().forward() * -1.0f, h == INT_MAX ? h : h + 1);  // no wrap on huge health
       ++n;
     };
     for (Enemy* e : gm->zombieT) hit(e);
@@ -67,7 +70,7 @@ int MyGameManager::CrystalsNotDestroyed() const { return 0; }
 
 void MyGameManager::NewWave(bool isCallingFromDead) {
   if (!isCallingFromDead && WaveRules::IsBossWave(waveCount)) {
-    Trace::Emit("boss_wake", {{"wave", waveCount}});
+    Trace::Emit(TraceEvents::BossWake, {{"wave", waveCount}});
     if (BioMutant) {
       BioMutant->SetActive(true);
       return;
@@ -78,7 +81,7 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
   if (skipCurrentWaveCount) {
     skipCurrentWaveCount = false;
   } else {
-    waveCount++;
+    waveCount = WaveRules::NextWave(waveCount);
   }
   SaveDataManager::WaveCountCurrent = waveCount;
   SaveDataManager::SaveCollectedPoints(false);
@@ -99,17 +102,14 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
     if (pick >= static_cast<int>(bossZombies.size())) pick = 0;
     const float bh = WaveRules::WithCrystalBonus(static_cast<float>(WaveRules::BossZombieHealth(waveCount)), crystals);
     ReEnter(bossZombies[static_cast<std::size_t>(pick)], bh, false);
-    bossHealth = static_cast<int>(bh);
+    bossHealth = WaveRules::ToHealth(bh);
     totalZombieCountForWave++;
   }
-  if (bossHealth > 0) {
-    Trace::Emit("wave_started", {{"wave", waveCount}, {"zombies", totalZombieCountForWave},
-                                 {"health", static_cast<int>(health)}, {"boss_health", bossHealth},
-                                 {"shields", shields}});
-  } else {
-    Trace::Emit("wave_started", {{"wave", waveCount}, {"zombies", totalZombieCountForWave},
-                                 {"health", static_cast<int>(health)}, {"shields", shields}});
-  }
+  Trace::Emit(TraceEvents::WaveStarted, {{"wave", waveCount},
+                                         {"zombies", totalZombieCountForWave},
+                                         {"health", WaveRules::ToHealth(health)},
+                                         {"boss_health", bossHealth},
+                                         {"shields", shields}});
 }
 
 void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
@@ -127,7 +127,7 @@ void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
 
 bool MyGameManager::CheckForNextWave() {
   zombieKilledCount++;
-  Trace::Emit("zombie_counted", {{"killed", zombieKilledCount}, {"total", totalZombieCountForWave}});
+  Trace::Emit(TraceEvents::ZombieCounted, {{"killed", zombieKilledCount}, {"total", totalZombieCountForWave}});
   return zombieKilledCount == totalZombieCountForWave;
 }
 

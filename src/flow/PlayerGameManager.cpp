@@ -11,13 +11,16 @@
 #include "platform/ui/Widgets.h"
 
 namespace gh {
+namespace {
+constexpr int kMaxHurt = 1000000;
+}  // namespace
 
 void PlayerGameManager::OnCreate() {
   if (!RegisterSingleton(Instance, this, SingletonPolicy::KeepFirstDestroyOther)) return;
   Console::Register("hurt", "hurt N: the player takes N damage", [](const Console::Args& a) {
     int n = 0;
-    if (a.size() != 1 || !Console::ParseInt(a[0], n) || n < 0) {
-      Console::Error("hurt: expected one whole number >= 0");
+    if (a.size() != 1 || !Console::ParseInt(a[0], n, 0, kMaxHurt)) {
+      Console::Error("hurt: expected one whole number from 0 to " + std::to_string(kMaxHurt));
       return false;
     }
     if (!Instance) {
@@ -42,7 +45,7 @@ void PlayerGameManager::AddDamage(int damage) {
   fadeVal += 0.05f;
   const int before = currentHp;
   currentHp = std::max(0, currentHp - damage);
-  Trace::Emit("player_damaged", {{"damage", damage}, {"hp", currentHp}});
+  Trace::Emit(TraceEvents::PlayerDamaged, {{"damage", damage}, {"hp", currentHp}});
   // The old health minus the blow: 20 blows of 5 kill on the 20th, not the 19th.
   if (before - damage <= 0) Die();
   UpdateHpUI();
@@ -65,7 +68,7 @@ void PlayerGameManager::Die() {
   // The death panel's buttons need the pointer, also in keyboard-and-mouse play.
   Cursor::SetLockState(CursorLockMode::None);
   Cursor::SetVisible(true);
-  Trace::Emit("player_died", {{"wave", reached}, {"new_wave", next}});
+  Trace::Emit(TraceEvents::PlayerDied, {{"wave", reached}, {"new_wave", next}});
 }
 
 void PlayerGameManager::UpdateHpUI() {

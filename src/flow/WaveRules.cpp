@@ -1,17 +1,29 @@
 #include "flow/WaveRules.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace gh::WaveRules {
+namespace {
+int SaturatedSum(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+}  // namespace
+
+int ToHealth(float v) {
+  if (v != v) return 0;
+  if (v >= 2147483648.0f) return INT_MAX;
+  if (v <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(v);  // truncates toward zero
+}
 
 int GrowthFormula(int level, float growthModifier) {
   float n = static_cast<float>(level);
   float v = (n * growthModifier) * (2.0f * n);
-  return static_cast<int>(v);  // truncates toward zero
+  return ToHealth(v);
 }
 
-int ZombieHealth(int wave) { return GrowthFormula(wave, 0.1f) + 550; }
-int BossZombieHealth(int wave) { return GrowthFormula(wave, 0.4f) + 850; }
+int ZombieHealth(int wave) { return SaturatedSum(int64_t(GrowthFormula(wave, 0.1f)) + 550); }
+int BossZombieHealth(int wave) { return SaturatedSum(int64_t(GrowthFormula(wave, 0.4f)) + 850); }
 
 float WithCrystalBonus(float health, int crystals) {
   if (crystals <= 0) return health;
@@ -24,7 +36,9 @@ Resume ResumeFromSaved(int w) {
   return {w, false};
 }
 
-int WaveAfterDeath(int savedWave) { return std::max(0, savedWave - 5); }
+int NextWave(int wave) { return wave == INT_MAX ? wave : wave + 1; }
+
+int WaveAfterDeath(int savedWave) { return SaturatedSum(std::max<int64_t>(0, int64_t(savedWave) - 5)); }
 
 bool IsBossWave(int wave) { return wave != 0 && wave % 10 == 0; }
 

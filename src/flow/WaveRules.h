@@ -7,6 +7,11 @@ namespace gh {
 
 namespace WaveRules {
 
+// Every result saturates at the int limits instead of wrapping: a wave number from a damaged
+// save or a very long game must not turn a zombie's health negative.
+
+// A float health as an int: truncated toward zero, saturated at the int limits.
+int ToHealth(float health);
 // trunc((n * 0.1) * (2n)) + 550
 int ZombieHealth(int wave);
 // trunc((n * 0.4) * (2n)) + 850
@@ -23,6 +28,8 @@ struct Resume {
 };
 Resume ResumeFromSaved(int savedWave);
 
+// The wave after this one (stays at INT_MAX).
+int NextWave(int wave);
 // The wave a dead player resumes from: five back, not below 0.
 int WaveAfterDeath(int savedWave);
 

@@ -1,7 +1,18 @@
 #include "persistence/FileManager.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
+#include <vector>
 
 #include "persistence/ProductionEncryption.h"
 #include "platform/core/Files.h"
@@ -10,6 +21,8 @@
 
 namespace gh {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Refused(std::string_view name) { return "Refused file name '" + std::string(name) + "'"; }
 
@@ -21,13 +34,165 @@ void LogFailure(const char* before, const std::string& path, const char* between
   Log::Error(line);
 }
 
-// No file there: nothing, or a folder. A path that cannot even be examined is not "missing";
-// reading it reports why.
-bool IsMissing(const std::string& path) {
+std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// What this run knows about the data folder it last opened.
+struct Folder {
+  bool opened = false;
+  std::string dir;
+  std::vector<std::string> unreadable;  // names that failed to read and are still unread
+};
+Folder& TheFolder() {
+  static Folder f;
+  return f;
+}
+
+void Mark(std::string_view name) {
+  auto& u = TheFolder().unreadable;
+  if (std::find(u.begin(), u.end(), name) == u.end()) u.emplace_back(name);
+}
+void Unmark(std::string_view name) {
+  auto& u = TheFolder().unreadable;
+  u.erase(std::remove(u.begin(), u.end(), name), u.end());
+}
+
+void SyncFolder(const std::string& dir) {
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
+const char* TypeName(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+enum class RawRead { Ok, Missing, Failed };
+
+// The whole file, refused before reading when it is not a regular file or is too large.
+// Non-blocking open: a pipe in place of a record must not stall the frame.
+RawRead ReadCapped(const std::string& path, std::string& out, std::string& why) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return RawRead::Missing;  // also a dangling link
+    why = ErrnoText("Could not open file '" + path + "'");
+    return RawRead::Failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    why = ErrnoText("Could not examine file '" + path + "'");
+    ::close(fd);
+    return RawRead::Failed;
+  }
+  if (S_ISDIR(st.st_mode)) {  // a folder is no record either
+    ::close(fd);
+    return RawRead::Missing;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "Refused to read '" + path + "': " + TypeName(st.st_mode);
+    ::close(fd);
+    return RawRead::Failed;
+  }
+  const auto cap = FileManager::kMaxFileSize;
+  auto tooLarge = [&](unsigned long long size) {
+    why = "Refused to read '" + path + "': " + std::to_string(size) + " bytes, more than the limit of " +
+          std::to_string(cap);
+    ::close(fd);
+    return RawRead::Failed;
+  };
+  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > cap)
+    return tooLarge(static_cast<unsigned long long>(st.st_size));
+  out.resize(static_cast<std::size_t>(st.st_size) + 1);  // one byte more shows a file that grew
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = ErrnoText("Could not read file '" + path + "'");
+      ::close(fd);
+      out.clear();
+      return RawRead::Failed;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got > cap) {
+      out.clear();
+      return tooLarge(got);
+    }
+    if (got == out.size()) out.resize(std::min(out.size() * 2, cap + 1));
+  }
+  ::close(fd);
+  out.resize(got);
+  return RawRead::Ok;
+}
+
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
+  return buf;
+}
+
+// Moves an unreadable file to a free "<path>.unreadable-<stamp>[-N]" name; never replaces
+// anything there. True also when the file has gone meanwhile.
+bool SetAside(std::string_view name, const std::string& path, const char* before, std::string& error) {
+  const std::string base = path + ".unreadable-" + UtcStamp();
+  for (int k = 0; k < 100; ++k) {
+    const std::string aside = k == 0 ? base : base + "-" + std::to_string(k);
+    int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL) {
+      // A file system without no-replace renames: check, then rename.
+      std::error_code ec;
+      if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) {
+        errno = EEXIST;
+      } else {
+        rc = ::rename(path.c_str(), aside.c_str());
+      }
+    }
+    if (rc == 0) {
+      SyncFolder(fs::path(path).parent_path().string());
+      Log::Warning("Moved unreadable " + path + " to " + aside + " " + before);
+      Trace::Emit(TraceEvents::SaveSetAside, {{"file", name}, {"to", fs::path(aside).filename().string()}});
+      Unmark(name);
+      return true;
+    }
+    if (errno == ENOENT) {
+      Unmark(name);
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  error = ErrnoText("Could not move the unreadable file aside to '" + base + "'");
+  return false;
+}
+
+bool IsStale(const fs::directory_entry& e) {
   std::error_code ec;
-  const auto st = std::filesystem::status(path, ec);
-  if (st.type() == std::filesystem::file_type::not_found) return true;
-  return !ec && st.type() == std::filesystem::file_type::directory;
+  if (e.symlink_status(ec).type() != fs::file_type::regular || ec) return false;
+  const auto written = e.last_write_time(ec);
+  if (ec) return false;
+  return fs::file_time_type::clock::now() - written > std::chrono::seconds(FileManager::kStaleTemporarySeconds);
+}
+
+// Leftovers of writes killed before their rename. Recent ones may belong to a write running
+// in another process (the save tool next to the game) and are left alone.
+void RemoveStaleTemporaries(const std::string& dir) {
+  std::error_code ec;
+  int removed = 0;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!FileManager::IsTemporaryName(it->path().filename().string()) || !IsStale(*it)) continue;
+    std::error_code rec;
+    if (fs::remove(it->path(), rec)) ++removed;
+  }
+  if (removed > 0) Log::Info("Removed " + std::to_string(removed) + " stale temporary files in " + dir);
 }
 
 }  // namespace
@@ -39,18 +204,96 @@ bool FileManager::IsValidFileName(std::string_view fileName) {
   return true;
 }
 
+bool FileManager::IsTemporaryName(std::string_view n) {
+  constexpr std::string_view kTmp = ".tmp.";
+  if (n.size() < kTmp.size() + 7) return false;
+  const std::size_t at = n.size() - 6 - kTmp.size();
+  if (n.substr(at, kTmp.size()) != kTmp) return false;
+  for (const char c : n.substr(n.size() - 6))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool FileManager::IsSetAsideName(std::string_view n) {
+  constexpr std::string_view kMark = ".unreadable-";
+  const std::size_t at = n.rfind(kMark);
+  if (at == std::string_view::npos || at == 0) return false;
+  std::string_view rest = n.substr(at + kMark.size());
+  if (rest.size() < 15 || rest[8] != 'T') return false;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (i == 8) continue;
+    if (i == 15 && rest[i] == '-' && rest.size() > 16) continue;
+    if (rest[i] < '0' || rest[i] > '9') return false;
+  }
+  return true;
+}
+
 std::string FileManager::PathOf(std::string_view fileName) { return Files::DataPath(fileName); }
+
+void FileManager::OpenDataFolder() {
+  Folder& f = TheFolder();
+  if (f.opened && f.dir == Files::DataDir()) return;
+  f.opened = true;
+  f.dir = Files::DataDir();
+  f.unreadable.clear();
+  RemoveStaleTemporaries(f.dir);
+}
+
+bool FileManager::IsMarkedUnreadable(std::string_view fileName) {
+  OpenDataFolder();
+  const auto& u = TheFolder().unreadable;
+  return std::find(u.begin(), u.end(), fileName) != u.end();
+}
+
+void FileManager::ReportUnreadable(std::string_view fileName, std::string_view why) {
+  OpenDataFolder();
+  LogFailure("Failed to read from ", PathOf(fileName), " with exception: ", std::string(why));
+  if (IsValidFileName(fileName)) Mark(fileName);
+}
+
+FileManager::ReadStatus FileManager::Examine(std::string_view fileName, std::string& text, std::string& why) {
+  text.clear();
+  why.clear();
+  try {
+    if (!IsValidFileName(fileName)) {
+      why = Refused(fileName);
+      return ReadStatus::Unreadable;
+    }
+    std::string raw;
+    switch (ReadCapped(PathOf(fileName), raw, why)) {
+      case RawRead::Missing:
+        return ReadStatus::Missing;
+      case RawRead::Failed:
+        return ReadStatus::Unreadable;
+      case RawRead::Ok:
+        break;
+    }
+    text = ProductionEncryption::DecryptString(raw, ProductionEncryption::key());
+    return ReadStatus::Ok;
+  } catch (const std::exception& e) {
+    why = e.what();
+  } catch (...) {
+    why = "unknown error";
+  }
+  text.clear();
+  return ReadStatus::Unreadable;
+}
 
 bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileContents) {
   const std::string path = PathOf(fileName);
   std::string error;
   try {
+    OpenDataFolder();
     if (!IsValidFileName(fileName)) {
       error = Refused(fileName);
     } else {
       const std::string text = ProductionEncryption::EncryptString(fileContents, ProductionEncryption::key());
-      if (Files::Write(fileName, text, &error)) {
-        Trace::Emit("save_written", {{"file", fileName}});
+      if (text.size() > kMaxFileSize) {
+        error = "The record is " + std::to_string(text.size()) + " bytes encrypted, more than the limit of " +
+                std::to_string(kMaxFileSize);
+      } else if ((!IsMarkedUnreadable(fileName) || SetAside(fileName, path, "before writing over it", error)) &&
+                 Files::Write(fileName, text, &error)) {
+        Trace::Emit(TraceEvents::SaveWritten, {{"file", fileName}});
         return true;
       }
     }
@@ -60,32 +303,27 @@ bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileCo
     error = "unknown error";
   }
   LogFailure("Failed to write to ", path, " with exception: ", error);
-  Trace::Emit("save_failed", {{"file", fileName}, {"error", error}});
+  Trace::Emit(TraceEvents::SaveFailed, {{"file", fileName}, {"error", error}});
   return false;
 }
 
 bool FileManager::LoadFromFile(std::string_view fileName, std::string& result) {
-  const std::string path = PathOf(fileName);
-  std::string error;
-  try {
-    if (!IsValidFileName(fileName)) {
-      error = Refused(fileName);
-    } else if (IsMissing(path)) {
+  OpenDataFolder();
+  std::string text, why;
+  switch (Examine(fileName, text, why)) {
+    case ReadStatus::Ok:
+      Unmark(fileName);
+      result = std::move(text);
+      return true;
+    case ReadStatus::Missing:
+      Unmark(fileName);
       result = "null";
       return false;
-    } else {
-      std::string text;
-      if (Files::Read(fileName, text, &error)) {
-        result = ProductionEncryption::DecryptString(text, ProductionEncryption::key());
-        return true;
-      }
-    }
-  } catch (const std::exception& e) {
-    error = e.what();
-  } catch (...) {
-    error = "unknown error";
+    case ReadStatus::Unreadable:
+      break;
   }
-  LogFailure("Failed to read from ", path, " with exception: ", error);
+  LogFailure("Failed to read from ", PathOf(fileName), " with exception: ", why);
+  if (IsValidFileName(fileName)) Mark(fileName);
   result.clear();
   return false;
 }
@@ -94,14 +332,28 @@ bool FileManager::DeleteFile(std::string_view a_FileName) {
   const std::string path = PathOf(a_FileName);
   std::string error;
   try {
+    OpenDataFolder();
     if (!IsValidFileName(a_FileName)) {
       error = Refused(a_FileName);
     } else {
       // Nothing at all at the path (not even a dangling link): already deleted.
       std::error_code ec;
-      const auto st = std::filesystem::symlink_status(path, ec);
-      if (st.type() == std::filesystem::file_type::not_found) return true;
-      if (Files::Delete(a_FileName, &error)) return true;
+      const auto st = fs::symlink_status(path, ec);
+      if (st.type() == fs::file_type::not_found) {
+        Unmark(a_FileName);
+        return true;
+      }
+      // A record this run could not read (or cannot read now, say under another build's key)
+      // is kept aside rather than deleted unread.
+      std::string text, why;
+      const bool unreadable = IsMarkedUnreadable(a_FileName) ||
+                              (st.type() == fs::file_type::regular &&
+                               Examine(a_FileName, text, why) == ReadStatus::Unreadable);
+      if (unreadable) {
+        if (SetAside(a_FileName, path, "instead of deleting it", error)) return true;
+      } else if (Files::Delete(a_FileName, &error)) {
+        return true;
+      }
     }
   } catch (const std::exception& e) {
     error = e.what();

@@ -91,6 +91,21 @@ bool Base64Decode(std::string_view text, ProductionEncryption::Bytes& out) {
   return true;
 }
 
+bool Base64DecodeLines(std::string_view text, ProductionEncryption::Bytes& out) {
+  std::string joined;
+  joined.reserve(text.size());
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    joined.append(line);
+    start = end + 1;
+  }
+  return Base64Decode(joined, out);
+}
+
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
@@ -169,7 +184,7 @@ std::string ProductionEncryption::EncryptString(std::string_view plainText, cons
 
 std::string ProductionEncryption::DecryptString(std::string_view encryptedString, const Key& key) {
   Bytes bytes;
-  if (!cipher_detail::Base64Decode(encryptedString, bytes)) throw std::runtime_error("The text is not valid Base64");
+  if (!cipher_detail::Base64DecodeLines(encryptedString, bytes)) throw std::runtime_error("The text is not valid Base64");
   if (bytes.size() < kIvSize) throw std::runtime_error("Fewer than 16 bytes: no IV");
   const std::size_t cipherLen = bytes.size() - kIvSize;
   if (cipherLen == 0 || cipherLen % 16 != 0)

@@ -22,6 +22,7 @@ class ProductionEncryption {
 
   // plainText must be UTF-8. Throws std::runtime_error on invalid UTF-8 or a cipher failure.
   static std::string EncryptString(std::string_view plainText, const Key& key);
+  // Reads the strict single-line form and the same split into lines (Base64DecodeLines).
   // Throws std::runtime_error on bad Base64, fewer than 16 decoded bytes, a ciphertext whose
   // length is not a positive multiple of 16, bad padding, or a result that is not UTF-8.
   static std::string DecryptString(std::string_view encryptedString, const Key& key);
@@ -39,6 +40,9 @@ std::string EncryptWithIv(std::string_view plainText, const ProductionEncryption
 // Strict standard Base64: length a multiple of 4, only A-Z a-z 0-9 + /, '=' only as final
 // padding, zero trailing bits, no whitespace. False on anything else.
 bool Base64Decode(std::string_view text, ProductionEncryption::Bytes& out);
+// What a save file may hold: the strict form split into lines (as `openssl base64` writes it)
+// with trailing spaces, tabs or carriage returns on any line, as an editor may leave.
+bool Base64DecodeLines(std::string_view text, ProductionEncryption::Bytes& out);
 std::string Base64Encode(const uint8_t* data, std::size_t size);
 bool IsValidUtf8(std::string_view text);
 }  // namespace cipher_detail

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "persistence/FileManager.h"
+#include "platform/core/Log.h"
 
 namespace gh {
 namespace {
@@ -15,10 +16,22 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 }
 
 // Loads a file into its text field and parses it; none when absent, unreadable or unparsable.
+// A text that is not its record counts as an unreadable file (kept aside at the next write).
+// Values out of range are bounded in memory only; the file keeps them until the next save.
 template <class Record>
 std::optional<Record> LoadRecord(const std::string& fileName, std::string& text) {
   if (!FileManager::LoadFromFile(fileName, text)) return std::nullopt;
-  return FromJson<Record>(text);
+  std::string why;
+  std::optional<Record> r = FromJson<Record>(text, &why);
+  if (!r) {
+    FileManager::ReportUnreadable(fileName, why);
+    return std::nullopt;
+  }
+  const std::string changed = BoundLoaded(*r);
+  if (!changed.empty())
+    Log::Warning("Out-of-range values in " + FileManager::PathOf(fileName) + " (" + RecordName<Record>() +
+                 "): " + changed);
+  return r;
 }
 
 void CopyAllButId(WeaponData& to, const WeaponData& from) {

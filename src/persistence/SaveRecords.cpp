@@ -115,70 +115,60 @@ template <class R> std::string Write(const R& r) {
   return std::move(w.out);
 }
 
-bool ReadInt(const Json& j, int32_t& v) {
+// Why a value is not an int32, or nullptr when it is one.
+const char* ReadInt(const Json& j, int32_t& v) {
   if (j.is_number_unsigned()) {
     const auto u = j.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max())) return "integer out of range";
     v = static_cast<int32_t>(u);
-    return true;
+    return nullptr;
   }
   if (j.is_number_integer()) {
     const auto i = j.get<std::int64_t>();
-    if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
+    if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
+      return "integer out of range";
     v = static_cast<int32_t>(i);
-    return true;
+    return nullptr;
   }
-  return false;
+  return "expected an integer";
 }
 
-template <class R> bool ReadObject(const Json& j, R& r);
+template <class R> bool ReadObject(const Json& j, R& r, const std::string& at, std::string* why);
 
+// Reads the members of one object; the first member that does not fit stops the record and
+// is named in *why (with its place inside lists: "weaponData[2].reloadTime").
 class Reader {
  public:
-  explicit Reader(const Json& obj) : obj_(obj) {}
+  Reader(const Json& obj, std::string at, std::string* why) : obj_(obj), at_(std::move(at)), why_(why) {}
   bool ok = true;
 
   void operator()(const char* key, int32_t& v) {
-    if (const Json* j = Find(key)) ok = ok && ReadInt(*j, v);
+    if (const Json* j = Find(key))
+      if (const char* bad = ReadInt(*j, v)) Fail(key, bad);
   }
   void operator()(const char* key, bool& v) {
     const Json* j = Find(key);
     if (!j) return;
-    if (!j->is_boolean()) {
-      ok = false;
-      return;
-    }
+    if (!j->is_boolean()) return Fail(key, "expected true or false");
     v = j->get<bool>();
   }
   void operator()(const char* key, float& v) {
     const Json* j = Find(key);
     if (!j || j->is_null()) return;  // null is how a non-finite float is written
-    if (!j->is_number()) {
-      ok = false;
-      return;
-    }
+    if (!j->is_number()) return Fail(key, "expected a number");
     const float f = j->get<float>();
-    if (!std::isfinite(f)) {
-      ok = false;
-      return;
-    }
+    if (!std::isfinite(f)) return Fail(key, "number out of range");
     v = f;
   }
   void operator()(const char* key, std::vector<int32_t>& v) {
     const Json* j = Find(key);
     if (!j || j->is_null()) return;
-    if (!j->is_array()) {
-      ok = false;
-      return;
-    }
+    if (!j->is_array()) return Fail(key, "expected a list");
     std::vector<int32_t> list;
     list.reserve(j->size());
     for (const Json& e : *j) {
       int32_t x = 0;
-      if (!ReadInt(e, x)) {
-        ok = false;
-        return;
-      }
+      if (const char* bad = ReadInt(e, x)) return Fail(key, "[" + std::to_string(list.size()) + "]: " + bad);
       list.push_back(x);
     }
     v = std::move(list);
@@ -190,15 +180,12 @@ class Reader {
       v.reset();
       return;
     }
-    if (!j->is_array()) {
-      ok = false;
-      return;
-    }
+    if (!j->is_array()) return Fail(key, "expected a list");
     std::vector<WeaponDataPtr> list;
     list.reserve(j->size());
     for (const Json& e : *j) {
       auto w = std::make_shared<WeaponData>();
-      if (!ReadObject(e, *w)) {
+      if (!ReadObject(e, *w, at_ + key + "[" + std::to_string(list.size()) + "]", why_)) {
         ok = false;
         return;
       }
@@ -209,24 +196,46 @@ class Reader {
 
  private:
   const Json* Find(const char* key) const {
+    if (!ok) return nullptr;  // keep the first fault
     auto it = obj_.find(key);
     return it == obj_.end() ? nullptr : &*it;
   }
+  void Fail(const char* key, const std::string& what) {
+    ok = false;
+    if (why_) *why_ = "member \"" + at_ + key + "\": " + what;
+  }
   const Json& obj_;
+  const std::string at_;
+  std::string* why_;
 };
 
-template <class R> bool ReadObject(const Json& j, R& r) {
-  if (!j.is_object()) return false;
-  Reader reader(j);
+template <class R> bool ReadObject(const Json& j, R& r, const std::string& at, std::string* why) {
+  if (!j.is_object()) {
+    if (why) *why = at.empty() ? std::string("expected a JSON object") : "member \"" + at + "\": expected an object";
+    return false;
+  }
+  Reader reader(j, at.empty() ? at : at + ".", why);
   Fields(r, reader);
   return reader.ok;
 }
 
-template <class R> std::optional<R> Read(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+template <class R> std::optional<R> Read(std::string_view text, std::string* why) {
+  const std::string name = RecordName<R>();
+  std::string fault;
+  if (text.empty() || text == "null") {
+    if (why) *why = name + ": no record (" + (text.empty() ? "empty text" : "null") + ")";
+    return std::nullopt;
+  }
   const Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) {
+    if (why) *why = name + ": not valid JSON";
+    return std::nullopt;
+  }
   R r;
-  if (j.is_discarded() || !ReadObject(j, r)) return std::nullopt;
+  if (!ReadObject(j, r, std::string(), why ? &fault : nullptr)) {
+    if (why) *why = name + ": " + fault;
+    return std::nullopt;
+  }
   return r;
 }
 
@@ -254,15 +263,130 @@ std::string ToJson(const PickedWeaponData& r) { return Write(r); }
 std::string ToJson(const WeaponData& r) { return Write(r); }
 std::string ToJson(const BundleCollection& r) { return Write(r); }
 
-template <> std::optional<TutorialData> FromJson<TutorialData>(std::string_view t) { return Read<TutorialData>(t); }
-template <> std::optional<CollectionData> FromJson<CollectionData>(std::string_view t) { return Read<CollectionData>(t); }
-template <> std::optional<BuyData> FromJson<BuyData>(std::string_view t) { return Read<BuyData>(t); }
-template <> std::optional<PickedWeaponData> FromJson<PickedWeaponData>(std::string_view t) {
-  return Read<PickedWeaponData>(t);
+template <> std::optional<TutorialData> FromJson<TutorialData>(std::string_view t, std::string* why) {
+  return Read<TutorialData>(t, why);
 }
-template <> std::optional<WeaponData> FromJson<WeaponData>(std::string_view t) { return Read<WeaponData>(t); }
-template <> std::optional<BundleCollection> FromJson<BundleCollection>(std::string_view t) {
-  return Read<BundleCollection>(t);
+template <> std::optional<CollectionData> FromJson<CollectionData>(std::string_view t, std::string* why) {
+  return Read<CollectionData>(t, why);
+}
+template <> std::optional<BuyData> FromJson<BuyData>(std::string_view t, std::string* why) {
+  return Read<BuyData>(t, why);
+}
+template <> std::optional<PickedWeaponData> FromJson<PickedWeaponData>(std::string_view t, std::string* why) {
+  return Read<PickedWeaponData>(t, why);
+}
+template <> std::optional<WeaponData> FromJson<WeaponData>(std::string_view t, std::string* why) {
+  return Read<WeaponData>(t, why);
+}
+template <> std::optional<BundleCollection> FromJson<BundleCollection>(std::string_view t, std::string* why) {
+  return Read<BundleCollection>(t, why);
+}
+
+namespace {
+
+class Bounder {
+ public:
+  std::string changes;
+  void Range(const char* name, int32_t& v, int32_t lo, int32_t hi) {
+    if (v < lo) Set(name, v, lo);
+    else if (v > hi) Set(name, v, hi);
+  }
+  void IdOrNone(const char* name, int32_t& v) {
+    if (v != kNoneId && v < 0) Set(name, v, kNoneId);
+  }
+  void Tier(const char* name, int32_t& v) {
+    if (v != kNoneId && (v < 0 || v > 3)) Set(name, v, kNoneId);
+  }
+  void Note(const std::string& what) {
+    if (!changes.empty()) changes += ", ";
+    changes += what;
+  }
+
+ private:
+  void Set(const char* name, int32_t& v, int32_t to) {
+    Note(std::string(name) + " " + std::to_string(v) + " -> " + std::to_string(to));
+    v = to;
+  }
+};
+
+constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
+
+void Bound(WeaponData& r, Bounder& b) {
+  b.Range("weaponID", r.weaponID, 0, kMaxInt);
+  b.IdOrNone("scopeID", r.scopeID);
+  b.IdOrNone("gripID", r.gripID);
+  b.IdOrNone("muzzleID", r.muzzleID);
+  b.IdOrNone("skinID", r.skinID);
+  b.IdOrNone("laserID", r.laserID);
+  b.Range("damage", r.damage, 0, kMaxInt);
+  b.Range("weaponXP", r.weaponXP, 0, kMaxInt);
+  b.Range("weaponLevel", r.weaponLevel, 0, kMaxInt);
+  b.Tier("level10", r.level10);
+  b.Tier("level20", r.level20);
+  b.Tier("level30", r.level30);
+  b.Tier("level40", r.level40);
+  b.Tier("level50", r.level50);
+}
+
+}  // namespace
+
+std::string BoundLoaded(TutorialData&) { return {}; }
+
+std::string BoundLoaded(CollectionData& r) {
+  Bounder b;
+  b.Range("collectedPoints", r.collectedPoints, 0, kMaxInt);
+  b.Range("waveCount", r.waveCount, 0, kMaxWave);
+  return b.changes;
+}
+
+std::string BoundLoaded(BuyData& r) {
+  Bounder b;
+  const std::size_t before = r.skinID.size();
+  std::erase_if(r.skinID, [](int32_t id) { return id < 0; });
+  if (r.skinID.size() != before) b.Note("skinID: dropped " + std::to_string(before - r.skinID.size()) + " negative ids");
+  return b.changes;
+}
+
+std::string BoundLoaded(PickedWeaponData& r) {
+  Bounder b;
+  b.Range("primaryWeaponID", r.primaryWeaponID, 0, kMaxInt);
+  b.Range("secondaryWeaponID", r.secondaryWeaponID, 0, kMaxInt);
+  return b.changes;
+}
+
+std::string BoundLoaded(WeaponData& r) {
+  Bounder b;
+  Bound(r, b);
+  return b.changes;
+}
+
+std::string BoundLoaded(BundleCollection& r) {
+  Bounder b;
+  if (!r.weaponData) return b.changes;
+  auto& list = *r.weaponData;
+  std::vector<WeaponDataPtr> kept;
+  kept.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const WeaponDataPtr& e = list[i];
+    const std::string at = "weaponData[" + std::to_string(i) + "]";
+    if (!e) continue;
+    if (e->weaponID < 0) {
+      b.Note(at + ": dropped, weaponID " + std::to_string(e->weaponID));
+      continue;
+    }
+    bool duplicate = false;
+    for (const WeaponDataPtr& k : kept) duplicate = duplicate || k->weaponID == e->weaponID;
+    if (duplicate) {
+      b.Note(at + ": dropped, second entry of weaponID " + std::to_string(e->weaponID));
+      continue;
+    }
+    Bounder inner;
+    Bound(*e, inner);
+    if (!inner.changes.empty()) b.Note(at + ": " + inner.changes);
+    kept.push_back(e);
+  }
+  list = std::move(kept);
+  return b.changes;
 }
 
 }  // namespace gh

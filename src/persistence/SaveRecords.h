@@ -80,14 +80,39 @@ std::string ToJson(const BundleCollection& r);
 // Shortest text that reads back to the same float, always with a fractional part (1 -> "1.0").
 std::string FloatToJson(float v);
 
-template <class Record>
-std::optional<Record> FromJson(std::string_view text);
+// The record's name, as log lines and the save tool show it.
+template <class Record> constexpr const char* RecordName();
+template <> constexpr const char* RecordName<TutorialData>() { return "TutorialData"; }
+template <> constexpr const char* RecordName<CollectionData>() { return "CollectionData"; }
+template <> constexpr const char* RecordName<BuyData>() { return "BuyData"; }
+template <> constexpr const char* RecordName<PickedWeaponData>() { return "PickedWeaponData"; }
+template <> constexpr const char* RecordName<WeaponData>() { return "WeaponData"; }
+template <> constexpr const char* RecordName<BundleCollection>() { return "BundleCollection"; }
 
-template <> std::optional<TutorialData> FromJson<TutorialData>(std::string_view text);
-template <> std::optional<CollectionData> FromJson<CollectionData>(std::string_view text);
-template <> std::optional<BuyData> FromJson<BuyData>(std::string_view text);
-template <> std::optional<PickedWeaponData> FromJson<PickedWeaponData>(std::string_view text);
-template <> std::optional<WeaponData> FromJson<WeaponData>(std::string_view text);
-template <> std::optional<BundleCollection> FromJson<BundleCollection>(std::string_view text);
+// No record: *why (when given) says why, naming the record and its first offending member:
+// `CollectionData: member "collectedPoints": expected an integer`.
+template <class Record>
+std::optional<Record> FromJson(std::string_view text, std::string* why = nullptr);
+
+template <> std::optional<TutorialData> FromJson<TutorialData>(std::string_view text, std::string* why);
+template <> std::optional<CollectionData> FromJson<CollectionData>(std::string_view text, std::string* why);
+template <> std::optional<BuyData> FromJson<BuyData>(std::string_view text, std::string* why);
+template <> std::optional<PickedWeaponData> FromJson<PickedWeaponData>(std::string_view text, std::string* why);
+template <> std::optional<WeaponData> FromJson<WeaponData>(std::string_view text, std::string* why);
+template <> std::optional<BundleCollection> FromJson<BundleCollection>(std::string_view text, std::string* why);
+
+// A file can hold any int32; what the game computes from a loaded record must stay sound.
+// [Limit: 0..kMaxWave] waveCount; [Limit: >= 0] points, weapon levels and XP, weapon, skin and
+// selection ids; attachment, skin and laser ids are -99 (none) or >= 0; tiers are -99, 0, 1, 2, 3.
+inline constexpr int32_t kMaxWave = 100000;
+// Brings a loaded record within those limits. Returns what was changed ("waveCount
+// 2147483647 -> 100000"), empty when the record was already sound. A bundle drops entries
+// with a negative id and later duplicates of an id.
+std::string BoundLoaded(TutorialData& r);
+std::string BoundLoaded(CollectionData& r);
+std::string BoundLoaded(BuyData& r);
+std::string BoundLoaded(PickedWeaponData& r);
+std::string BoundLoaded(WeaponData& r);
+std::string BoundLoaded(BundleCollection& r);
 
 }  // namespace gh

@@ -19,7 +19,7 @@ Sequence GameStartScaffold::Begin() {
     scene().tweens().LocalMove(*gateRight, gateRight->localPosition() + Vec3(3.2f, 0, 0), 2.5f).SetEase(Ease::InOutSine);
     if (auto* src = GetComponent<AudioSource>()) src->PlayOneShot(AudioClips::Get("door_open"));
   }
-  Trace::Emit("gates_opened", {});
+  Trace::Emit(TraceEvents::GatesOpened);
   co_await Wait(firstWaveDelay);
   if (MyGameManager::Instance) MyGameManager::Instance->NewWave(false);
 }

@@ -10,6 +10,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/nav/NavMeshSurface.h"
+#include "platform/nav/Navigation.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
@@ -133,6 +134,9 @@ void BuildGameScene(Scene& s, int zombies) {
   auto* surface = nav->AddComponent<NavMeshSurface>();
   surface->layerMask = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) | Layers::Bit(L.lowObstacle);
   surface->buildOnStart = false;
+  surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
+  // Every wave zombie and both bosses can be on the navmesh at once.
+  s.Service<Navigation>().SetAgentCapacity(zombies + 2);
 
   SceneObject *gateLeft = nullptr, *gateRight = nullptr;
   BuildArena(s, L, gateLeft, gateRight);

@@ -35,7 +35,7 @@ class Heartbeat : public Component {
     for (;;) {
       co_await Wait(1.0f);
       ++beats;
-      Trace::Emit("heartbeat", {{"beat", beats}, {"roll", Random::Range(0, 100)}, {"level", level}});
+      Trace::Emit(TraceEvents::Heartbeat, {{"beat", beats}, {"roll", Random::Range(0, 100)}, {"level", level}});
     }
   }
 };

@@ -172,23 +172,41 @@ void BuildRenderTestScene(Scene& s) {
   gun->SetLayerRecursively(kWeaponLayer);
   for (SceneObject* part : gun->children()) part->GetComponent<MeshRenderer>()->castShadows = false;
 
-  Shape(s, "Ground", PrimitiveType::Plane, {0.46f, 0.55f, 0.36f, 1}, Vec3(0, 0, 8), Vec3(20, 1, 20));
-  Shape(s, "Path", PrimitiveType::Box, {0.62f, 0.56f, 0.46f, 1}, Vec3(2.5f, 0.01f, 6), Vec3(2.2f, 0.02f, 30));
+  // Surfaces chosen by name show their own colours, tinted by the material's.
+  auto surface = [](MeshRenderer* r, Surface kind, Color tint) {
+    r->material().surface = kind;
+    r->material().color = tint;
+    return r;
+  };
+  surface(Shape(s, "Ground", PrimitiveType::Plane, {0.46f, 0.55f, 0.36f, 1}, Vec3(0, 0, 8), Vec3(20, 1, 20)),
+          Surface::PackedEarth, {0.95f, 1.05f, 0.85f, 1});
+  surface(Shape(s, "Path", PrimitiveType::Box, {0.62f, 0.56f, 0.46f, 1}, Vec3(2.5f, 0.01f, 6), Vec3(2.2f, 0.02f, 30)),
+          Surface::Sand, {0.85f, 0.82f, 0.78f, 1});
 
   // A wall whose shadow falls to its right in view; the probes sit in that shadow and in the sun.
-  Shape(s, "Wall", PrimitiveType::Box, {0.72f, 0.7f, 0.66f, 1}, Vec3(-3, 1.5f, 6), Vec3(0.5f, 3, 3));
+  surface(Shape(s, "Wall", PrimitiveType::Box, {0.72f, 0.7f, 0.66f, 1}, Vec3(-3, 1.5f, 6), Vec3(0.5f, 3, 3)),
+          Surface::Brick, Colors::White);
+  // Marks the weapons leave: bullet holes in the wall's lit side, blood on the wall and the ground.
+  DecalPool& decals = RenderWorld::Of(s).decals;
+  const Vec3 holes[] = {{-3.1f, 1.2f, 4.49f}, {-2.92f, 1.7f, 4.49f}, {-3.05f, 2.2f, 4.49f}, {-2.74f, 1.35f, 5.1f}};
+  for (Vec3 p : holes) decals.Place(DecalKind::BulletHole, p, p.z < 4.5f ? Vec3(0, 0, -1) : Vec3(1, 0, 0), 0.14f);
+  decals.Place(DecalKind::Blood, Vec3(-2.74f, 0.9f, 5.6f), Vec3(1, 0, 0), 0.7f);
+  decals.Place(DecalKind::Blood, Vec3(-0.3f, 0.0f, -0.5f), Vec3(0, 1, 0), 1.2f);
   SceneObject* probes = s.CreateObject("Probes");
   s.CreateObject("Shadow", probes)->transform().SetPosition(Vec3(-1.6f, 0, 6.6f));
   s.CreateObject("Lit", probes)->transform().SetPosition(Vec3(-2.2f, 0, 3.6f));
 
-  Shape(s, "Crate", PrimitiveType::Box, {0.62f, 0.42f, 0.22f, 1}, Vec3(1.2f, 0.5f, 3), Vec3(1))
+  surface(Shape(s, "Crate", PrimitiveType::Box, {0.62f, 0.42f, 0.22f, 1}, Vec3(1.2f, 0.5f, 3), Vec3(1)), Surface::Wood,
+          Colors::White)
       ->transform()
       .SetRotation(Q::Euler(0, 25, 0));
-  Shape(s, "Crate2", PrimitiveType::Box, {0.55f, 0.36f, 0.2f, 1}, Vec3(1.5f, 1.3f, 3.1f), Vec3(0.6f))
+  surface(Shape(s, "Crate2", PrimitiveType::Box, {0.55f, 0.36f, 0.2f, 1}, Vec3(1.5f, 1.3f, 3.1f), Vec3(0.6f)),
+          Surface::Wood, {0.9f, 0.85f, 0.8f, 1})
       ->transform()
       .SetRotation(Q::Euler(0, 50, 0));
   Shape(s, "Ball", PrimitiveType::Sphere, {0.85f, 0.2f, 0.18f, 1}, Vec3(-0.6f, 0.6f, 2.2f), Vec3(1.2f));
-  Shape(s, "Pillar", PrimitiveType::Cylinder, {0.5f, 0.52f, 0.6f, 1}, Vec3(4.5f, 2, 8), Vec3(0.9f, 2, 0.9f));
+  surface(Shape(s, "Pillar", PrimitiveType::Cylinder, {0.5f, 0.52f, 0.6f, 1}, Vec3(4.5f, 2, 8), Vec3(0.9f, 2, 0.9f)),
+          Surface::RustedMetal, Colors::White);
   Shape(s, "Glass", PrimitiveType::Box, {0.55f, 0.8f, 1.0f, 0.35f}, Vec3(3.4f, 0.75f, 4.2f), Vec3(0.8f, 1.5f, 0.1f))
       ->material()
       .transparent = true;
@@ -196,7 +214,11 @@ void BuildRenderTestScene(Scene& s) {
   // A figure: capsule body, sphere head.
   SceneObject* figure = s.CreateObject("Figure");
   figure->transform().SetPosition(Vec3(0.6f, 0, 7.5f));
-  Shape(s, "Body", PrimitiveType::Capsule, {0.33f, 0.45f, 0.3f, 1}, Vec3(0, 0.9f, 0), Vec3(0.6f, 0.6f, 0.45f), figure);
+  MeshRenderer* body =
+      Shape(s, "Body", PrimitiveType::Capsule, {0.33f, 0.45f, 0.3f, 1}, Vec3(0, 0.9f, 0), Vec3(0.6f, 0.6f, 0.45f), figure);
+  body->material().surface = Surface::Cloth;
+  body->material().color = {0.7f, 0.85f, 0.62f, 1};
+  body->material().surfaceMapping = SurfaceMapping::Uv;
   Shape(s, "Head", PrimitiveType::Sphere, {0.52f, 0.62f, 0.45f, 1}, Vec3(0, 1.8f, 0), Vec3(0.38f), figure);
 
   MeshRenderer* crystal =

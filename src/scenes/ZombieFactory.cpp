@@ -135,7 +135,9 @@ std::shared_ptr<AnimatorController> MakeZombieController() {
   AnimatorControllerLayer& base = ctl->AddLayer("Base Layer");
   base.ikPass = true;
   base.AddBehaviour(std::make_shared<StateRandomizer>());
-  base.AddState("Idle", idle).loop = true;
+  // A zombie enters each wave in this state, voice silent: the loud scream announces it (its
+  // chase growls wait for the scream to end).
+  base.AddState("Idle", idle).AddEvent(0, "PlayScreamLoud").loop = true;
   base.AddState("Walk", walk).loop = true;
   base.AddState("Run", run).loop = true;
   AnimatorState& cr = base.AddState("Crouch", crouch);

@@ -1,6 +1,13 @@
+#include <cmath>
+
 #include "GameFixture.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
+#include "player/Character.h"
+#include "scenes/ZombieFactory.h"
 
 namespace gh::test {
 namespace {
@@ -93,6 +100,138 @@ TEST_F(EnemyTest, ALowBeamOverTheProbeMakesItCrouchAndKeepsTheSlow) {
   Step(3);
   EXPECT_FLOAT_EQ(agent->speed, 0.5f);
   EXPECT_FLOAT_EQ(e->speedBeforeSlow, 1.0f);
+}
+
+// A ring of zombies chasing a player who stands still on a real navmesh, with the crouch probe
+// free (each physics step it puts the chase speed back) as in the arena.
+class PlantedZombieTest : public GameFixture {
+ protected:
+  static constexpr float kDt = 1.0f / 120.0f;
+  static constexpr int kPlayerLayer = 9;
+  void SetUp() override {
+    GameFixture::SetUp();
+    const std::vector<Vec3> floor = {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}};
+    ASSERT_TRUE(scene->Service<Navigation>().Build(floor, {0, 1, 2, 0, 2, 3}, NavMeshBuildSettings{}));
+    SceneObject* p = scene->CreateObject("Player");
+    p->layer = kPlayerLayer;
+    p->transform().SetPosition(Vec3(0, 0.9f, 0));
+    p->AddComponent<CapsuleCollider>();
+    player = p->AddComponent<Character>();
+  }
+  Enemy* Zombie(int i, int count, float radius) {
+    SceneObject* o = scene->CreateObject("Z" + std::to_string(i));
+    const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(count);
+    o->transform().SetPosition(Vec3(std::cos(a) * radius, 0, std::sin(a) * radius));
+    o->AddComponent<NavMeshAgent>();
+    auto* erc = o->AddComponent<EnemyRagdollController>();
+    auto* e = o->AddComponent<Enemy>();
+    e->ERC = erc;
+    e->IsPlayer = Layers::Bit(kPlayerLayer);
+    SceneObject* probe = scene->CreateObject("CrouchProbe", o);
+    probe->transform().SetLocalPosition(Vec3(0, 1.5f, 0));
+    e->crouchDetectorTransform = &probe->transform();
+    e->crouchOverlapsMask = Layers::Bit(13);  // nothing low to duck under
+    return e;
+  }
+  static float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+  Character* player = nullptr;
+};
+
+TEST_F(PlantedZombieTest, ARingOfZombiesStopsAtArmsLengthAndStaysThere) {
+  constexpr int kCount = 12;
+  std::vector<Enemy*> zs;
+  for (int i = 0; i < kCount; ++i) zs.push_back(Zombie(i, kCount, 10));
+  std::vector<int> plantedAt(kCount, -1);
+  std::vector<Vec3> plantedPos(kCount);
+  const int frames = static_cast<int>(8.0f / kDt);
+  for (int f = 0; f < frames; ++f) {
+    Step(1, kDt);
+    for (int i = 0; i < kCount; ++i) {
+      const Vec3 at = zs[i]->transform().position();
+      // Planted at most one frame's travel inside the 1.5 m ring, never further in.
+      EXPECT_GE(Flat(at, player->groundPosition), 1.5f - 5 * kDt) << zs[i]->name() << " at frame " << f;
+      if (plantedAt[i] < 0 && zs[i]->agent->speed == 0) {
+        plantedAt[i] = f;
+        plantedPos[i] = at;
+      } else if (plantedAt[i] >= 0) {
+        EXPECT_LT(Flat(at, plantedPos[i]), 0.01f) << zs[i]->name() << " moved while planted, frame " << f;
+      }
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  for (int i = 0; i < kCount; ++i) EXPECT_GE(plantedAt[i], 0) << zs[i]->name() << " never reached the player";
+}
+
+// The player's health, one entry per blow: (frame, hp after it).
+TEST_F(PlantedZombieTest, AZombieInRangeOnItsFirstFrameStrikesAtOnceThenOnceASecond) {
+  AddDirector(0, 0);
+  Enemy* z = Zombie(0, 1, 1.0f);  // already within its attack range
+  std::vector<int> blowFrames;
+  int hp = pgm->currentHp;
+  const int frames = static_cast<int>(5.5f / kDt);
+  for (int f = 0; f < frames; ++f) {
+    Step(1, kDt);
+    if (f == 0) {
+      EXPECT_FALSE(z->isChasing) << "in range from the first frame: no chase first";
+    }
+    if (pgm->currentHp != hp) {
+      EXPECT_EQ(hp - pgm->currentHp, 5);
+      hp = pgm->currentHp;
+      blowFrames.push_back(f);
+    }
+  }
+  ASSERT_FALSE(blowFrames.empty());
+  EXPECT_EQ(blowFrames.front(), 0) << "the first blow lands on the first frame";
+  ASSERT_EQ(blowFrames.size(), 6u) << "one blow a second over 5.5 s";
+  for (std::size_t i = 1; i < blowFrames.size(); ++i) {
+    const float gap = static_cast<float>(blowFrames[i] - blowFrames[i - 1]) * kDt;
+    EXPECT_GE(gap, 1.0f - 1e-4f) << "blow " << i;
+    EXPECT_LE(gap, 1.0f + 2 * kDt) << "blow " << i;
+  }
+}
+
+// Stands in for the sound card: the clips the voices were asked to play, in order.
+class ClipLog : public AudioDevice {
+ public:
+  std::vector<std::string>* played = nullptr;
+  const char* name() const override { return "clip log"; }
+  int CreateVoice() override { return next_++; }
+  void DestroyVoice(int) override {}
+  void SetClip(int, const AudioClip& c) override { last_ = c.name(); }
+  void SetGain(int, float) override {}
+  void SetPitch(int, float) override {}
+  void SetLoop(int, bool) override {}
+  void SetSpatial(int, Vec3, float) override {}
+  void Play(int, float) override { played->push_back(last_); }
+  void Stop(int) override {}
+  void SetPaused(bool) override {}
+  void SetListener(Vec3, Quat) override {}
+
+ private:
+  int next_ = 0;
+  std::string last_;
+};
+
+TEST_F(EnemyTest, AZombieEnteringTheArenaScreamsLoudBeforeItGrowls) {
+  std::vector<std::string> played;
+  auto device = std::make_unique<ClipLog>();
+  device->played = &played;
+  Audio::Get().SetDevice(std::move(device));
+  Enemy* z = BuildZombie(*scene, "Zombie0", 0, 1.0f, ZombieLayers{}, MakeZombieController());
+  z->transform().SetPosition(Vec3(30, 0, 0));
+  // Heard from beside it: a voice beyond the falloff distance never reaches the device.
+  SceneObject* ear = scene->CreateObject("Ear");
+  ear->transform().SetPosition(Vec3(31, 1.7f, 0));
+  ear->AddComponent<AudioListener>();
+  // The wave director's re-entry comes from a timed step (a sequence or a tween), after the
+  // frame's updates.
+  scene->tweens().Float(0, 1, 0.05f, [](float) {}).OnComplete([z] { z->object()->SetActive(true); });
+  StepSeconds(6);
+  Audio::Get().SetDevice(nullptr);
+  ASSERT_FALSE(played.empty());
+  EXPECT_EQ(played.front(), "zombie_scream_loud");
+  EXPECT_EQ(std::count(played.begin(), played.end(), "zombie_scream_loud"), 1) << "once per entry";
+  EXPECT_EQ(played.back().rfind("zombie_growl_", 0), 0u) << "then the chase growls: " << played.back();
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
+#include <climits>
+
 #include "GameFixture.h"
+#include "flow/WaveRules.h"
+#include "platform/core/Console.h"
+#include "platform/core/Log.h"
 
 namespace gh::test {
 namespace {
@@ -65,6 +70,40 @@ TEST_F(WaveDirectorTest, LastCountStartsTheNextWaveFourSecondsAfterTheBlow) {
   for (Enemy* e : gm->zombieT) EXPECT_TRUE(e->object()->activeSelf());
 }
 
+// A damaged save can hold any int32 wave: the game starts within 1..100000 and its zombies'
+// health stays positive.
+TEST_F(WaveDirectorTest, ASavedWaveOutOfRangeStartsWithinBounds) {
+  struct Row {
+    int saved, firstWave;
+  };
+  for (Row r : {Row{INT_MAX, 100000}, Row{103622, 100000}, Row{100001, 100000}, Row{-1, 1}, Row{INT_MIN, 1}}) {
+    SCOPED_TRACE(r.saved);
+    TearDown();
+    SetUp();
+    SaveWave(r.saved);
+    AddDirector(2, 0);
+    Step();
+    gm->NewWave(false);
+    EXPECT_EQ(gm->waveCount, r.firstWave);
+    EXPECT_EQ(SaveDataManager::WaveCountCurrent, r.firstWave);
+    for (Enemy* e : gm->zombieT) EXPECT_FLOAT_EQ(e->health, static_cast<float>(WaveRules::ZombieHealth(r.firstWave)));
+    EXPECT_EQ(SavedWave(), r.firstWave) << "the next wave saves a sound value";
+  }
+}
+
+// Values already in memory (a very long game) saturate instead of wrapping.
+TEST_F(WaveDirectorTest, TheWaveCounterAndZombieHealthSaturate) {
+  SaveDataManager::WaveCountCurrent = INT_MAX - 1;  // no file: the load keeps it
+  AddDirector(2, 0);
+  Step();
+  gm->NewWave(false);
+  EXPECT_EQ(gm->waveCount, INT_MAX - 1);
+  gm->NewWave(false);
+  gm->NewWave(false);
+  EXPECT_EQ(gm->waveCount, INT_MAX);
+  for (Enemy* e : gm->zombieT) EXPECT_GT(e->health, 2.0e9f);
+}
+
 using PlayerHealthTest = GameFixture;
 
 TEST_F(PlayerHealthTest, TwentyBlowsOfFiveKillOnTheTwentieth) {
@@ -89,6 +128,24 @@ TEST_F(PlayerHealthTest, AHeavyBlowStopsAtZero) {
   EXPECT_TRUE(pgm->isDead());
 }
 
+TEST_F(PlayerHealthTest, TheHurtCommandTakesOnlyAWholeNumberInRange) {
+  AddDirector(1, 0);
+  Step();
+  const int full = pgm->currentHp;
+  for (const char* bad : {"hurt", "hurt -1", "hurt +5", "hurt 5 5", "hurt 0x5", "hurt 5.0", "hurt 1000001",
+                          "hurt 4294967301", "hurt 99999999999999999999"}) {
+    SCOPED_TRACE(bad);
+    Log::Capture cap;
+    EXPECT_FALSE(Console::Execute(bad));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 1u);
+    EXPECT_EQ(pgm->currentHp, full);
+  }
+  EXPECT_TRUE(Console::Execute("hurt 5"));
+  EXPECT_EQ(pgm->currentHp, full - 5);
+  EXPECT_TRUE(Console::Execute("hurt 1000000"));
+  EXPECT_TRUE(pgm->isDead());
+}
+
 TEST_F(PlayerHealthTest, DeathSetsTheSavedWaveBackByFiveOnce) {
   struct Row {
     int wave, saved;
@@ -108,6 +165,16 @@ TEST_F(PlayerHealthTest, DeathSetsTheSavedWaveBackByFiveOnce) {
     EXPECT_EQ(SavedWave(), r.saved);
     EXPECT_FALSE(gm->zombieT[0]->object()->activeSelf()) << "all zombies are switched off";
   }
+}
+
+TEST_F(PlayerHealthTest, TheDeathSetBackOfAWaveNearTheIntLimitDoesNotWrap) {
+  SaveDataManager::WaveCountCurrent = INT_MIN + 2;  // in memory only: the load would bound it
+  AddDirector(1, 0);
+  Step();
+  SaveDataManager::WaveCountCurrent = INT_MIN + 2;
+  pgm->AddDamage(100);
+  EXPECT_EQ(SaveDataManager::WaveCountCurrent, 0);
+  EXPECT_EQ(SavedWave(), 0);
 }
 
 TEST_F(PlayerHealthTest, BloodFadesBackTwoSecondsAfterTheLastHit) {

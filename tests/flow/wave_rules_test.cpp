@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "flow/WaveRules.h"
 
 namespace gh {
@@ -49,6 +51,30 @@ TEST(WaveRulesTest, DeathSetsTheWaveBackByFiveNotBelowZero) {
   EXPECT_EQ(WaveRules::WaveAfterDeath(4), 0);
   EXPECT_EQ(WaveRules::WaveAfterDeath(17), 12);
   EXPECT_EQ(WaveRules::WaveAfterDeath(23), 18);
+}
+
+// A wave number from a damaged save (or a very long game) must not wrap: health stays
+// positive, the counter and the set-back stop at the int limits.
+TEST(WaveRulesTest, ArithmeticSaturatesAtTheIntLimits) {
+  struct Row {
+    int wave, zombie, boss;
+  };
+  // 51811 is the first wave whose (n * 0.4) * 2n passes INT_MAX, 103622 for (n * 0.1) * 2n.
+  const Row rows[] = {{51810, 536855782, 2147421778}, {51811, 536876518, INT_MAX}, {103621, 2147462950, INT_MAX},
+                      {103622, INT_MAX, INT_MAX},     {INT_MAX, INT_MAX, INT_MAX}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.wave);
+    EXPECT_EQ(WaveRules::ZombieHealth(r.wave), r.zombie);
+    EXPECT_EQ(WaveRules::BossZombieHealth(r.wave), r.boss);
+  }
+  EXPECT_EQ(WaveRules::NextWave(41), 42);
+  EXPECT_EQ(WaveRules::NextWave(INT_MAX), INT_MAX);
+  EXPECT_EQ(WaveRules::WaveAfterDeath(INT_MIN), 0);
+  EXPECT_EQ(WaveRules::WaveAfterDeath(INT_MIN + 3), 0);
+  EXPECT_EQ(WaveRules::WaveAfterDeath(INT_MAX), INT_MAX - 5);
+  EXPECT_EQ(WaveRules::ToHealth(3.0e9f), INT_MAX);
+  EXPECT_EQ(WaveRules::ToHealth(-3.0e9f), INT_MIN);
+  EXPECT_EQ(WaveRules::ToHealth(1234.9f), 1234);
 }
 
 }  // namespace

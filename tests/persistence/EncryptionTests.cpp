@@ -111,7 +111,9 @@ TEST(ProductionEncryption, DecryptRejectsDamagedInput) {
       {"not base64", "!!!!"},
       {"length not a multiple of 4", good.substr(0, good.size() - 1)},
       {"missing padding", "oKGio6SlpqeoqaqrrK2ur2ANB6O5ssTkCCFT1tFweqY"},
-      {"line break", good.substr(0, 40) + "\n" + good.substr(40)},
+      {"space inside a line", good.substr(0, 40) + " " + good.substr(40)},
+      {"leading space", " " + good},
+      {"text after the padding", good + "\nAAAA"},
       {"padding in the middle", "oK==" + good.substr(4)},
       {"non-canonical trailing bits", "oKGio6SlpqeoqaqrrK2ur2ANB6O5ssTkCCFT1tFweqZ="},
       {"fewer than 16 bytes", "oKGio6SlpqeoqaqrrK2u"},
@@ -124,6 +126,22 @@ TEST(ProductionEncryption, DecryptRejectsDamagedInput) {
   for (const Case& c : cases) {
     EXPECT_THROW(ProductionEncryption::DecryptString(c.text, TestKey()), std::runtime_error) << c.what;
   }
+}
+
+// What an editor or `openssl base64` leaves: lines of 64 with a final line break, CRLF,
+// trailing blanks.
+TEST(ProductionEncryption, DecryptAcceptsLineBreaksAndTrailingBlanks) {
+  const auto& ka = kKnownAnswers[1];
+  const std::string good = ka.base64;
+  std::string wrapped;
+  for (std::size_t i = 0; i < good.size(); i += 64) wrapped += good.substr(i, 64) + "\n";
+  ASSERT_GT(good.size(), 64u) << "the fixture must span two openssl lines";
+  const std::string forms[] = {
+      good + "\n", good + "\r\n", good + "  \t", good + "\n\n", wrapped,
+      good.substr(0, 40) + "\r\n" + good.substr(40) + "\r\n", good.substr(0, 41) + " \n" + good.substr(41),
+  };
+  for (const std::string& f : forms)
+    EXPECT_EQ(ProductionEncryption::DecryptString(f, TestKey()), ka.text) << f;
 }
 
 TEST(ProductionEncryption, WrongKeyFails) {

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "persistence/FileManager.h"
+#include "persistence/ProductionEncryption.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Log.h"
 
@@ -324,6 +325,173 @@ TEST_F(SaveDataManagerTest, FailedSaveKeepsMemoryAndTheOldFile) {
   EXPECT_EQ(S::bundleCollection->weaponData->size(), 2u);
   EXPECT_EQ(Stored("CollectionData"), oldPoints);
   EXPECT_EQ(Stored("BundleCollection"), oldBundle);
+}
+
+// The faults that lost progress: a record that does not read is never written over unread.
+class UnreadableRecordTest : public SaveDataManagerTest {
+ protected:
+  std::vector<std::string> Aside(const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& n : Files::List())
+      if (n.rfind(name + ".unreadable-", 0) == 0) out.push_back(n);
+    return out;
+  }
+  std::string Encrypted(const std::string& text) {
+    return ProductionEncryption::EncryptString(text, ProductionEncryption::key());
+  }
+};
+
+TEST_F(UnreadableRecordTest, NinetyThousandPointsWithALineBreakAreKept) {
+  WriteRaw("CollectionData", Encrypted("{\"collectedPoints\":90000,\"setDataFirstTime\":true,\"waveCount\":7}") + "\n");
+  const std::string before = Raw("CollectionData");
+  S::IsFirstTimePoints();
+  EXPECT_EQ(S::CollectedPoints, 90000);
+  EXPECT_EQ(S::WaveCountCurrent, 7);
+  EXPECT_EQ(Raw("CollectionData"), before) << "no grant, nothing written";
+}
+
+TEST_F(UnreadableRecordTest, TheFirstRunGrantDoesNotWriteOverAnUnreadablePointsFile) {
+  ProductionEncryption::Key other = ProductionEncryption::key();
+  for (auto& b : other) b ^= 0x11;
+  const std::string otherKey =
+      cipher_detail::EncryptWithIv("{\"collectedPoints\":90000,\"setDataFirstTime\":true,\"waveCount\":7}", other,
+                                   std::array<uint8_t, 16>{});
+  for (const std::string& original : {otherKey, Encrypted("{\"collectedPoints\":\"90000\"}"), std::string("AAAA\n")}) {
+    SCOPED_TRACE(original);
+    for (const auto& a : Aside("CollectionData")) std::filesystem::remove(Path(a));
+    test::ResetSaveState();
+    WriteRaw("CollectionData", original);
+    S::IsFirstTimePoints();
+    EXPECT_EQ(S::CollectedPoints, 32000) << "the loader's answer stays: no record";
+    const auto aside = Aside("CollectionData");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(Raw(aside[0]), original);
+    EXPECT_EQ(Stored("CollectionData"), "{\"collectedPoints\":32000,\"setDataFirstTime\":true,\"waveCount\":0}");
+  }
+}
+
+TEST_F(UnreadableRecordTest, OneBadEntryDoesNotCostTheOtherWeapons) {
+  const std::string bundle =
+      "{\"weaponData\":[{\"weaponID\":0,\"damage\":50},{\"weaponID\":3,\"reloadTime\":\"1\"},{\"weaponID\":5}]}";
+  ASSERT_TRUE(FileManager::WriteToFile("BundleCollection", bundle));
+  const std::string original = Raw("BundleCollection");
+  Log::Capture log;
+  EXPECT_EQ(S::LoadSavedWeaponData(0), nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].text, "Failed to read from " + Path("BundleCollection") +
+                                     " with exception: BundleCollection: member \"weaponData[1].reloadTime\": "
+                                     "expected a number");
+  S::SaveWeaponData(Weapon(8, 60));
+  EXPECT_EQ(StoredIds(), std::vector<int32_t>{8});
+  const auto aside = Aside("BundleCollection");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(Raw(aside[0]), original);
+  std::string text;
+  ASSERT_TRUE(FileManager::LoadFromFile(aside[0], text));
+  EXPECT_EQ(text, bundle) << "the other weapons can be recovered";
+}
+
+// One line naming the file and the first member that does not fit.
+TEST_F(SaveDataManagerTest, AFailedParseIsOneLineNamingTheMember) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"CollectionData", "{\"collectedPoints\":\"90000\",\"waveCount\":\"x\"}",
+       "CollectionData: member \"collectedPoints\": expected an integer"},
+      {"CollectionData", "{\"waveCount\":4294967296}", "CollectionData: member \"waveCount\": integer out of range"},
+      {"CollectionData", "{\"collectedPoints\":1,", "CollectionData: not valid JSON"},
+      {"CollectionData", "null", "CollectionData: no record (null)"},
+      {"BuyData", "{\"skinID\":[1,\"2\"]}", "BuyData: member \"skinID\": [1]: expected an integer"},
+      {"WP", "[5]", "PickedWeaponData: expected a JSON object"},
+      {"WeaponData4", "{\"scopesSection\":1}", "WeaponData: member \"scopesSection\": expected true or false"},
+      {"BundleCollection", "{\"weaponData\":[{},7]}", "BundleCollection: member \"weaponData[1]\": expected an object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(FileManager::WriteToFile(c.file, c.text));
+    Log::Capture log;
+    const std::string f = c.file;
+    if (f == "CollectionData") S::LoadCollectedPoints();
+    if (f == "BuyData") S::LoadBuyData();
+    if (f == "WP") {
+      EXPECT_FALSE(S::LoadSelectionData(true));
+    }
+    if (f == "WeaponData4") {
+      EXPECT_FALSE(S::LoadSavedJson(4));
+    }
+    if (f == "BundleCollection") {
+      EXPECT_FALSE(S::LoadBundleCollection().weaponData);
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.lines()[0].text, "Failed to read from " + Path(c.file) + " with exception: " + c.why);
+  }
+}
+
+// Loaded values are bounded in memory with one line; the file keeps them until a sound value
+// is saved.
+TEST_F(SaveDataManagerTest, OutOfRangeValuesAreBoundedOnLoadOnly) {
+  struct Case {
+    const char* text;
+    int32_t points, wave;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"{\"collectedPoints\":5,\"waveCount\":2147483647}", 5, 100000, "waveCount 2147483647 -> 100000"},
+      {"{\"collectedPoints\":5,\"waveCount\":100001}", 5, 100000, "waveCount 100001 -> 100000"},
+      {"{\"collectedPoints\":5,\"waveCount\":-2147483648}", 5, 0, "waveCount -2147483648 -> 0"},
+      {"{\"collectedPoints\":-7,\"waveCount\":3}", 0, 3, "collectedPoints -7 -> 0"},
+      {"{\"collectedPoints\":2147483647,\"waveCount\":100000}", INT32_MAX, 100000, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(FileManager::WriteToFile("CollectionData", c.text));
+    const std::string before = Raw("CollectionData");
+    Log::Capture log;
+    S::LoadCollectedPoints();
+    EXPECT_EQ(S::CollectedPoints, c.points);
+    EXPECT_EQ(S::WaveCountCurrent, c.wave);
+    EXPECT_EQ(Raw("CollectionData"), before);
+    if (c.note) {
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+      EXPECT_TRUE(log.Contains(c.note)) << log.lines()[0].text;
+      EXPECT_TRUE(log.Contains(Path("CollectionData"))) << log.lines()[0].text;
+    } else {
+      EXPECT_TRUE(log.lines().empty());
+    }
+  }
+  S::SaveCollectedPoints();
+  EXPECT_EQ(Stored("CollectionData"), "{\"collectedPoints\":2147483647,\"setDataFirstTime\":false,\"waveCount\":100000}");
+}
+
+TEST_F(SaveDataManagerTest, IdsOutOfTheirRangeAreBoundedOnLoad) {
+  ASSERT_TRUE(FileManager::WriteToFile("WP", "{\"primaryWeaponID\":-3,\"secondaryWeaponID\":9}"));
+  EXPECT_EQ(S::LoadSelectionData(true)->primaryWeaponID, 0);
+  ASSERT_TRUE(FileManager::WriteToFile("BuyData", "{\"skinID\":[2,-1,4,-2147483648]}"));
+  S::LoadBuyData();
+  EXPECT_EQ(S::skinIDs, (std::vector<int32_t>{2, 4}));
+  ASSERT_TRUE(FileManager::WriteToFile(
+      "BundleCollection",
+      "{\"weaponData\":[{\"weaponID\":2,\"scopeID\":-5,\"gripID\":-99,\"level10\":4,\"level20\":3,\"weaponLevel\":-1},"
+      "{\"weaponID\":-1},{\"weaponID\":2,\"damage\":999},{\"weaponID\":6,\"muzzleID\":1}]}"));
+  const std::string before = Raw("BundleCollection");
+  Log::Capture log;
+  const WeaponDataPtr w = S::LoadSavedWeaponData(2);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->scopeID, kNoneId);
+  EXPECT_EQ(w->gripID, kNoneId);
+  EXPECT_EQ(w->level10, kNoneId);
+  EXPECT_EQ(w->level20, 3);
+  EXPECT_EQ(w->weaponLevel, 0);
+  EXPECT_EQ(w->damage, 0) << "the first entry of an id wins";
+  ASSERT_EQ(S::bundleCollection->weaponData->size(), 2u);
+  EXPECT_EQ(S::LoadSavedWeaponData(6)->muzzleID, 1);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 2u) << "one line per load";
+  EXPECT_EQ(Raw("BundleCollection"), before);
 }
 
 }  // namespace

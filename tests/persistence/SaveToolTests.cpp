@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -89,18 +92,50 @@ TEST_F(SaveToolTest, PutRefusesTextThatIsNotTheRecord) {
   EXPECT_EQ(Raw("WP"), before);
 }
 
-TEST_F(SaveToolTest, UnreadableAndMissingFilesExitOne) {
+TEST_F(SaveToolTest, GetSaysWhyAFileIsUnreadable) {
   WriteRaw("BuyData", "not an encrypted record");
-  Log::Capture log;
-  EXPECT_EQ(Run({"get", "BuyData"}), 1);
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].text.rfind("Failed to read from " + Path("BuyData") + " with exception: ", 0), 0u);
-  EXPECT_EQ(out_.str(), "");
-
-  log.Clear();
+  ASSERT_TRUE(FileManager::WriteToFile("CollectionData", "{\"collectedPoints\":\"90000\"}"));
+  std::filesystem::create_symlink("/dev/zero", Path("WP"));
+  struct Case {
+    const char* name;
+    const char* why;
+    const char* printed;  // the decrypted text, shown so it can be mended
+  };
+  for (const Case& c : {Case{"BuyData", "BuyData is unreadable: The text is not valid Base64", ""},
+                        Case{"CollectionData",
+                             "CollectionData is unreadable: CollectionData: member \"collectedPoints\": expected an integer",
+                             "{\"collectedPoints\":\"90000\"}\n"},
+                        Case{"WP", "WP is unreadable: Refused to read", ""}}) {
+    SCOPED_TRACE(c.name);
+    Log::Capture log;
+    EXPECT_EQ(Run({"get", c.name}), 1);
+    EXPECT_EQ(ErrLines(), 1u);
+    EXPECT_NE(err_.str().find(c.why), std::string::npos) << err_.str();
+    EXPECT_EQ(out_.str(), c.printed);
+    EXPECT_TRUE(log.lines().empty()) << "the tool's own line says it";
+  }
   EXPECT_EQ(Run({"get", "Tutorial"}), 1);
-  EXPECT_TRUE(log.lines().empty());
-  EXPECT_EQ(ErrLines(), 1u);
+  EXPECT_EQ(err_.str(), "gatehold-save: no file " + Path("Tutorial") + "\n");
+}
+
+TEST_F(SaveToolTest, ListShowsWhichFilesTheGameCannotUse) {
+  SaveDataManager::SaveTutorialData();
+  ASSERT_TRUE(FileManager::WriteToFile("Tutorial", "not even JSON"));  // never examined by the game
+  ASSERT_TRUE(FileManager::WriteToFile("BundleCollection", "{\"weaponData\":[{\"weaponID\":1,\"reloadTime\":\"1\"}]}"));
+  WriteRaw("CollectionData", "damaged");
+  WriteRaw("CollectionData.unreadable-20250101T120000", "damaged before");
+  WriteRaw("WP.tmp.abcDEF", "half");
+  SaveDataManager::SaveWeaponSelectionPrimarySecondary(2, false);
+  std::filesystem::create_symlink("/dev/zero", Path("WP"));
+  std::filesystem::create_directory(Path("logs"));
+  EXPECT_EQ(Run({"list"}), 0);
+  EXPECT_EQ(out_.str(),
+            "BundleCollection\tunreadable: BundleCollection: member \"weaponData[0].reloadTime\": expected a number\n"
+            "CollectionData\tunreadable: The text is not valid Base64\n"
+            "CollectionData.unreadable-20250101T120000\tset aside\n"
+            "Tutorial\n"
+            "WP\tunreadable: Refused to read '" + Path("WP") + "': a character device\n"
+            "WS\n");
 }
 
 TEST_F(SaveToolTest, ListAndDelete) {
@@ -112,6 +147,34 @@ TEST_F(SaveToolTest, ListAndDelete) {
   EXPECT_EQ(Run({"delete", "WP"}), 0);
   EXPECT_EQ(Run({"list"}), 0);
   EXPECT_EQ(out_.str(), "Tutorial\n");
+}
+
+// While the game holds the data folder the tool reads but does not write; a lock file nobody
+// holds (a killed game's) stops nothing.
+TEST_F(SaveToolTest, WritesWaitForTheGameToLetGoOfTheFolder) {
+  ASSERT_EQ(Run({"put", "WP"}, "{\"primaryWeaponID\":5,\"secondaryWeaponID\":0}"), 0) << err_.str();
+  const std::string before = Raw("WP");
+  // A game's lock: its own open file, as another process has.
+  const int game = ::open(Path(Files::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(game, 0);
+  ASSERT_EQ(::flock(game, LOCK_EX | LOCK_NB), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"put", "WP"}, std::vector<std::string>{"delete", "WP"}}) {
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(Run(args, "{\"primaryWeaponID\":1,\"secondaryWeaponID\":0}"), 1);
+    EXPECT_EQ(ErrLines(), 1u);
+    EXPECT_NE(err_.str().find("the game is running on " + dir_), std::string::npos) << err_.str();
+    EXPECT_EQ(Raw("WP"), before);
+  }
+  EXPECT_EQ(Run({"get", "WP"}), 0) << err_.str();
+  EXPECT_EQ(Run({"list"}), 0);
+  EXPECT_EQ(out_.str(), "WP\n") << "the lock file is no record";
+  EXPECT_EQ(Run({"get", Files::kLockFileName}), 2);
+  ::close(game);
+
+  EXPECT_EQ(Run({"delete", "WP"}), 0) << err_.str();
+  EXPECT_FALSE(std::filesystem::exists(Path("WP")));
+  EXPECT_TRUE(std::filesystem::exists(Path(Files::kLockFileName)));
 }
 
 // The installed command end to end: exit codes and stdin/stdout.

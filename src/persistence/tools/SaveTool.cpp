@@ -1,5 +1,6 @@
 #include "persistence/tools/SaveTool.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -45,23 +46,48 @@ bool IsWeaponFileName(const std::string& name) {
 }
 
 template <class Record>
-std::optional<std::string> Canonical(const std::string& text) {
-  if (auto r = FromJson<Record>(text)) return ToJson(*r);
+std::optional<std::string> Canonical(const std::string& text, std::string* why) {
+  if (auto r = FromJson<Record>(text, why)) return ToJson(*r);
   return std::nullopt;
 }
 
 // The game's own text for a known record name, so the game reads back what was put;
-// nullopt when the text is not that record. Other names keep the text as given.
-std::optional<std::string> RecordText(const std::string& name, const std::string& text) {
-  if (name == SaveDataManager::kTutorialFile) return Canonical<TutorialData>(text);
-  if (name == SaveDataManager::kCollectionFile) return Canonical<CollectionData>(text);
-  if (name == SaveDataManager::kBuyFile) return Canonical<BuyData>(text);
-  if (name == SaveDataManager::kBundleFile) return Canonical<BundleCollection>(text);
+// nullopt (with why) when the text is not that record. Other names keep the text as given.
+std::optional<std::string> RecordText(const std::string& name, const std::string& text, std::string* why = nullptr) {
+  if (name == SaveDataManager::kTutorialFile) return Canonical<TutorialData>(text, why);
+  if (name == SaveDataManager::kCollectionFile) return Canonical<CollectionData>(text, why);
+  if (name == SaveDataManager::kBuyFile) return Canonical<BuyData>(text, why);
+  if (name == SaveDataManager::kBundleFile) return Canonical<BundleCollection>(text, why);
   if (name == SaveDataManager::kPrimaryFile || name == SaveDataManager::kSecondaryFile ||
       name == SaveDataManager::kSelectionFile)
-    return Canonical<PickedWeaponData>(text);
-  if (IsWeaponFileName(name)) return Canonical<WeaponData>(text);
+    return Canonical<PickedWeaponData>(text, why);
+  if (IsWeaponFileName(name)) return Canonical<WeaponData>(text, why);
   return text;
+}
+
+// Why the game could not use this file as its record; empty when it can. The tutorial's
+// contents are never examined by the game, so only its decryption counts.
+std::string WhyUnreadable(const std::string& name) {
+  std::string text, why;
+  if (FileManager::Examine(name, text, why) != FileManager::ReadStatus::Ok) return why;
+  if (name != SaveDataManager::kTutorialFile && !RecordText(name, text, &why)) return why;
+  return {};
+}
+
+// Every entry of the data folder but folders and the temporary files of writes, sorted.
+std::vector<std::string> FolderEntries() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(Files::DataDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code tec;
+    if (std::filesystem::is_directory(it->path(), tec) || FileManager::IsTemporaryName(name) ||
+        name == Files::kLockFileName)
+      continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
@@ -90,7 +116,19 @@ int RunSaveTool(const std::vector<std::string>& args, std::istream& in, std::ost
       err << kUsage << "\n";
       return 2;
     }
-    for (const std::string& name : Files::List()) out << name << "\n";
+    // One line per file; a tab and a status for a file the game cannot use.
+    FileManager::OpenDataFolder();
+    for (const std::string& name : FolderEntries()) {
+      out << Printable(name);
+      if (FileManager::IsSetAsideName(name)) {
+        out << "\tset aside";
+      } else if (!FileManager::IsValidFileName(name)) {
+        out << "\tnot a save name";
+      } else if (const std::string why = WhyUnreadable(name); !why.empty()) {
+        out << "\tunreadable: " << Printable(why);
+      }
+      out << "\n";
+    }
     return 0;
   }
   if (command != "get" && command != "put" && command != "delete") {
@@ -102,20 +140,45 @@ int RunSaveTool(const std::vector<std::string>& args, std::istream& in, std::ost
     return 2;
   }
   const std::string& name = args[i];
-  if (!FileManager::IsValidFileName(name)) {
+  if (!FileManager::IsValidFileName(name) || name == Files::kLockFileName) {
     err << "gatehold-save: refused file name '" << Printable(name) << "'\n";
     return 2;
   }
 
   if (command == "get") {
-    std::string text;
-    if (!FileManager::LoadFromFile(name, text)) {
-      // An unreadable file has been reported by the log line; a missing one is said here.
-      if (text == "null") err << "gatehold-save: no file " << Printable(FileManager::PathOf(name)) << "\n";
+    std::string text, why;
+    switch (FileManager::Examine(name, text, why)) {
+      case FileManager::ReadStatus::Missing:
+        err << "gatehold-save: no file " << Printable(FileManager::PathOf(name)) << "\n";
+        return 1;
+      case FileManager::ReadStatus::Unreadable:
+        err << "gatehold-save: " << Printable(name) << " is unreadable: " << Printable(why) << "\n";
+        return 1;
+      case FileManager::ReadStatus::Ok:
+        break;
+    }
+    // A text that decrypts but is not its record is shown, so that it can be mended and put back.
+    out << text << "\n";
+    if (name != SaveDataManager::kTutorialFile && !RecordText(name, text, &why)) {
+      err << "gatehold-save: " << Printable(name) << " is unreadable: " << Printable(why) << "\n";
       return 1;
     }
-    out << text << "\n";
     return 0;
+  }
+  // Reading is safe while the game runs; writing is not, as the game would write over it.
+  struct Unlock {
+    ~Unlock() { Files::UnlockDataDir(); }
+  } unlock;
+  std::string why;
+  switch (Files::LockDataDir(&why)) {
+    case Files::Lock::Taken: break;
+    case Files::Lock::Busy:
+      err << "gatehold-save: the game is running on " << Printable(Files::DataDir()) << "; close it before "
+          << command << "\n";
+      return 1;
+    case Files::Lock::Failed:
+      err << "gatehold-save: " << Printable(why) << "\n";
+      return 1;
   }
   if (command == "put") {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -495,8 +495,11 @@ void Animator::FireEvents(int li, int state, float prev, float now) {
       MessageArgs args{e.floatParameter, e.intParameter, e.stringParameter};
       bool received = false;
       const auto& comps = object()->components();
-      for (std::size_t i = 0; i < comps.size() && Alive(); ++i)
-        if (!comps[i]->destroyed() && comps[i]->OnMessage(e.functionName, args)) received = true;
+      for (std::size_t i = 0; i < comps.size() && Alive(); ++i) {
+        if (comps[i]->destroyed()) continue;
+        RunningComponentScope running(comps[i].get());
+        if (comps[i]->OnMessage(e.functionName, args)) received = true;
+      }
       if (!received) WarnOnce("animation event \"" + e.functionName + "\" has no receiver", state);
       if (!Alive()) return;
     }
@@ -680,7 +683,10 @@ int Animators::count() const {
 void Animators::OnAnimate(float dt) {
   // Index loop: a hook may enable (append) or disable (null out) animators.
   for (std::size_t i = 0; i < list_.size(); ++i)
-    if (Animator* a = list_[i]) a->Evaluate(dt);
+    if (Animator* a = list_[i]) {
+      RunningComponentScope running(a);  // state behaviours act for their animator
+      a->Evaluate(dt);
+    }
   if (dirty_) {
     list_.erase(std::remove(list_.begin(), list_.end(), nullptr), list_.end());
     dirty_ = false;

@@ -1,11 +1,14 @@
 #include "platform/app/App.h"
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
+#include "platform/app/DevKeys.h"
 #include "platform/core/Console.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
@@ -14,30 +17,73 @@
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Text.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputRecorder.h"
 
 namespace gh {
 namespace {
 WindowHost* g_window = nullptr;
 
+// One line on stderr, whatever the values it echoes hold.
 int Fail(const std::string& why) {
-  std::fprintf(stderr, "gatehold: %s\n", why.c_str());
+  std::fprintf(stderr, "gatehold: %s\n", Printable(why).c_str());
   return 2;
 }
+
+#ifndef GATEHOLD_BUILD_ID
+#define GATEHOLD_BUILD_ID "unversioned"
+#endif
+
+// Headless runs step 1 / this many seconds unless --fps says otherwise. Preferences never change it.
+constexpr int kDefaultHeadlessFps = 120;
+
+// The command line as typed, for the trace's first line.
+std::string JoinOptions(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) {
+    if (!out.empty()) out += ' ';
+    if (!a.empty() && a.find_first_of(" \t'\"") == std::string::npos) {
+      out += a;
+      continue;
+    }
+    out += '\'';
+    for (char c : a) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    out += '\'';
+  }
+  return out;
+}
+
+// The window needs a display; say so in our words before the video library says it in its own.
+// A chosen video driver (SDL_VIDEODRIVER) may need none, so it is left to try.
+bool HasDisplay() {
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return true;
+  }
+  return false;
+}
+
+void PrintHelp() {
+  std::fputs(UsageText(), stdout);
+  std::fputs("scenes:\n", stdout);
+  for (const auto& [index, name] : SceneManager::List()) std::printf("  %-4d %s\n", index, name.c_str());
+}
+
+// The data folder's lock goes when the run ends, however it ends.
+struct DataDirLock {
+  ~DataDirLock() { Files::UnlockDataDir(); }
+};
 
 bool ResolveScene(const std::string& s, int& index) {
   if (s.empty()) {
     index = 0;
     return SceneManager::Exists(0);
   }
-  char* end = nullptr;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (end && *end == '\0') {
-    index = static_cast<int>(v);
-    return SceneManager::Exists(index);
-  }
+  // A build index is the whole text in digits and in range; anything else is a name.
+  if (ParseNumber(s, index, 0, INT_MAX)) return SceneManager::Exists(index);
   index = SceneManager::IndexOf(s);
   return index >= 0;
 }
@@ -50,15 +96,26 @@ int RunApp(const std::vector<std::string>& args) {
   std::string error;
   if (!ParseCommandLine(args, o, &error)) return Fail(error);
   if (o.help) {
-    std::fputs(UsageText(), stdout);
+    PrintHelp();
     return 0;
   }
+  if (!o.headless && g_window && !HasDisplay())
+    return Fail("no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play without a window");
   SetCurrentAppOptions(o);
   // Nothing can shoot yet, so the built-in player has nothing to do.
   if (o.bot) std::fprintf(stderr, "gatehold: --bot has no effect until the weapons exist\n");
 
   if (!o.dataDir.empty()) Files::SetDataDir(std::filesystem::absolute(o.dataDir).string());
   if (!o.configDir.empty()) Files::SetConfigDir(std::filesystem::absolute(o.configDir).string());
+  // Refused now rather than at the first save: a run whose records cannot be written is lost.
+  DataDirLock lock;
+  switch (Files::LockDataDir(&error)) {
+    case Files::Lock::Taken: break;
+    case Files::Lock::Busy:
+      return Fail("another gatehold is running on the data folder '" + Files::DataDir() + "'");
+    case Files::Lock::Failed: return Fail(error);
+  }
+  if (!Files::EnsureWritableFolder(Files::ConfigDir(), &error)) return Fail(error);
   std::error_code ec;
   std::filesystem::create_directories(Files::DataDir() + "/logs", ec);
   Log::SetFile(ec ? std::string() : Files::DataDir() + "/logs/gatehold.log");
@@ -66,7 +123,8 @@ int RunApp(const std::vector<std::string>& args) {
   Prefs::Load();
 
   int sceneIndex = 0;
-  if (!ResolveScene(o.scene, sceneIndex)) return Fail("unknown scene '" + (o.scene.empty() ? "0" : o.scene) + "'");
+  if (!ResolveScene(o.scene, sceneIndex))
+    return Fail("unknown scene '" + (o.scene.empty() ? "0" : o.scene.substr(0, 80)) + "'");
 
   if (!o.traceFile.empty() && !Trace::Open(o.traceFile)) return Fail("cannot write the trace file '" + o.traceFile + "'");
   InputScript script;
@@ -74,36 +132,48 @@ int RunApp(const std::vector<std::string>& args) {
     Trace::Close();
     return Fail("cannot use the input script: " + error);
   }
+  if (!o.recordFile.empty() && !InputRecorder::Open(o.recordFile, &error)) {
+    Trace::Close();
+    return Fail("cannot write the recording: " + error);
+  }
 
   // Headless runs are reproducible by default; the window takes a fresh seed unless told.
   const unsigned long long seed = o.seed ? *o.seed : (o.headless ? 1ull : std::random_device{}());
   Random::InitState(seed);
   Console::RegisterBuiltins();
   Time::Driver::Reset();
+  // The window paces itself by the target rate, which game code may change later; headless
+  // runs step at the command line's rate only, so the same seed and script replay the same.
   if (o.fps) Time::SetTargetFrameRate(*o.fps);
+  const int headlessFps = o.fps ? *o.fps : kDefaultHeadlessFps;
   Input input;  // registers itself and the input-script handlers
   Engine::AddService(&input);
   Engine::AddService(&script);
+  DevKeys devKeys;  // after the script: reads the keys it pressed this frame
+  Engine::AddService(&devKeys);
 
   if (!o.headless && !g_window) {
+    InputRecorder::Close();
     Trace::Close();
     return Fail("this build has no window; run with --headless");
   }
   if (!o.headless && !g_window->Open(o, &error)) {
+    InputRecorder::Close();
     Trace::Close();
     return Fail(error + "; run with --headless to play without a window");
   }
 
-  Trace::Emit("run_started", {{"seed", static_cast<long long>(seed)},
+  const std::string options = JoinOptions(args);
+  Trace::Emit(TraceEvents::RunStarted, {{"fps", o.headless ? headlessFps : Time::targetFrameRate()},
+                              {"seed", static_cast<long long>(seed)},
                               {"headless", o.headless},
-                              {"scene", sceneIndex}});
+                              {"scene", sceneIndex},
+                              {"build", GATEHOLD_BUILD_ID},
+                              {"options", options}});
   SceneManager::LoadNow(sceneIndex);
 
   long long frames = 0;
-  auto frameDt = [&] {
-    int fps = o.fps ? *o.fps : Time::targetFrameRate();
-    return 1.0f / static_cast<float>(fps > 0 ? fps : 60);
-  };
+  const float headlessDt = 1.0f / static_cast<float>(headlessFps);
   auto done = [&] {
     if (Engine::quitRequested()) return true;
     if (o.frames && frames >= *o.frames) return true;
@@ -114,22 +184,22 @@ int RunApp(const std::vector<std::string>& args) {
     if (!o.frames && !o.seconds && o.inputFile.empty() && !o.bot)
       Log::Info("headless run without --frames or --seconds: runs until 'quit'");
     while (!done()) {
-      if (o.fps) Time::SetTargetFrameRate(*o.fps);
-      Engine::Frame(frameDt());
+      Engine::Frame(headlessDt);
       ++frames;
     }
   } else {
     while (!done()) {
-      if (o.fps) Time::SetTargetFrameRate(*o.fps);
       if (!g_window->RunFrame()) break;
       ++frames;
     }
   }
-  Trace::Emit("run_ended", {{"frames", frames}});
+  Trace::Emit(TraceEvents::RunEnded, {{"frames", frames}});
   Engine::Shutdown();
   if (!o.headless) g_window->Close(o);
+  Engine::RemoveService(&devKeys);
   Engine::RemoveService(&script);
   Engine::RemoveService(&input);
+  InputRecorder::Close();
   Trace::Close();
   return 0;
 }

@@ -16,7 +16,7 @@ struct AppOptions {
   std::optional<long long> frames;
   std::optional<unsigned long long> seed;
   std::optional<int> fps;
-  std::string dataDir, configDir, inputFile, traceFile, screenshotFile;
+  std::string dataDir, configDir, inputFile, traceFile, screenshotFile, recordFile;
 };
 
 // False with a one-line *error for unknown flags, missing or bad values.

@@ -22,15 +22,19 @@
 #include <vector>
 
 #include "platform/app/App.h"
+#include "platform/app/DevKeys.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Console.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Prefs.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputRecorder.h"
 #include "platform/render/OpenAlDevice.h"
+#include "platform/render/RenderLook.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
 #include "platform/render/UiPainter.h"
@@ -38,6 +42,15 @@
 
 namespace gh {
 namespace {
+// Mesa's llvmpipe and softpipe, and other CPU rasterisers, name themselves so.
+bool IsSoftwareRenderer() {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!r) return false;
+  const std::string name(r);
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+         name.find("Software") != std::string::npos || name.find("SwiftShader") != std::string::npos;
+}
+
 
 using Clock = std::chrono::steady_clock;
 
@@ -185,10 +198,12 @@ class SdlWindow final : public WindowHost, public InputBackend {
   bool sdlInit_ = false;
   bool imgui_ = false;
   bool closing_ = false;
-  bool overlay_ = false;
-  bool console_ = false;
+  bool console_ = false;  // as the developer keys last had it
   bool focusConsole_ = false;
   char consoleLine_[256] = {};
+  // Typed lines run at the start of the next frame, where a script's console lines run, so a
+  // recording replays them in the same frame.
+  std::vector<std::string> pendingLines_;
   std::size_t consoleSeen_ = 0;
 
   AppOptions options_;
@@ -235,14 +250,34 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
     width = std::min(width, usable.w);
     height = std::min(height, usable.h);
   }
-  window_ = SDL_CreateWindow("Gatehold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  // Multisampling as the look asks (or the "MSAA" preference); a display that refuses it gets a
+  // plain window and context. On a software renderer it halves the frame rate, so automatic
+  // choice goes without there.
+  const int msaaPref = Prefs::GetInt("MSAA", 0);
+  const int samples = std::clamp(msaaPref > 0 ? msaaPref : RenderLook::Current().msaaSamples, 1, 8);
+  bool softwareWithout = false;
+  for (int attempt = samples > 1 ? 0 : 1; attempt < 2 && !gl_; ++attempt) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attempt == 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attempt == 0 ? samples : 0);
+    window_ = SDL_CreateWindow("Gatehold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (!window_) continue;
+    gl_ = SDL_GL_CreateContext(window_);
+    if (gl_ && attempt == 0 && msaaPref == 0 && IsSoftwareRenderer()) {
+      SDL_GL_DeleteContext(gl_);
+      gl_ = nullptr;
+      softwareWithout = true;
+    }
+    if (!gl_) {
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+  }
   if (!window_) {
     if (error) *error = std::string("cannot open a window (") + SDL_GetError() + ")";
     Close(AppOptions{});
     return false;
   }
-  gl_ = SDL_GL_CreateContext(window_);
   if (!gl_ || epoxy_gl_version() < 33) {
     if (error) *error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
     Close(AppOptions{});
@@ -260,6 +295,12 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
     return false;
   }
   Engine::AddService(renderer_.get());
+  if (renderer_->samples() > 1)
+    Log::Info("window: " + std::to_string(renderer_->samples()) + "x multisampling");
+  else if (softwareWithout)
+    Log::Info("window: software renderer; drawing without multisampling (preference \"MSAA\" 4 turns it on)");
+  else if (samples > 1)
+    Log::Info("window: the display offers no multisampling; drawing without");
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -281,11 +322,7 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
     UI::SetScreenSize(Vec2(static_cast<float>(w), static_cast<float>(h)));
   });
 
-  std::string soundWhy;
-  if (auto device = CreateOpenAlDevice(&soundWhy))
-    Audio::Get().SetDevice(std::move(device));
-  else
-    Log::Warning("sound: " + soundWhy + "; playing silently");
+  InstallOpenAlDevice();
 
   keys_.Build();
   input_ = Input::current();
@@ -295,15 +332,18 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
       pad_.pad = SDL_GameControllerOpen(i);
       pad_.id = pad_.pad ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_.pad)) : -1;
     }
-  Console::Register("overlay", "overlay: show or hide the frame timing overlay (F3)", [this](const Console::Args&) {
-    overlay_ = !overlay_;
+  Console::Register("overlay", "overlay: show or hide the frame timing overlay (F3)", [](const Console::Args&) {
+    if (DevKeys* dev = DevKeys::current()) dev->SetOverlayShown(!dev->overlayShown());
     return true;
   });
   Console::Register("resolution", "resolution W H: draw the scene at W x H pixels, scaled to the window",
                     [](const Console::Args& a) {
                       int w = 0, h = 0;
-                      if (a.size() != 2 || !Console::ParseInt(a[0], w) || !Console::ParseInt(a[1], h) || w < 1 || h < 1) {
-                        Console::Error("resolution: expected two sizes of at least 1");
+                      // Beyond what any GPU draws: refused before a framebuffer is asked for.
+                      constexpr int kMax = 16384;
+                      if (a.size() != 2 || !Console::ParseInt(a[0], w, 1, kMax) ||
+                          !Console::ParseInt(a[1], h, 1, kMax)) {
+                        Console::Error("resolution: expected two sizes from 1 to 16384");
                         return false;
                       }
                       Screen::SetResolution(w, h, Screen::fullScreen());
@@ -349,15 +389,20 @@ void SdlWindow::OnCursorChanged(CursorLockMode lock, bool visible) {
   if (window_) ApplyCursor();
 }
 
+// Follows the developer keys, which forget the held keys when the console opens.
 void SdlWindow::SetConsoleOpen(bool open) {
   console_ = open;
   focusConsole_ = open;
-  // Keys held when the console opens must not stay held in the game.
-  if (open && input_) input_->Clear();
+  consoleLine_[0] = '\0';
   ApplyCursor();
 }
 
 void SdlWindow::Poll(InputEvents& events) {
+  for (std::size_t i = 0; i < pendingLines_.size(); ++i) {
+    InputRecorder::ConsoleLine(pendingLines_[i]);
+    Console::Execute(pendingLines_[i]);
+  }
+  pendingLines_.clear();
   if (!pad_.pad || console_) return;
   const float dt = Time::unscaledDeltaTime();
   if (pad_.look != Vec2(0))
@@ -459,9 +504,11 @@ bool SdlWindow::IsLastFrame() const {
 }
 
 void SdlWindow::HandleEvent(const SDL_Event& e) {
-  // The key that opens the console must not also type into it.
-  const bool consoleKey = e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_GRAVE;
-  if (!(e.type == SDL_TEXTINPUT && e.text.text[0] == '`')) ImGui_ImplSDL2_ProcessEvent(&e);
+  // F3 and the console key reach the game's input even while the console types, where the
+  // developer keys read them (as they read a script's); the console key types nothing.
+  const bool keyEvent = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+  const bool devKey = keyEvent && (e.key.keysym.scancode == SDL_SCANCODE_GRAVE || e.key.keysym.scancode == SDL_SCANCODE_F3);
+  if (!(e.type == SDL_TEXTINPUT && e.text.text[0] == '`') && !devKey) ImGui_ImplSDL2_ProcessEvent(&e);
   switch (e.type) {
     case SDL_QUIT: closing_ = true; break;
     case SDL_KEYDOWN:
@@ -470,26 +517,27 @@ void SdlWindow::HandleEvent(const SDL_Event& e) {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         Screen::Driver::SetFullScreenFlag(!full);
-      } else if (e.key.keysym.scancode == SDL_SCANCODE_F3) {
-        overlay_ = !overlay_;
-      } else if (consoleKey) {
-        SetConsoleOpen(!console_);
-        return;
       }
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncScreen();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input_) input_->Clear();
+      // Leaving the game pauses it (sound included); the engine ignores a repeated state.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        Engine::SendAppPause(true);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        Engine::SendAppPause(false);
       break;
     default: break;
   }
   // While the console is open the keyboard types into it; the game keeps the rest.
-  const bool keyboard = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+  const bool keyboard = (keyEvent && !devKey) || e.type == SDL_TEXTINPUT;
   if (input_ && !(console_ && keyboard)) HandleInputEvent(e, *input_);
 }
 
 void SdlWindow::DrawOverlay() {
-  if (!overlay_) return;
+  const DevKeys* dev = DevKeys::current();
+  if (!dev || !dev->overlayShown()) return;
   ImGui::SetNextWindowPos(ImVec2(8, 8));
   ImGui::SetNextWindowBgAlpha(0.55f);
   ImGui::Begin("Frame timing", nullptr,
@@ -501,8 +549,9 @@ void SdlWindow::DrawOverlay() {
   ImGui::Text("physics     %6.2f ms", smooth_.physics);
   ImGui::Text("navigation  %6.2f ms", smooth_.navigation);
   ImGui::Text("render      %6.2f ms", smooth_.render);
-  ImGui::Text("%d draws, %d triangles, %d particles", st.drawCalls, st.triangles, st.particles);
-  ImGui::Text("%d x %d", Screen::width(), Screen::height());
+  ImGui::Text("%d draws, %d meshes, %d triangles", st.drawCalls, st.instances, st.triangles);
+  ImGui::Text("%d particles, %d decals", st.particles, st.decals);
+  ImGui::Text("%d x %d, %dx MSAA", Screen::width(), Screen::height(), st.samples);
   ImGui::End();
 }
 
@@ -528,7 +577,7 @@ void SdlWindow::DrawConsole() {
     focusConsole_ = false;
   }
   if (ImGui::InputText("##line", consoleLine_, sizeof consoleLine_, ImGuiInputTextFlags_EnterReturnsTrue)) {
-    if (consoleLine_[0]) Console::Execute(consoleLine_);
+    if (consoleLine_[0]) pendingLines_.emplace_back(consoleLine_);
     consoleLine_[0] = '\0';
     focusConsole_ = true;
   }
@@ -548,6 +597,7 @@ bool SdlWindow::RunFrame() {
   g_phases.ms[0] = g_phases.ms[1] = 0;
   Engine::Frame(dt);
   ++frames_;
+  if (const DevKeys* dev = DevKeys::current(); dev && dev->consoleOpen() != console_) SetConsoleOpen(dev->consoleOpen());
 
   const Clock::time_point drawStart = Clock::now();
   int w = 0, h = 0;

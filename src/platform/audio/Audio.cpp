@@ -15,8 +15,21 @@ Audio::SourceState g_detached;
 
 // ---------------------------------------------------------------- Audio
 
-Audio::Audio() : device_(std::make_unique<NullAudioDevice>()), voices_(kMaxVoices) {
-  for (Voice& v : voices_) v.device = device_->CreateVoice();
+namespace {
+// Below this a sound is not worth a voice (-80 dB).
+constexpr float kAudible = 1e-4f;
+// A sound already heard keeps its voice against one up to this much louder, so that near-equal
+// sounds do not trade voices every frame.
+constexpr float kKeepVoice = 1.25f;
+}  // namespace
+
+Audio::Audio()
+    : device_(std::make_unique<NullAudioDevice>()),
+      voices_(kMaxPlaying),
+      deviceVoices_(kRealVoices, -1),
+      realOwner_(kRealVoices, -1) {
+  CreateDeviceVoices();
+  order_.reserve(kMaxPlaying);
   sources_.reserve(256);
   freeSources_.reserve(256);
   listeners_.reserve(4);
@@ -38,20 +51,46 @@ Audio& Audio::Get() {
 
 void Audio::EnsureRegistered() {
   const auto& list = Engine::services();
-  if (std::find(list.begin(), list.end(), this) == list.end()) Engine::AddService(this);
+  if (std::find(list.begin(), list.end(), this) != list.end()) return;
+  Engine::AddService(this);
+  SetPaused(Engine::appPaused());  // a pause sent while it was not listening (or reset since)
+}
+
+float Audio::Falloff(float distance, float minDistance, float maxDistance) {
+  if (distance <= minDistance) return 1;
+  if (distance >= maxDistance || minDistance <= 0) return 0;
+  // minDistance / distance, shifted and stretched to run from 1 at minDistance to 0 at maxDistance.
+  const float floor = minDistance / maxDistance;
+  return Mathf::Clamp01((minDistance / distance - floor) / (1 - floor));
+}
+
+void Audio::CreateDeviceVoices() {
+  for (int& d : deviceVoices_) d = device_->CreateVoice();
+  std::fill(realOwner_.begin(), realOwner_.end(), -1);
+  device_->SetPaused(paused_);
 }
 
 void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
-  for (Voice& v : voices_) {
-    if (v.source >= 0 && v.device >= 0) device_->Stop(v.device);
-    if (v.device >= 0) device_->DestroyVoice(v.device);
-  }
+  for (Voice& v : voices_) ReleaseReal(v);
+  for (int d : deviceVoices_)
+    if (d >= 0) device_->DestroyVoice(d);
   device_ = device ? std::move(device) : std::make_unique<NullAudioDevice>();
-  for (Voice& v : voices_) v.device = device_->CreateVoice();
+  master_ = 1;  // a loud mix ducks it again at the end of the frame
+  CreateDeviceVoices();
 }
 
 int Audio::playingVoices() const {
   return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.source >= 0; }));
+}
+
+int Audio::realVoices() const {
+  return static_cast<int>(std::count_if(realOwner_.begin(), realOwner_.end(), [](int v) { return v >= 0; }));
+}
+
+void Audio::SetPaused(bool on) {
+  if (on == paused_) return;
+  paused_ = on;
+  device_->SetPaused(on);
 }
 
 int Audio::CreateSource(AudioSource* owner) {
@@ -91,20 +130,25 @@ void Audio::StartVoice(int vi, int source, const AudioClip& clip, bool loop, boo
   v.clip = &clip;
   v.position = 0;
   v.scale = scale;
+  v.gain = 0;
   v.loop = loop;
   v.oneShot = oneShot;
   v.serial = ++serial_;
+  v.real = -1;  // a voice of the device is handed out at the end of the frame
   SourceState& s = sources_[static_cast<std::size_t>(source)];
   if (oneShot)
     ++s.oneShots;
   else
     s.mainVoice = vi;
-  if (v.device >= 0) {
-    device_->SetClip(v.device, clip);
-    device_->SetLoop(v.device, loop);
-    PushVoice(v);
-    device_->Play(v.device);
-  }
+}
+
+void Audio::ReleaseReal(Voice& v) {
+  if (v.real < 0) return;
+  const int d = deviceVoices_[static_cast<std::size_t>(v.real)];
+  if (d >= 0) device_->Stop(d);
+  realOwner_[static_cast<std::size_t>(v.real)] = -1;
+  v.real = -1;
+  v.starting = false;
 }
 
 void Audio::FreeVoice(int vi) {
@@ -115,17 +159,25 @@ void Audio::FreeVoice(int vi) {
     --s.oneShots;
   else if (s.mainVoice == vi)
     s.mainVoice = -1;
-  if (v.device >= 0) device_->Stop(v.device);
+  ReleaseReal(v);
   v.source = -1;
   v.clip = nullptr;
 }
 
-void Audio::PushVoice(const Voice& v) {
-  const SourceState& s = sources_[static_cast<std::size_t>(v.source)];
-  device_->SetGain(v.device, s.mute ? 0.0f : Mathf::Clamp01(s.volume * v.scale));
-  device_->SetPitch(v.device, std::fabs(s.pitch));
-  Vec3 p = s.owner && s.owner->object() ? s.owner->transform().position() : Vec3(0);
-  device_->SetSpatial(v.device, p, s.spatialBlend, s.minDistance, s.maxDistance);
+Vec3 Audio::ListenerPosition() const {
+  const AudioListener* l = listener();
+  return l ? l->transform().position() : Vec3(0);
+}
+
+float Audio::BaseGain(const SourceState& s, float scale, Vec3 listener) const {
+  if (s.mute) return 0;
+  float g = s.volume * scale;
+  if (s.spatialBlend > 0) {
+    const Vec3 p = s.owner && s.owner->object() ? s.owner->transform().position() : Vec3(0);
+    const float f = Falloff(V3::Distance(p, listener), s.minDistance, s.maxDistance);
+    g *= 1 + s.spatialBlend * (f - 1);
+  }
+  return Mathf::Clamp01(g);
 }
 
 void Audio::Play(int id) {
@@ -155,6 +207,16 @@ float Audio::PlaybackTime(int id) const {
   return s.mainVoice >= 0 ? voices_[static_cast<std::size_t>(s.mainVoice)].position : 0.0f;
 }
 
+float Audio::HeardGain(int id) const { return BaseGain(sources_[static_cast<std::size_t>(id)], 1, ListenerPosition()) * master_; }
+
+bool Audio::IsVirtual(int id) const {
+  const SourceState& s = sources_[static_cast<std::size_t>(id)];
+  if (s.mainVoice < 0 && s.oneShots == 0) return false;
+  for (const Voice& v : voices_)
+    if (v.source == id && v.real >= 0) return false;
+  return true;
+}
+
 void Audio::AddListener(AudioListener* l) {
   if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);
 }
@@ -164,6 +226,7 @@ void Audio::RemoveListener(AudioListener* l) {
 }
 
 void Audio::OnBeginFrame() {
+  if (paused_) return;
   const float dt = Time::unscaledDeltaTime();
   for (std::size_t i = 0; i < voices_.size(); ++i) {
     Voice& v = voices_[i];
@@ -179,11 +242,89 @@ void Audio::OnBeginFrame() {
   }
 }
 
+void Audio::AssignRealVoices() {
+  // Rank the audible sounds: priority, then loudness (a held voice counts a little louder), then the newer.
+  order_.clear();
+  for (std::size_t i = 0; i < voices_.size(); ++i) {
+    Voice& v = voices_[i];
+    v.wanted = false;
+    if (v.source >= 0 && v.gain > kAudible) order_.push_back(static_cast<int>(i));
+  }
+  auto rankGain = [](const Voice& v) { return v.real >= 0 ? v.gain * kKeepVoice : v.gain; };
+  std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+    const Voice& va = voices_[static_cast<std::size_t>(a)];
+    const Voice& vb = voices_[static_cast<std::size_t>(b)];
+    const int pa = sources_[static_cast<std::size_t>(va.source)].priority;
+    const int pb = sources_[static_cast<std::size_t>(vb.source)].priority;
+    if (pa != pb) return pa < pb;
+    const float ga = rankGain(va), gb = rankGain(vb);
+    if (ga != gb) return ga > gb;
+    return va.serial > vb.serial;
+  });
+  const int usable = static_cast<int>(std::count_if(deviceVoices_.begin(), deviceVoices_.end(), [](int d) { return d >= 0; }));
+  const std::size_t heard = std::min(order_.size(), static_cast<std::size_t>(usable));
+  for (std::size_t k = 0; k < heard; ++k) voices_[static_cast<std::size_t>(order_[k])].wanted = true;
+
+  // Outranked or inaudible: virtual from now on. Then the newly heard take the freed voices.
+  for (Voice& v : voices_)
+    if (v.real >= 0 && !v.wanted) ReleaseReal(v);
+  std::size_t r = 0;
+  for (std::size_t k = 0; k < heard; ++k) {
+    const int vi = order_[k];
+    Voice& v = voices_[static_cast<std::size_t>(vi)];
+    if (v.real >= 0) continue;
+    while (r < realOwner_.size() && (realOwner_[r] >= 0 || deviceVoices_[r] < 0)) ++r;
+    if (r == realOwner_.size()) break;
+    realOwner_[r] = vi;
+    v.real = static_cast<int>(r);
+    v.starting = true;
+  }
+}
+
+void Audio::UpdateMaster(float dt) {
+  // Uncorrelated sounds add in power: the level of the sum is the root of the summed squares.
+  float power = 0;
+  for (int vi : realOwner_)
+    if (vi >= 0) {
+      const Voice& v = voices_[static_cast<std::size_t>(vi)];
+      const float level = v.gain * v.clip->rms();
+      power += level * level;
+    }
+  const float level = std::sqrt(power);
+  const float want = level > kMixTarget ? kMixTarget / level : 1.0f;
+  if (want < master_)
+    master_ = want;  // at once: the voice that made it loud is already in this frame
+  else
+    master_ += (want - master_) * (1 - std::exp(-std::max(0.0f, dt) / kDuckRelease));
+}
+
 void Audio::OnEndFrame() {
-  for (const Voice& v : voices_)
-    if (v.source >= 0 && v.device >= 0) PushVoice(v);
-  if (const AudioListener* l = listener())
-    device_->SetListener(l->transform().position(), l->transform().rotation());
+  const Vec3 heardFrom = ListenerPosition();
+  if (listener()) device_->SetListener(heardFrom, listener()->transform().rotation());
+  if (!paused_) {
+    for (Voice& v : voices_)
+      if (v.source >= 0) v.gain = BaseGain(sources_[static_cast<std::size_t>(v.source)], v.scale, heardFrom);
+    AssignRealVoices();
+    UpdateMaster(Time::unscaledDeltaTime());
+    for (std::size_t r = 0; r < realOwner_.size(); ++r) {
+      if (realOwner_[r] < 0) continue;
+      Voice& v = voices_[static_cast<std::size_t>(realOwner_[r])];
+      const SourceState& s = sources_[static_cast<std::size_t>(v.source)];
+      const int d = deviceVoices_[r];
+      if (v.starting) {
+        device_->SetClip(d, *v.clip);
+        device_->SetLoop(d, v.loop);
+      }
+      device_->SetGain(d, Mathf::Clamp01(v.gain * master_));
+      device_->SetPitch(d, std::fabs(s.pitch));
+      const Vec3 p = s.owner && s.owner->object() ? s.owner->transform().position() : Vec3(0);
+      device_->SetSpatial(d, p, s.spatialBlend);
+      if (v.starting) {
+        device_->Play(d, v.position);
+        v.starting = false;
+      }
+    }
+  }
   device_->EndFrame();
 }
 
@@ -218,6 +359,10 @@ void AudioSource::Stop() {
 bool AudioSource::isPlaying() const { return State().mainVoice >= 0 || State().oneShots > 0; }
 
 float AudioSource::time() const { return audio_ ? audio_->PlaybackTime(id_) : 0.0f; }
+
+float AudioSource::heardVolume() const { return audio_ ? audio_->HeardGain(id_) : 0.0f; }
+
+bool AudioSource::isVirtual() const { return audio_ && audio_->IsVirtual(id_); }
 
 void AudioSource::OnEnable() {
   if (playOnAwake) Play();

@@ -47,7 +47,9 @@ struct OnePole {
 // Band-pass (constant peak gain).
 struct Biquad {
   float b0, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  Biquad(float f, float q) {
+  Biquad(float f, float q) { Tune(f, q); }
+  // Moves the band and keeps the filter's state (a sweep without clicks).
+  void Tune(float f, float q) {
     float w = kTwoPi * f / kFs, alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
     b0 = alpha / a0;
     b2 = -alpha / a0;
@@ -94,9 +96,9 @@ class Synth {
   void Noise(float t0, float dur, float amp, float attack, float tau, float lp0, float hp = 0, float lp1 = -1) {
     if (lp1 < 0) lp1 = lp0;
     OnePole a(lp0), b(lp0), h(hp > 0 ? hp : 1);
+    const bool glide = lp1 != lp0;
     Range(t0, dur, [&](float t) {
-      float fc = lp0 * std::pow(lp1 / lp0, t / dur);
-      a.a = b.a = PoleCoefficient(fc);
+      if (glide) a.a = b.a = PoleCoefficient(lp0 * std::pow(lp1 / lp0, t / dur));
       float x = b.Low(a.Low(rng.Next()));
       if (hp > 0) x -= h.Low(x);
       return x * amp * Env(t, dur, attack, tau);
@@ -106,8 +108,10 @@ class Synth {
   void Tone(float t0, float dur, float f0, float f1, float amp, float attack, float tau, Wave w = Wave::Sine,
             float vibratoHz = 0, float vibratoDepth = 0) {
     float phase = 0;
+    const bool glide = f1 != f0, vibrato = vibratoDepth != 0;
     Range(t0, dur, [&](float t) {
-      float f = f0 * std::pow(f1 / f0, t / dur) * (1 + vibratoDepth * std::sin(kTwoPi * vibratoHz * t));
+      float f = glide ? f0 * std::pow(f1 / f0, t / dur) : f0;
+      if (vibrato) f *= 1 + vibratoDepth * std::sin(kTwoPi * vibratoHz * t);
       phase += f / kFs;
       phase -= std::floor(phase);
       return Osc(w, phase) * amp * Env(t, dur, attack, tau);
@@ -132,6 +136,39 @@ class Synth {
     });
   }
   void Click(float t0, float amp, float lp, float hp, float tau = 0.004f) { Noise(t0, tau * 8, amp, 0.0005f, tau, lp, hp); }
+  // Noise through a narrow band: a hollow body, a whistle.
+  void Resonance(float t0, float dur, float amp, float attack, float tau, float f, float q) {
+    Biquad bp(f, q);
+    Range(t0, dur, [&](float t) { return bp.Run(rng.Next()) * amp * Env(t, dur, attack, tau); });
+  }
+  // A held note: two detuned saws through a low-pass, a linear attack and a linear release at the
+  // end of dur.
+  void Note(float t0, float dur, float f, float amp, float attack, float release, float lowpass, float detune = 0.004f) {
+    float p1 = 0, p2 = 0.37f;
+    OnePole a(lowpass), b(lowpass);
+    Range(t0, dur, [&](float t) {
+      p1 += f * (1 - detune) / kFs;
+      p1 -= std::floor(p1);
+      p2 += f * (1 + detune) / kFs;
+      p2 -= std::floor(p2);
+      float e = std::min(1.0f, t / attack) * std::clamp((dur - t) / release, 0.0f, 1.0f);
+      return b.Low(a.Low(Osc(Wave::Saw, p1) + Osc(Wave::Saw, p2))) * 0.5f * amp * e;
+    });
+  }
+  // Any sound, sample by sample: sample(t) for t seconds into it.
+  template <class F>
+  void Add(float t0, float dur, F&& sample) {
+    Range(t0, dur, sample);
+  }
+  // Folds everything past `seconds` back onto the start: the clip loops without a seam, and tails
+  // ring on into the next time round.
+  void Wrap(float seconds) {
+    const std::size_t n = static_cast<std::size_t>(seconds * kFs);
+    if (n == 0 || n >= buf.size()) return;
+    for (std::size_t i = n; i < buf.size(); ++i) buf[i % n] += buf[i];
+    buf.resize(n);
+  }
+  float Random01() { return 0.5f * (rng.Next() + 1); }
   // Inharmonic partials ringing down (metal, glass, chimes).
   void Ring(float t0, float dur, float f, float amp, float tau, std::initializer_list<float> ratios) {
     float k = 1;
@@ -141,7 +178,8 @@ class Synth {
     }
   }
 
-  std::vector<int16_t> Finish(float peak) {
+  // A loop gets no fade at its ends: they meet.
+  std::vector<int16_t> Finish(float peak, bool loop = false) {
     float m = 0;
     for (float v : buf) m = std::max(m, std::fabs(v));
     float g = m > 0 ? peak / m : 0.0f;
@@ -149,8 +187,8 @@ class Synth {
     const std::size_t fadeIn = static_cast<std::size_t>(0.002f * kFs), fadeOut = static_cast<std::size_t>(0.005f * kFs);
     for (std::size_t i = 0; i < buf.size(); ++i) {
       float e = 1;
-      if (i < fadeIn) e = static_cast<float>(i) / static_cast<float>(fadeIn);
-      if (buf.size() - i < fadeOut) e = std::min(e, static_cast<float>(buf.size() - i) / static_cast<float>(fadeOut));
+      if (!loop && i < fadeIn) e = static_cast<float>(i) / static_cast<float>(fadeIn);
+      if (!loop && buf.size() - i < fadeOut) e = std::min(e, static_cast<float>(buf.size() - i) / static_cast<float>(fadeOut));
       out[i] = static_cast<int16_t>(std::lround(std::clamp(buf[i] * g * e, -1.0f, 1.0f) * 32767.0f));
     }
     return out;
@@ -202,11 +240,142 @@ void Clack(Synth& s, float t0, float amp, float lp, float body) {
   s.Tone(t0, 0.06f, body, body * 0.8f, amp * 0.4f, 0.0005f, 0.012f, Wave::Triangle);
 }
 
+// Footsteps: the heel, then the sole settling. v (0..1) varies weight and pitch between the takes
+// so that a walk is not one sample repeated.
+void StepSand(Synth& s, float v) {
+  s.Tone(0, 0.12f, 85 + 15 * v, 50, 0.5f, 0.003f, 0.03f);
+  s.Noise(0, 0.24f, 0.7f, 0.02f, 0.05f, 900 + 250 * v, 90, 450);  // the sole sinking in, dull
+  for (int g = 0; g < 16; ++g) {  // grains giving way
+    const float t = 0.015f + 0.13f * s.Random01();
+    s.Noise(t, 0.012f, 0.12f + 0.15f * s.Random01(), 0.0005f, 0.0025f, 2600, 700);
+  }
+}
+
+void StepConcrete(Synth& s, float v) {
+  s.Click(0, 1.0f, 7500, 1200, 0.004f);                             // the heel
+  s.Tone(0, 0.08f, 135 + 20 * v, 90, 0.55f, 0.001f, 0.015f);
+  s.Noise(0.03f + 0.01f * v, 0.08f, 0.6f, 0.001f, 0.012f, 5000, 700);  // the sole's slap
+  s.Noise(0.05f, 0.13f, 0.15f, 0.02f, 0.04f, 3500, 1500);            // grit under it
+}
+
+void StepMetal(Synth& s, float v) {
+  s.Click(0, 0.8f, 10000, 2500, 0.003f);
+  s.Tone(0, 0.1f, 110, 70, 0.5f, 0.001f, 0.02f);
+  s.Ring(0, 0.5f, 360 + 50 * v, 0.7f, 0.13f, {1.0f, 2.76f, 5.4f, 8.93f});  // the plate rings
+  s.Ring(0.035f, 0.4f, 510 + 40 * v, 0.35f, 0.08f, {1.0f, 2.31f, 4.12f});
+}
+
+void StepWood(Synth& s, float v) {
+  s.Click(0, 0.6f, 5000, 600, 0.004f);
+  s.Tone(0, 0.15f, 200 + 25 * v, 180, 0.7f, 0.001f, 0.035f, Wave::Triangle);  // the plank's knock
+  s.Tone(0, 0.1f, 95, 75, 0.5f, 0.001f, 0.025f);
+  s.Resonance(0, 0.2f, 5.0f, 0.001f, 0.03f, 620 + 80 * v, 4);  // the hollow under it
+  s.Resonance(0.03f, 0.15f, 3.0f, 0.001f, 0.025f, 1300, 5);
+}
+
+// A heavy gate dragged along its rail: a jolt, grinding that catches and slips, the rollers
+// knocking, a scrape of a squeal, and the clunk of the stop.
+void GateSlide(Synth& s) {
+  const float end = 3.45f;
+  s.Tone(0, 0.4f, 70, 45, 0.8f, 0.002f, 0.1f);
+  s.Click(0, 0.6f, 4000, 400, 0.006f);
+  s.Ring(0, 0.6f, 160, 0.4f, 0.2f, {1.0f, 2.7f, 4.1f});
+  s.Noise(0.05f, end - 0.05f, 0.5f, 0.3f, 0, 180);  // the weight on the rail
+  Biquad grind(1100, 3), edge(2300, 5);
+  OnePole wobble(3);
+  float phase = 0;
+  s.Add(0.08f, end - 0.08f, [&](float t) {
+    // Stick and slip: the grinding comes in bursts at a wandering rate.
+    phase += (11 + 6 * wobble.Low(s.rng.Next() * 4)) / kFs;
+    phase -= std::floor(phase);
+    const float bite = std::pow(std::fabs(std::sin(3.14159265f * phase)), 3.0f);
+    const float n = s.rng.Next();
+    const float env = std::min(1.0f, t / 0.3f) * std::clamp((end - 0.08f - t) / 0.25f, 0.0f, 1.0f);
+    return (grind.Run(n) * 6 * (0.35f + 0.65f * bite) + edge.Run(n) * 3 * bite) * env;
+  });
+  for (float t = 0.3f; t < end - 0.2f; t += 0.2f + 0.06f * s.Random01()) Clack(s, t, 0.2f, 3500, 260);
+  s.Tone(0.7f, 2.3f, 1250, 1170, 0.05f, 0.5f, 0, Wave::Sine, 4.5f, 0.01f);
+  s.Tone(end, 0.55f, 62, 40, 2.0f, 0.002f, 0.12f);  // the stop
+  s.Noise(end, 0.35f, 1.2f, 0.001f, 0.05f, 1500);
+  s.Ring(end, 0.55f, 140, 0.8f, 0.15f, {1.0f, 2.6f, 4.3f});
+}
+
+// A deep brass horn: the pitch settles up onto its note as the player blows, bright while loud.
+void Horn(Synth& s, float t0, float dur, float f, float amp) {
+  float p1 = 0, p2 = 0.5f;
+  OnePole a(400), b(400);
+  s.Add(t0, dur, [&](float t) {
+    const float bend = 0.9f + 0.1f * std::min(1.0f, t / 0.25f);
+    const float vib = 1 + 0.006f * std::sin(kTwoPi * 5 * t) * std::min(1.0f, t / 0.8f);
+    p1 += f * bend * vib / kFs;
+    p1 -= std::floor(p1);
+    p2 += f * 1.003f * bend * vib / kFs;
+    p2 -= std::floor(p2);
+    const float env = std::pow(std::min(1.0f, t / 0.25f), 2.0f) * std::clamp((dur - t) / 0.7f, 0.0f, 1.0f);
+    a.a = b.a = PoleCoefficient(250 + 1700 * env);
+    return b.Low(a.Low(Osc(Wave::Saw, p1) + Osc(Wave::Saw, p2))) * amp * env;
+  });
+}
+
+// Wind over the walls, looping every `loop` seconds: every movement in it repeats exactly with
+// that period, and the noise fades out past the loop's end as it fades in at the start, so the
+// folded-over tail meets the start with the same loudness.
+void Wind(Synth& s, float loop, float fold) {
+  OnePole r1(250), r2(250), hiss(7000), hissLow(3000);
+  Biquad whistle(700, 6);
+  auto gust = [&](float t) {
+    return 0.55f + 0.25f * std::sin(kTwoPi * 2 * t / loop + 0.3f) + 0.2f * std::sin(kTwoPi * 5 * t / loop + 1.7f);
+  };
+  s.Add(0, loop + fold, [&](float t) {
+    const float g = gust(t);
+    whistle.Tune(450 + 500 * g, 6);
+    const float n = s.rng.Next();
+    const float rumble = r2.Low(r1.Low(n)) * 2.5f * g;
+    const float howl = whistle.Run(n) * 5 * g * g;
+    const float sand = (hiss.Low(n) - hissLow.Low(n)) * 0.3f * g;
+    float w = 1;
+    if (t < fold) w = std::sin(0.5f * 3.14159265f * t / fold);
+    if (t > loop) w = std::cos(0.5f * 3.14159265f * (t - loop) / fold);
+    return (rumble + howl + sand) * w;
+  });
+}
+
+// The title: eight bars in D minor at 80 beats a minute (24 s), a pad of chords, a bass on the
+// first and third beats, a low drum, and a bell melody over the top. The last chord resolves onto
+// the first as it loops.
+void TitleMusic(Synth& s) {
+  constexpr float beat = 0.75f;
+  struct Chord {
+    float bass, notes[3], melody[4];
+  };
+  const Chord chords[] = {
+      {73.42f, {146.83f, 174.61f, 220.0f}, {587.33f, 440.0f, 349.23f, 440.0f}},     // D minor
+      {58.27f, {116.54f, 146.83f, 174.61f}, {587.33f, 698.46f, 587.33f, 523.25f}},  // B flat
+      {49.0f, {98.0f, 116.54f, 146.83f}, {466.16f, 587.33f, 392.0f, 440.0f}},       // G minor
+      {55.0f, {110.0f, 138.59f, 164.81f}, {554.37f, 659.26f, 440.0f, 0.0f}},        // A major
+  };
+  const float melodyAt[4] = {0, 1.5f, 3, 5};  // beats into the chord
+  for (int c = 0; c < 4; ++c) {
+    const Chord& ch = chords[c];
+    const float t0 = static_cast<float>(c) * 8 * beat;
+    for (float f : ch.notes) s.Note(t0, 8 * beat + 1.5f, f, 0.2f, 1.2f, 1.5f, 900);
+    for (int b = 0; b < 8; b += 2) s.Tone(t0 + static_cast<float>(b) * beat, 1.4f, ch.bass, ch.bass, 0.55f, 0.01f, 0.5f, Wave::Triangle);
+    for (int b = 0; b < 8; b += 4) {
+      s.Tone(t0 + static_cast<float>(b) * beat, 0.35f, 62, 40, 0.6f, 0.003f, 0.08f);  // drum
+      s.Noise(t0 + static_cast<float>(b) * beat, 0.2f, 0.12f, 0.002f, 0.05f, 300);
+    }
+    for (int b = 0; b < 8; ++b) s.Noise(t0 + (static_cast<float>(b) + 0.5f) * beat, 0.05f, 0.05f, 0.001f, 0.012f, 9000, 5000);
+    for (int m = 0; m < 4; ++m)
+      if (ch.melody[m] > 0) s.Ring(t0 + melodyAt[m] * beat, 2.0f, ch.melody[m], 0.22f, 0.6f, {1.0f, 2.0f, 3.0f, 4.2f});
+  }
+}
+
 struct Recipe {
   const char* name;
   float seconds;
   float peak;
   void (*make)(Synth&);
+  float loop = 0;  // > 0: a loop of this many seconds; the rest of `seconds` folds onto its start
 };
 
 const Recipe kRecipes[] = {
@@ -398,6 +567,65 @@ const Recipe kRecipes[] = {
        s.Tone(0, 0.8f, 200, 1600, 0.7f, 0.05f, 0, Wave::Saw, 12, 0.03f);
        s.Ring(0.75f, 0.15f, 2400, 0.5f, 0.05f, {1.0f, 1.5f});
      }},
+    {"footstep_sand_1", 0.3f, 0.6f, [](Synth& s) { StepSand(s, 0.0f); }},
+    {"footstep_sand_2", 0.3f, 0.6f, [](Synth& s) { StepSand(s, 0.35f); }},
+    {"footstep_sand_3", 0.3f, 0.6f, [](Synth& s) { StepSand(s, 0.7f); }},
+    {"footstep_sand_4", 0.3f, 0.6f, [](Synth& s) { StepSand(s, 1.0f); }},
+    {"footstep_concrete_1", 0.25f, 0.85f, [](Synth& s) { StepConcrete(s, 0.0f); }},
+    {"footstep_concrete_2", 0.25f, 0.85f, [](Synth& s) { StepConcrete(s, 0.35f); }},
+    {"footstep_concrete_3", 0.25f, 0.85f, [](Synth& s) { StepConcrete(s, 0.7f); }},
+    {"footstep_concrete_4", 0.25f, 0.85f, [](Synth& s) { StepConcrete(s, 1.0f); }},
+    {"footstep_metal_1", 0.5f, 0.6f, [](Synth& s) { StepMetal(s, 0.0f); }},
+    {"footstep_metal_2", 0.5f, 0.6f, [](Synth& s) { StepMetal(s, 0.35f); }},
+    {"footstep_metal_3", 0.5f, 0.6f, [](Synth& s) { StepMetal(s, 0.7f); }},
+    {"footstep_metal_4", 0.5f, 0.6f, [](Synth& s) { StepMetal(s, 1.0f); }},
+    {"footstep_wood_1", 0.3f, 0.6f, [](Synth& s) { StepWood(s, 0.0f); }},
+    {"footstep_wood_2", 0.3f, 0.6f, [](Synth& s) { StepWood(s, 0.35f); }},
+    {"footstep_wood_3", 0.3f, 0.6f, [](Synth& s) { StepWood(s, 0.7f); }},
+    {"footstep_wood_4", 0.3f, 0.6f, [](Synth& s) { StepWood(s, 1.0f); }},
+    {"gate_slide", 4.0f, 0.9f, GateSlide},
+    {"wave_horn", 3.2f, 0.9f, [](Synth& s) {
+       Horn(s, 0, 3.2f, 98, 1.0f);
+       Horn(s, 0.12f, 3.0f, 147, 0.45f);  // a fifth above
+     }},
+    {"hit", 0.12f, 0.7f, [](Synth& s) {
+       s.Click(0, 0.6f, 9000, 3000, 0.002f);
+       s.Tone(0, 0.06f, 3200, 2600, 0.8f, 0.0005f, 0.012f, Wave::Triangle);
+       s.Noise(0, 0.05f, 0.4f, 0.0005f, 0.01f, 2500, 400);
+     }},
+    {"kill", 0.65f, 0.85f, [](Synth& s) {
+       s.Tone(0, 0.3f, 130, 50, 1.0f, 0.001f, 0.07f);
+       s.Noise(0, 0.2f, 0.6f, 0.001f, 0.04f, 1800, 200);
+       s.Ring(0.02f, 0.5f, 1480, 0.35f, 0.12f, {1.0f, 2.0f, 3.0f});
+       s.Ring(0.1f, 0.5f, 1109, 0.3f, 0.12f, {1.0f, 2.0f});
+     }},
+    {"damage_grunt_1", 0.32f, 0.8f, [](Synth& s) {
+       s.Noise(0, 0.05f, 0.2f, 0.005f, 0.02f, 3000, 800);
+       s.Voice(0.01f, 0.31f, 150, 105, 1.0f, 640, 1190, 2390, 0.04f, 0.35f, 2.0f, 3);
+     }},
+    {"damage_grunt_2", 0.28f, 0.8f, [](Synth& s) {
+       s.Noise(0, 0.04f, 0.2f, 0.005f, 0.02f, 3000, 800);
+       s.Voice(0.01f, 0.27f, 135, 95, 1.0f, 600, 1100, 2300, 0.05f, 0.4f, 2.5f, 4);
+     }},
+    {"damage_grunt_3", 0.36f, 0.8f, [](Synth& s) {
+       s.Noise(0, 0.05f, 0.2f, 0.005f, 0.02f, 3000, 800);
+       s.Voice(0.01f, 0.35f, 165, 115, 1.0f, 700, 1250, 2500, 0.04f, 0.3f, 1.8f, 3);
+     }},
+    {"death_sting", 3.5f, 0.95f, [](Synth& s) {
+       s.Tone(0, 1.6f, 55, 38, 1.0f, 0.003f, 0.5f);
+       s.Noise(0, 1.0f, 0.5f, 0.003f, 0.25f, 400);
+       // A cluster a semitone apart, sinking and closing down.
+       for (float f : {110.0f, 116.54f, 164.81f, 174.61f}) s.Tone(0.02f, 3.4f, f, f * 0.94f, 0.3f, 0.05f, 1.2f, Wave::Saw);
+       s.Tone(0.1f, 2.6f, 1760, 1660, 0.06f, 0.3f, 1.0f, Wave::Sine, 6, 0.004f);
+     }},
+    {"heartbeat", 1.0f, 0.9f, [](Synth& s) {
+       s.Tone(0, 0.18f, 62, 42, 1.0f, 0.006f, 0.04f);  // lub
+       s.Noise(0, 0.12f, 0.35f, 0.004f, 0.03f, 180);
+       s.Tone(0.26f, 0.16f, 75, 50, 0.75f, 0.005f, 0.035f);  // dub
+       s.Noise(0.26f, 0.1f, 0.25f, 0.004f, 0.025f, 200);
+     }, 0.8f},
+    {"ambience_wind", 13.5f, 0.35f, [](Synth& s) { Wind(s, 12.0f, 1.5f); }, 12.0f},
+    {"music_title", 28.0f, 0.8f, TitleMusic, 24.0f},
 };
 
 uint32_t Seed(std::string_view name) {
@@ -430,7 +658,8 @@ std::unique_ptr<AudioClip> AudioClips::Synthesize(std::string_view name) {
     if (name == r.name) {
       Synth s(r.seconds, Seed(name));
       r.make(s);
-      return std::make_unique<AudioClip>(r.name, s.Finish(r.peak));
+      if (r.loop > 0) s.Wrap(r.loop);
+      return std::make_unique<AudioClip>(r.name, s.Finish(r.peak, r.loop > 0));
     }
   return nullptr;
 }

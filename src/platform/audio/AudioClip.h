@@ -45,6 +45,11 @@ class AudioClip {
 //   world     door_open door_close earthquake meteor mine_plant mine_arm impact_flesh impact_concrete
 //             impact_metal
 //   ui        click purchase refusal countdown terminator_charge
+//   steps     footstep_sand_1..4 footstep_concrete_1..4 footstep_metal_1..4 footstep_wood_1..4
+//   arena     gate_slide wave_horn
+//   player    hit kill damage_grunt_1..3 death_sting heartbeat
+//   mood      ambience_wind music_title
+// heartbeat, ambience_wind and music_title are loops: their ends meet without a seam.
 class AudioClips {
  public:
   // Built once, on the first request of each name; the pointer stays valid for the run.

@@ -1,12 +1,11 @@
 #include "platform/core/Console.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Text.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 
@@ -24,6 +23,7 @@ std::vector<std::string>& History() {
   static std::vector<std::string> h;
   return h;
 }
+std::string_view Shortened(std::string_view word) { return word.substr(0, 80); }
 void Remember(std::string_view text) {
   auto& h = History();
   if (h.size() >= 200) h.erase(h.begin());
@@ -66,31 +66,23 @@ bool Console::Execute(std::string_view line) {
   if (words.empty()) return false;
   auto it = Commands().find(words[0]);
   if (it == Commands().end()) {
-    Error("Unknown console command: " + std::string(words[0]) + " (try 'help')");
-    Trace::Emit("console", {{"line", line}, {"ok", false}});
+    Error("Unknown console command: " + std::string(Shortened(words[0])) + " (try 'help')");
+    Trace::Emit(TraceEvents::ConsoleLine, {{"line", line}, {"ok", false}});
     return false;
   }
   Args args(words.begin() + 1, words.end());
   // Copy the handler: a command may replace itself.
   Handler h = it->second.handler;
   bool ok = h(args);
-  Trace::Emit("console", {{"line", line}, {"ok", ok}});
+  Trace::Emit(TraceEvents::ConsoleLine, {{"line", line}, {"ok", ok}});
   return ok;
 }
 
-bool Console::ParseFloat(std::string_view text, float& out) {
-  const char* b = text.data();
-  const char* e = b + text.size();
-  auto r = std::from_chars(b, e, out);
-  return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+bool Console::ParseFloat(std::string_view text, float& out, float lo, float hi) {
+  return ParseNumber(text, out, lo, hi);
 }
 
-bool Console::ParseInt(std::string_view text, int& out) {
-  const char* b = text.data();
-  const char* e = b + text.size();
-  auto r = std::from_chars(b, e, out);
-  return r.ec == std::errc() && r.ptr == e;
-}
+bool Console::ParseInt(std::string_view text, int& out, int lo, int hi) { return ParseNumber(text, out, lo, hi); }
 
 void Console::RegisterBuiltins() {
   Register("help", "help: list the commands", [](const Args&) {
@@ -99,8 +91,8 @@ void Console::RegisterBuiltins() {
   });
   Register("timescale", "timescale X: set the time scale (0 freezes the game)", [](const Args& a) {
     float v;
-    if (a.size() != 1 || !ParseFloat(a[0], v) || v < 0) {
-      Error("timescale: expected one number >= 0");
+    if (a.size() != 1 || !ParseFloat(a[0], v, 0.0f, Time::kMaxTimeScale)) {
+      Error("timescale: expected one number from 0 to 100");
       return false;
     }
     Time::SetTimeScale(v);
@@ -108,6 +100,14 @@ void Console::RegisterBuiltins() {
   });
   Register("quit", "quit: end the game", [](const Args&) {
     Engine::RequestQuit();
+    return true;
+  });
+  Register("app_pause", "app_pause on|off: act as if the player left the game or came back", [](const Args& a) {
+    if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) {
+      Error("app_pause: expected on or off");
+      return false;
+    }
+    Engine::SendAppPause(a[0] == "on");
     return true;
   });
 }

@@ -2,6 +2,8 @@
 // The developer console: named commands with arguments. Reached from input-script lines
 // ({"t":1.5,"console":"timescale 0.5"}) and from the console key in the window.
 // Unknown commands and bad arguments print one error line and change nothing.
+#include <cfloat>
+#include <climits>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,13 +28,14 @@ class Console {
   static void Print(std::string_view text);
   static void Error(std::string_view text);
   static const std::vector<std::string>& history();
-  // help, timescale, quit.
+  // help, timescale, quit, app_pause.
   static void RegisterBuiltins();
   static void Clear();
 
-  // Parses a float argument; prints "name: expected ..." and returns false when it is not one.
-  static bool ParseFloat(std::string_view text, float& out);
-  static bool ParseInt(std::string_view text, int& out);
+  // Strict: the whole argument is one finite base-10 number within [lo, hi] (no spaces, no '+',
+  // nothing that wraps). The command prints its own error when these return false.
+  static bool ParseFloat(std::string_view text, float& out, float lo = -FLT_MAX, float hi = FLT_MAX);
+  static bool ParseInt(std::string_view text, int& out, int lo = INT_MIN, int hi = INT_MAX);
 };
 
 }  // namespace gh

@@ -6,6 +6,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Time.h"
+#include "platform/core/Trace.h"
 #include "platform/core/Tween.h"
 
 namespace gh {
@@ -16,6 +17,7 @@ std::vector<EngineService*>& Services() {
   return *s;
 }
 bool g_quit = false;
+bool g_appPaused = false;
 FramePhaseHook g_phaseHook = nullptr;
 inline void Phase(FramePhase p, bool begin) {
   if (g_phaseHook) g_phaseHook(p, begin);
@@ -41,14 +43,16 @@ bool Engine::quitRequested() { return g_quit; }
 //  2. OnStart of components enabled since the last frame
 //  3. the physics steps owed by scaled time, 0.02 s each: OnFixedUpdate, then the scene
 //     services' step (physics world, trigger and contact reports)
-//  4. scene services' pre-update (navigation agents)
+//  4. scene services' pre-update (UI pointer, physics interpolation)
 //  5. OnUpdate
 //  6. timed sequences resume
-//  7. tweens advance
-//  8. scene services animate (state machines, animation events, state hooks, look-at)
-//  9. OnLateUpdate
-// 10. destroys requested this frame; a requested scene load swaps here
-// 11. scene services' end of frame, then engine services' end of frame (sound, drawing)
+//  7. scene services' post-update: navigation agents move with what OnUpdate and the
+//     sequences decided this frame (a speed of 0 set in OnUpdate holds the agent this frame)
+//  8. tweens advance
+//  9. scene services animate (state machines, animation events, state hooks, look-at)
+// 10. OnLateUpdate
+// 11. destroys requested this frame; a requested scene load swaps here
+// 12. scene services' end of frame, then engine services' end of frame (sound, drawing)
 void Engine::Frame(float udt) {
   Time::Driver::BeginFrame(udt);
   for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnBeginFrame();
@@ -59,7 +63,11 @@ void Engine::Frame(float udt) {
 
     float& acc = Time::Driver::fixedAccumulator();
     const float step = Time::kFixedStep;
-    while (acc >= step - 1e-6f) {
+    for (int n = 0; acc >= step - 1e-6f; ++n) {
+      if (n == Time::maxFixedStepsPerFrame()) {
+        acc = 0;  // the rest is dropped: a frame never owes more than a third of a second
+        break;
+      }
       acc -= step;
       Time::Driver::BeginFixedStep();
       scene->RunFixedUpdate();
@@ -70,11 +78,12 @@ void Engine::Frame(float udt) {
     }
 
     const float dt = Time::deltaTime();
-    Phase(FramePhase::Navigation, true);
     for (std::size_t i = 0; i < scene->services().size(); ++i) scene->services()[i]->OnPreUpdate(dt);
-    Phase(FramePhase::Navigation, false);
     scene->RunUpdate();
     scene->sequences().Resume();
+    Phase(FramePhase::Navigation, true);
+    for (std::size_t i = 0; i < scene->services().size(); ++i) scene->services()[i]->OnPostUpdate(dt);
+    Phase(FramePhase::Navigation, false);
     scene->tweens().Advance(dt, Time::unscaledDeltaTime());
     for (std::size_t i = 0; i < scene->services().size(); ++i) scene->services()[i]->OnAnimate(dt);
     scene->RunLateUpdate();
@@ -92,14 +101,21 @@ void Engine::Shutdown() {
 }
 
 void Engine::SendAppPause(bool paused) {
-  if (Scene* s = Scene::Current()) s->SendAppPause(paused);
+  if (paused == g_appPaused) return;  // focus loss and minimising both arrive
+  g_appPaused = paused;
+  Trace::Emit(TraceEvents::AppPause, {{"paused", paused}});
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAppPause(paused);
+  if (Scene* s = SceneManager::current() ? SceneManager::current() : Scene::Current()) s->SendAppPause(paused);
 }
+
+bool Engine::appPaused() { return g_appPaused; }
 
 void Engine::Reset() {
   SceneManager::Unload();
   Services().clear();
   Time::Driver::Reset();
   g_quit = false;
+  g_appPaused = false;
   g_phaseHook = nullptr;
 }
 

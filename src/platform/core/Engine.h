@@ -16,6 +16,7 @@ class EngineService {
   virtual void OnEndFrame() {}             // last in the frame: sound and drawing
   virtual void OnSceneUnloading(Scene&) {}  // before a scene's objects are destroyed
   virtual void OnSceneLoaded(Scene&) {}     // after a new scene is built and awake
+  virtual void OnAppPause(bool /*paused*/) {}  // the player left the game (true) or came back
 };
 
 // Parts of the frame the window times for its overlay (game logic never reads a clock).
@@ -35,7 +36,10 @@ class Engine {
   static bool quitRequested();
   // Sends OnAppQuit to the scene's components and unloads the scene.
   static void Shutdown();
+  // The player left the game (focus lost, minimised; `app_pause on` headless) or came back.
+  // Tells the engine services, then the scene's components; a repeat of the same state is ignored.
   static void SendAppPause(bool paused);
+  static bool appPaused();
 
   // Called at the start and end of each timed phase; nullptr stops. One branch when unset.
   static void SetPhaseHook(FramePhaseHook hook);

@@ -1,6 +1,7 @@
 #include "platform/core/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ std::string& ConfigDirRef() {
   return d;
 }
 bool g_failBeforeRename = false;
+int g_lockFd = -1;
 
 void SetError(std::string* error, const std::string& what) {
   if (error) *error = what;
@@ -65,20 +67,50 @@ bool Files::Exists(std::string_view name) {
   return fs::is_regular_file(DataPath(name), ec);
 }
 
-bool Files::ReadPath(const std::string& path, std::string& out, std::string* error) {
+bool Files::ReadPath(const std::string& path, std::string& out, std::string* error, std::size_t maxBytes) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  // Non-blocking: opening a pipe for reading would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     SetError(error, Errno("Could not open file '" + path + "'"));
     return false;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    SetError(error, Errno("Could not read file '" + path + "'"));
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, "Could not read file '" + path + "': not a regular file");
+    ::close(fd);
+    return false;
+  }
+  auto tooLarge = [&] {
+    SetError(error, "Could not read file '" + path + "': larger than " + std::to_string(maxBytes) + " bytes");
+    ::close(fd);
+    out.clear();
+    return false;
+  };
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) return tooLarge();
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[8192];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !std::ferror(f);
-  if (!ok) SetError(error, Errno("Could not read file '" + path + "'"));
-  std::fclose(f);
-  return ok;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, Errno("Could not read file '" + path + "'"));
+      ::close(fd);
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (out.size() + static_cast<std::size_t>(n) > maxBytes) return tooLarge();
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
 }
 
 bool Files::WritePathAtomic(const std::string& path, std::string_view text, std::string* error) {
@@ -171,10 +203,59 @@ std::vector<std::string> Files::List() {
   for (fs::directory_iterator it(DataDir(), ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     // Leftovers of an interrupted write are not records.
-    if (it->is_regular_file(ec) && name.find(".tmp.") == std::string::npos) names.push_back(std::move(name));
+    if (it->is_regular_file(ec) && name.find(".tmp.") == std::string::npos && name != kLockFileName)
+      names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool Files::EnsureWritableFolder(const std::string& dir, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    SetError(error, "cannot create the folder '" + dir + "': " + ec.message());
+    return false;
+  }
+  std::string probe = dir + "/.write-check.XXXXXX";
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, Errno("cannot write in the folder '" + dir + "'"));
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+Files::Lock Files::LockDataDir(std::string* error) {
+  UnlockDataDir();
+  std::error_code ec;
+  fs::create_directories(DataDir(), ec);
+  if (ec) {
+    SetError(error, "cannot create the data folder '" + DataDir() + "': " + ec.message());
+    return Lock::Failed;
+  }
+  // Opening for writing doubles as the check that the folder takes new files.
+  const std::string path = DataPath(kLockFileName);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    SetError(error, Errno("cannot write in the data folder '" + DataDir() + "'"));
+    return Lock::Failed;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    SetError(error, Errno("cannot lock the data folder '" + DataDir() + "'"));
+    ::close(fd);
+    return busy ? Lock::Busy : Lock::Failed;
+  }
+  g_lockFd = fd;
+  return Lock::Taken;
+}
+
+void Files::UnlockDataDir() {
+  if (g_lockFd >= 0) ::close(g_lockFd);
+  g_lockFd = -1;
 }
 
 }  // namespace gh

@@ -2,6 +2,7 @@
 // The persistent data folder and the config folder. Every call takes a name relative to the
 // data folder; names that are absolute or climb out of it ("..") are refused.
 // Defaults: $XDG_DATA_HOME/gatehold (~/.local/share/gatehold) and $XDG_CONFIG_HOME/gatehold.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ class Files {
 
   static bool Exists(std::string_view name);
   // On failure these return false and put the system's error text in *error.
+  // Read has ReadPath's checks and cap.
   static bool Read(std::string_view name, std::string& out, std::string* error = nullptr);
   // Writes the whole text so that the old contents stay until the new ones are complete:
   // a temporary file in the same folder, flushed and synced, renamed over the old one.
@@ -32,8 +34,25 @@ class Files {
   static std::vector<std::string> List();
 
   // Path-based forms of the same, for the config folder and tools.
-  static bool ReadPath(const std::string& path, std::string& out, std::string* error = nullptr);
+  // Reads only regular files of at most maxBytes: a device, pipe or folder is refused before
+  // anything is read, so none can block the game or fill memory.
+  static constexpr std::size_t kReadCap = 64u << 20;
+  static bool ReadPath(const std::string& path, std::string& out, std::string* error = nullptr,
+                       std::size_t maxBytes = kReadCap);
   static bool WritePathAtomic(const std::string& path, std::string_view text, std::string* error = nullptr);
+
+  // Creates the folder when missing and checks that it takes a new file; false with *error.
+  static bool EnsureWritableFolder(const std::string& dir, std::string* error = nullptr);
+
+  // The data folder's lock, held by a running game so that a second copy on the same folder is
+  // refused. An flock on an open descriptor: the system drops it when the process ends, so the
+  // lock file a killed run leaves behind does not count. The file is no record (List skips it).
+  static constexpr const char* kLockFileName = "gatehold.lock";
+  enum class Lock { Taken, Busy, Failed };
+  // Creates the data folder and takes its lock until UnlockDataDir (or the process ends).
+  // Busy: another process holds it. Failed (with *error): the folder cannot be written.
+  static Lock LockDataDir(std::string* error = nullptr);
+  static void UnlockDataDir();
 
   // Test hook: when set, an atomic write fails after its temporary file is complete and
   // before the rename, as a crash there would.

@@ -11,18 +11,68 @@
 
 namespace gh {
 namespace {
-std::map<std::string, InputScript::Handler>& Handlers() {
-  static std::map<std::string, InputScript::Handler> h;
+struct Entry {
+  InputScript::Handler handler;
+  bool deviceEvent = false;
+};
+std::map<std::string, Entry>& Handlers() {
+  static std::map<std::string, Entry> h;
   return h;
+}
+InputScript::Handler& RecordHook() {
+  static InputScript::Handler h;
+  return h;
+}
+
+// Deepest nesting of arrays and objects in a line, counted without parsing (brackets inside
+// strings do not count). Stops counting once past the limit.
+int NestingDepth(std::string_view line) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : line) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > InputScript::kMaxDepth) break;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
 }
 }  // namespace
 
-void InputScript::SetHandler(const std::string& kind, Handler h) { Handlers()[kind] = std::move(h); }
+std::string InputScript::Describe(const nlohmann::json& event) {
+  constexpr std::size_t kMax = 200;
+  // Depth is bounded when a script is read; dump escapes control characters.
+  std::string s = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (s.size() > kMax) {
+    std::size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    s = s.substr(0, cut) + "... (" + std::to_string(s.size()) + " bytes)";
+  }
+  return s;
+}
+
+void InputScript::SetHandler(const std::string& kind, Handler h, bool deviceEvent) {
+  Handlers()[kind] = Entry{std::move(h), deviceEvent};
+}
 void InputScript::ClearHandlers() { Handlers().clear(); }
+void InputScript::SetRecordHook(Handler h) { RecordHook() = std::move(h); }
 
 bool InputScript::Load(const std::string& path, std::string* error) {
   std::string text, why;
-  if (!Files::ReadPath(path, text, &why)) {
+  if (!Files::ReadPath(path, text, &why, kMaxFileBytes)) {
     if (error) *error = why;
     return false;
   }
@@ -38,12 +88,13 @@ bool InputScript::LoadText(const std::string& text, std::string* error, const st
   while (std::getline(in, line)) {
     ++n;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto j = nlohmann::json::parse(line, nullptr, false);
     auto fail = [&](const std::string& why) {
       if (error) *error = source + ":" + std::to_string(n) + ": " + why;
       events_.clear();
       return false;
     };
+    if (NestingDepth(line) > kMaxDepth) return fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    auto j = nlohmann::json::parse(line, nullptr, false);
     if (!j.is_object()) return fail("not a JSON object");
     if (!j.contains("t") || !j["t"].is_number() || j["t"].get<double>() < 0) return fail("needs a time \"t\" >= 0");
     if (j.size() < 2) return fail("has no event besides \"t\"");
@@ -59,18 +110,20 @@ void InputScript::OnBeginFrame() {
   while (next_ < events_.size() && events_[next_].t <= now) {
     const nlohmann::json& e = events_[next_++].body;
     if (e.contains("console")) {
+      if (RecordHook()) RecordHook()(e);
       Console::Execute(e["console"].get<std::string>());
       continue;
     }
     bool handled = false;
-    for (auto& [kind, h] : Handlers()) {
+    for (auto& [kind, entry] : Handlers()) {
       if (e.contains(kind)) {
-        h(e);
+        if (!entry.deviceEvent && RecordHook()) RecordHook()(e);
+        entry.handler(e);
         handled = true;
         break;
       }
     }
-    if (!handled) Log::Warning("Input event with no handler: " + e.dump());
+    if (!handled) Log::Warning("Input event with no handler: " + Describe(e));
   }
 }
 

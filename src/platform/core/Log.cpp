@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/Text.h"
+
 namespace gh {
 namespace {
 std::FILE* g_file = nullptr;
@@ -25,7 +27,11 @@ void Log::Info(std::string_view t) { Write(LogLevel::Info, t); }
 void Log::Warning(std::string_view t) { Write(LogLevel::Warning, t); }
 void Log::Error(std::string_view t) { Write(LogLevel::Error, t); }
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view raw) {
+  // A line of the log is one line, whatever the values it echoes hold.
+  std::string escaped;
+  std::string_view text = raw;
+  if (HasControlChars(raw)) text = escaped = Printable(raw);
   const int n = static_cast<int>(text.size());
   if (g_file) {
     std::fprintf(g_file, "[%s] %.*s\n", Prefix(level), n, text.data());

@@ -1,5 +1,6 @@
 #pragma once
 // The log: info and warnings go to the log file; errors go to stderr and the log file.
+// Control characters in a line are escaped, so a line never spans lines.
 // Tests capture lines with Log::Capture.
 #include <string>
 #include <string_view>

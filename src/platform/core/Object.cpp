@@ -7,6 +7,52 @@
 
 namespace gh {
 
+// ---------------------------------------------------------------- handle slots
+
+namespace {
+struct HandleSlot {
+  void* holder = nullptr;
+  uint32_t gen = 1;
+};
+// Never destroyed: objects held by statics may be freed during exit.
+std::vector<HandleSlot>& Slots() {
+  static auto* s = new std::vector<HandleSlot>(1);  // slot 0 is "none"
+  return *s;
+}
+std::vector<uint32_t>& FreeSlots() {
+  static auto* f = new std::vector<uint32_t>();
+  return *f;
+}
+}  // namespace
+
+uint32_t detail::HandleSlots::Acquire(void* holder) {
+  uint32_t i;
+  if (!FreeSlots().empty()) {
+    i = FreeSlots().back();
+    FreeSlots().pop_back();
+  } else {
+    i = static_cast<uint32_t>(Slots().size());
+    Slots().emplace_back();
+  }
+  Slots()[i].holder = holder;
+  return i;
+}
+
+void detail::HandleSlots::Release(uint32_t slot) {
+  HandleSlot& s = Slots()[slot];
+  s.holder = nullptr;
+  if (++s.gen == 0) s.gen = 1;
+  FreeSlots().push_back(slot);
+}
+
+uint32_t detail::HandleSlots::Generation(uint32_t slot) { return Slots()[slot].gen; }
+
+void* detail::HandleSlots::Resolve(uint32_t slot, uint32_t gen) {
+  if (slot >= Slots().size()) return nullptr;
+  const HandleSlot& s = Slots()[slot];
+  return s.gen == gen ? s.holder : nullptr;
+}
+
 // ---------------------------------------------------------------- Transform
 
 Transform* Transform::parent() const { return object_->parent() ? &object_->parent()->transform() : nullptr; }
@@ -126,7 +172,12 @@ bool Transform::IsChildOf(const Transform& other) const {
 // ---------------------------------------------------------------- Component
 
 Component::~Component() {
+  detail::HandleSlots::Release(handle_);
   if (clearInstance_) clearInstance_(instanceSlot_, this);
+}
+
+bool Component::destroyRequested() const {
+  return destroyRequested_ || destroyed_ || (object_ && object_->destroyed());
 }
 
 Transform& Component::transform() const { return object_->transform(); }
@@ -152,6 +203,7 @@ void Component::SetEnabled(bool on) {
 void Component::CallEnable() {
   if (enableCalled_ || destroyed_) return;
   enableCalled_ = true;
+  RunningComponentScope running(this);
   OnEnable();
   if (enableCalled_) object_->scene().OnComponentEnabled(this);
 }
@@ -160,6 +212,7 @@ void Component::CallDisable() {
   if (!enableCalled_) return;
   enableCalled_ = false;
   object_->scene().OnComponentDisabled(this);
+  RunningComponentScope running(this);
   OnDisable();
 }
 
@@ -171,9 +224,13 @@ bool Component::IsSequenceRunning(SequenceHandle h) const { return scene().seque
 // ---------------------------------------------------------------- SceneObject
 
 SceneObject::SceneObject(Scene* scene, std::string n)
-    : name(std::move(n)), scene_(scene), id_(scene->NextObjectId()), transform_(this) {}
+    : name(std::move(n)),
+      scene_(scene),
+      id_(scene->NextObjectId()),
+      transform_(this),
+      handle_(detail::HandleSlots::Acquire(this)) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() { detail::HandleSlots::Release(handle_); }
 
 void SceneObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
@@ -181,7 +238,10 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
   components_.push_back(std::move(c));
   if (activeInHierarchy_ && !scene_->building() && !pendingDestroy_) {
     raw->created_ = true;
-    raw->OnCreate();
+    {
+      RunningComponentScope running(raw);
+      raw->OnCreate();
+    }
     if (raw->enabled_ && activeInHierarchy_ && !raw->destroyed_) raw->CallEnable();
   }
 }
@@ -192,7 +252,10 @@ void SceneObject::CreateComponents() {
     Component* c = components_[i].get();
     if (c->created_ || c->destroyed_) continue;
     c->created_ = true;
-    c->OnCreate();
+    {
+      RunningComponentScope running(c);
+      c->OnCreate();
+    }
     if (!activeInHierarchy_) return;  // OnCreate turned the object off
     if (c->enabled_ && !c->destroyed_) c->CallEnable();
     if (!activeInHierarchy_) return;
@@ -221,9 +284,13 @@ void SceneObject::UpdateActiveInHierarchy(bool parentActive) {
       if (c->created_ && c->enabled_ && !c->destroyed_) c->CallEnable();
     }
   } else {
-    for (auto& c : components_) {
-      c->CallDisable();
+    // Sequences end before OnDisable, so one started by an OnEnable that a hook below causes
+    // (SetActive(true) from OnDisable) survives. Index loop, and stop once a hook turned the
+    // object back on: that activation enabled every component again.
+    for (std::size_t i = 0; i < components_.size() && !activeInHierarchy_; ++i) {
+      Component* c = components_[i].get();
       c->StopAllSequences();
+      c->CallDisable();
     }
   }
   // Children copy the list: hooks may reparent.

@@ -12,6 +12,7 @@
 // Deactivating an object (or an ancestor) disables its components and ends every timed
 // sequence they started; activating again does not resume them.
 // The frame order itself is written down in Engine.cpp.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,18 @@ struct SequenceHandle {
   explicit operator bool() const { return id != 0; }
   bool operator==(const SequenceHandle&) const = default;
 };
+
+namespace detail {
+// Slots for weak handles (ObjectRef): each live object and component holds one; a slot's
+// generation changes when its holder is freed, so an old handle never resolves to a newcomer.
+struct HandleSlots {
+  static uint32_t Acquire(void* holder);
+  static void Release(uint32_t slot);
+  static uint32_t Generation(uint32_t slot);
+  // nullptr when the slot was freed (or reused) since gen was read.
+  static void* Resolve(uint32_t slot, uint32_t gen);
+};
+}  // namespace detail
 
 class Transform {
  public:
@@ -159,7 +172,7 @@ class Transform {
 
 class Component {
  public:
-  Component() = default;
+  Component() : handle_(detail::HandleSlots::Acquire(this)) {}
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component();
@@ -174,6 +187,8 @@ class Component {
   void SetEnabled(bool on);
   bool isActiveAndEnabled() const;
   bool destroyed() const { return destroyed_; }
+  // Destroy was asked for (it, or its object): it goes at the end of the frame.
+  bool destroyRequested() const;
 
   template <class T> T* GetComponent() const;
   template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
@@ -223,6 +238,7 @@ class Component {
  private:
   friend class Scene;
   friend class SceneObject;
+  template <class T> friend class ObjectRef;
   enum Hook : uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
   void CallEnable();
   void CallDisable();
@@ -234,10 +250,28 @@ class Component {
   bool started_ = false;
   bool inPending_ = false;
   bool destroyed_ = false;
+  bool destroyRequested_ = false;
   uint8_t hooks_ = 0;
+  uint32_t handle_;
   int32_t slots_[3] = {-1, -1, -1};
   void* instanceSlot_ = nullptr;
   void (*clearInstance_)(void*, Component*) = nullptr;
+};
+
+// The component whose hook, sequence or tween callback is running now; tweens started meanwhile
+// belong to it and are killed when it is destroyed. Whatever calls a hook opens one of these.
+class RunningComponentScope {
+ public:
+  explicit RunningComponentScope(Component* c) : previous_(current_) { current_ = c; }
+  ~RunningComponentScope() { current_ = previous_; }
+  RunningComponentScope(const RunningComponentScope&) = delete;
+  RunningComponentScope& operator=(const RunningComponentScope&) = delete;
+  // nullptr outside every hook (scene builders, tests, engine code).
+  static Component* current() { return current_; }
+
+ private:
+  Component* previous_;
+  static inline Component* current_ = nullptr;
 };
 
 namespace detail {
@@ -336,6 +370,7 @@ class SceneObject {
  private:
   friend class Scene;
   friend class Component;
+  template <class T> friend class ObjectRef;
   void Attach(std::unique_ptr<Component> c);
   void UpdateActiveInHierarchy(bool parentActive);
   void CreateComponents();
@@ -348,6 +383,7 @@ class SceneObject {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool pendingDestroy_ = false;
+  uint32_t handle_;
   std::vector<std::unique_ptr<Component>> components_;
 };
 
@@ -358,5 +394,58 @@ template <class T> T* Component::GetComponentInParent() const { return object_->
 // Destroy at the end of the frame.
 void Destroy(SceneObject* object);
 void Destroy(Component* component);
+
+// A weak handle to a scene object or a component, for game code that keeps hold of something
+// another component may destroy (a projectile, a mine, a builder block, a boss part). It reads as
+// null from the moment Destroy is asked for, and never dangles: after the object is freed (or
+// its scene unloaded) the slot's generation no longer matches.
+//   ObjectRef<Mine> mine = spawned;   if (Mine* m = mine.get()) m->Arm();
+template <class T>
+class ObjectRef {
+  static_assert(std::is_same_v<T, SceneObject> || std::is_base_of_v<Component, T>,
+                "ObjectRef holds a SceneObject or a component");
+
+ public:
+  ObjectRef() = default;
+  ObjectRef(std::nullptr_t) {}  // NOLINT: reads like a pointer
+  ObjectRef(T* p) { Set(p); }   // NOLINT
+  ObjectRef& operator=(T* p) {
+    Set(p);
+    return *this;
+  }
+  T* get() const {
+    if (!slot_) return nullptr;
+    void* p = detail::HandleSlots::Resolve(slot_, gen_);
+    if (!p) return nullptr;
+    if constexpr (std::is_same_v<T, SceneObject>) {
+      auto* o = static_cast<SceneObject*>(p);
+      return o->pendingDestroy_ ? nullptr : o;
+    } else {
+      auto* c = static_cast<Component*>(p);
+      return c->destroyRequested() ? nullptr : static_cast<T*>(c);
+    }
+  }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  void Reset() { slot_ = gen_ = 0; }
+  // The same holder (even if gone since).
+  bool operator==(const ObjectRef& o) const { return slot_ == o.slot_ && gen_ == o.gen_; }
+
+ private:
+  void Set(T* p) {
+    if (!p) {
+      Reset();
+      return;
+    }
+    if constexpr (std::is_same_v<T, SceneObject>) {
+      slot_ = p->handle_;
+    } else {
+      slot_ = static_cast<const Component*>(p)->handle_;
+    }
+    gen_ = detail::HandleSlots::Generation(slot_);
+  }
+  uint32_t slot_ = 0;
+  uint32_t gen_ = 0;
+};
 
 }  // namespace gh

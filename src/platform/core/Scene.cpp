@@ -23,6 +23,8 @@ Scene::Scene(int buildIndex, std::string name)
   objects_.reserve(1024);
   pendingStart_.reserve(1024);
   for (auto& l : lists_) l.reserve(1024);
+  for (auto* v : {&destroyComponents_, &roundComponents_, &doomedComponents_}) v->reserve(256);
+  for (auto* v : {&destroyObjects_, &roundObjects_, &doomedObjects_}) v->reserve(256);
   g_current = this;
 }
 
@@ -131,7 +133,10 @@ void Scene::RunStarts() {
     pendingStart_[i] = nullptr;
     if (c->started_ || !c->isActiveAndEnabled() || c->object_->pendingDestroy_) continue;
     c->started_ = true;
-    c->OnStart();
+    {
+      RunningComponentScope running(c);
+      c->OnStart();
+    }
     if (c->enableCalled_) OnComponentEnabled(c);
   }
   pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr), pendingStart_.end());
@@ -143,6 +148,7 @@ void Scene::RunList(int w) {
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = list[i];
     if (!c || c->destroyed_ || c->object_->pendingDestroy_) continue;
+    RunningComponentScope running(c);
     switch (w) {
       case 0: c->OnUpdate(); break;
       case 1: c->OnLateUpdate(); break;
@@ -177,6 +183,7 @@ void Scene::MarkDestroy(SceneObject* o) {
 }
 
 void Scene::MarkDestroy(Component* c) {
+  c->destroyRequested_ = true;
   if (std::find(destroyComponents_.begin(), destroyComponents_.end(), c) == destroyComponents_.end())
     destroyComponents_.push_back(c);
 }
@@ -185,47 +192,80 @@ void Scene::DestroyComponentNow(Component* c) {
   if (c->destroyed_) return;
   c->CallDisable();
   c->StopAllSequences();
-  tweens_->Kill(c, false);
   if (c->created_) {
     c->destroyed_ = true;
+    RunningComponentScope running(c);
     c->OnDestroy();
   }
   c->destroyed_ = true;
+  // After OnDestroy: what it started there goes too.
+  tweens_->Kill(c, false);
+  tweens_->KillOwnedBy(c);
+}
+
+void Scene::ForgetPendingStart(Component* c) {
+  if (!c->inPending_) return;
+  auto it = std::find(pendingStart_.begin(), pendingStart_.end(), c);
+  if (it != pendingStart_.end()) *it = nullptr;
+  c->inPending_ = false;
 }
 
 void Scene::FlushDestroys() {
   if (destroyComponents_.empty() && destroyObjects_.empty()) return;
-  // Lone components.
-  for (std::size_t i = 0; i < destroyComponents_.size(); ++i) {
-    Component* c = destroyComponents_[i];
-    if (c->destroyed_) continue;
-    DestroyComponentNow(c);
-    SceneObject* o = c->object_;
+  // OnDisable and OnDestroy may ask for more destroys: run the hooks round by round until no
+  // new destroy is asked for, and only then take everything out of the lists and free it.
+  doomedComponents_.clear();
+  doomedObjects_.clear();
+  for (;;) {
+    if (!destroyComponents_.empty()) {
+      roundComponents_.swap(destroyComponents_);
+      for (Component* c : roundComponents_) {
+        if (c->destroyed_) continue;
+        DestroyComponentNow(c);
+        doomedComponents_.push_back(c);
+      }
+      roundComponents_.clear();
+      continue;
+    }
+    if (!destroyObjects_.empty()) {
+      roundObjects_.swap(destroyObjects_);
+      for (SceneObject* o : roundObjects_) {
+        doomedObjects_.push_back(o);
+        // Index loop: a hook may add components (they are never created on a doomed object).
+        for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(o->components_[i].get());
+      }
+      roundObjects_.clear();
+      continue;
+    }
+    // A hook may have put a live object under a doomed one: it goes with its parent.
+    bool more = false;
+    for (SceneObject* o : doomedObjects_)
+      for (SceneObject* ch : o->children_)
+        if (!ch->pendingDestroy_) {
+          MarkDestroy(ch);
+          more = true;
+        }
+    if (!more) break;
+  }
+
+  for (Component* c : doomedComponents_) {
     OnComponentDisabled(c);
-    auto it = std::find(pendingStart_.begin(), pendingStart_.end(), c);
-    if (it != pendingStart_.end()) *it = nullptr;
-    auto& comps = o->components_;
+    ForgetPendingStart(c);
+    auto& comps = c->object_->components_;
     comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }), comps.end());
   }
-  destroyComponents_.clear();
-  // Objects: hooks for all of them first, then storage.
-  std::vector<SceneObject*> doomed;
-  doomed.swap(destroyObjects_);
-  for (SceneObject* o : doomed)
-    for (auto& c : o->components_) DestroyComponentNow(c.get());
-  for (SceneObject* o : doomed) {
+  for (SceneObject* o : doomedObjects_) {
     tweens_->Kill(o, false);
     tweens_->Kill(&o->transform_, false);
     for (auto& c : o->components_) {
       OnComponentDisabled(c.get());
-      auto it = std::find(pendingStart_.begin(), pendingStart_.end(), c.get());
-      if (it != pendingStart_.end()) *it = nullptr;
+      ForgetPendingStart(c.get());
     }
   }
   for (int w = 0; w < 3; ++w)
     if (listDirty_[w]) Compact(w);
   pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr), pendingStart_.end());
-  for (SceneObject* o : doomed) {
+  for (SceneObject* o : doomedObjects_) {
     // Detach from a parent that survives.
     if (o->parent_ && !o->parent_->pendingDestroy_) {
       auto& sib = o->parent_->children_;
@@ -234,20 +274,30 @@ void Scene::FlushDestroys() {
       roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end());
     }
   }
+  doomedComponents_.clear();
+  doomedObjects_.clear();
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& p) { return p->pendingDestroy_; }),
                  objects_.end());
 }
 
 void Scene::SendAppPause(bool paused) {
   for (std::size_t i = 0; i < objects_.size(); ++i)
-    for (auto& c : objects_[i]->components_)
-      if (c->isActiveAndEnabled()) c->OnAppPause(paused);
+    for (std::size_t k = 0; k < objects_[i]->components_.size(); ++k) {
+      Component* c = objects_[i]->components_[k].get();
+      if (!c->isActiveAndEnabled()) continue;
+      RunningComponentScope running(c);
+      c->OnAppPause(paused);
+    }
 }
 
 void Scene::SendAppQuit() {
   for (std::size_t i = 0; i < objects_.size(); ++i)
-    for (auto& c : objects_[i]->components_)
-      if (c->isActiveAndEnabled()) c->OnAppQuit();
+    for (std::size_t k = 0; k < objects_[i]->components_.size(); ++k) {
+      Component* c = objects_[i]->components_[k].get();
+      if (!c->isActiveAndEnabled()) continue;
+      RunningComponentScope running(c);
+      c->OnAppQuit();
+    }
 }
 
 }  // namespace gh

@@ -21,6 +21,9 @@ class SceneService {
   virtual ~SceneService() = default;
   virtual void OnFixedStep(float /*dt*/) {}  // each physics step, after OnFixedUpdate
   virtual void OnPreUpdate(float /*dt*/) {}  // after the physics steps, before OnUpdate
+  // After OnUpdate and timed sequences, before tweens: navigation agents move here, with the
+  // speeds and destinations this frame's scripts set.
+  virtual void OnPostUpdate(float /*dt*/) {}
   virtual void OnAnimate(float /*dt*/) {}    // after tweens, before OnLateUpdate
   virtual void OnEndFrame() {}               // after destroys, before the frame is drawn
 };
@@ -119,6 +122,7 @@ class Scene {
   void RunList(int which);
   void DestroyNow(SceneObject* o);
   void DestroyComponentNow(Component* c);
+  void ForgetPendingStart(Component* c);
   void Compact(int which);
 
   int buildIndex_;
@@ -137,6 +141,9 @@ class Scene {
   bool listDirty_[3] = {false, false, false};
   std::vector<SceneObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
+  // The flush's working lists, kept to keep their capacity.
+  std::vector<SceneObject*> roundObjects_, doomedObjects_;
+  std::vector<Component*> roundComponents_, doomedComponents_;
 };
 
 }  // namespace gh

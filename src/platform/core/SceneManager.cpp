@@ -55,6 +55,11 @@ int SceneManager::IndexOf(std::string_view name) {
     if (e.name == name) return i;
   return -1;
 }
+std::vector<std::pair<int, std::string>> SceneManager::List() {
+  std::vector<std::pair<int, std::string>> out;
+  for (auto& [i, e] : Registry()) out.emplace_back(i, e.name);
+  return out;
+}
 void SceneManager::ClearRegistry() { Registry().clear(); }
 
 bool SceneManager::LoadScene(int index) { return Request(index, nullptr); }
@@ -108,7 +113,7 @@ Scene& SceneManager::LoadNow(int index) {
   s.Awaken();
   Time::Driver::OnSceneLoaded();
   for (EngineService* svc : Engine::services()) svc->OnSceneLoaded(s);
-  Trace::Emit("scene_loaded", {{"index", index}, {"name", name}});
+  Trace::Emit(TraceEvents::SceneLoaded, {{"index", index}, {"name", name}});
   return s;
 }
 

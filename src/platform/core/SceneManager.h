@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gh {
 
@@ -24,6 +26,8 @@ class SceneManager {
   static bool Exists(int buildIndex);
   static bool Exists(std::string_view name);
   static int IndexOf(std::string_view name);  // -1 when unknown
+  // Every registered scene as (build index, name), by index.
+  static std::vector<std::pair<int, std::string>> List();
   static void ClearRegistry();
 
   // False (and one error line) for an unknown scene.

@@ -72,10 +72,15 @@ Sequencer::~Sequencer() {
 SequenceHandle Sequencer::Start(Component* owner, Sequence&& s) {
   Sequence::Handle h = s.Release();
   if (!h) return {};
+  // Deactivation ends sequences; one started on an inactive owner would never be ended.
+  if (!owner || !owner->isActiveAndEnabled()) {
+    h.destroy();
+    return {};
+  }
   g_liveSequencerForAwait = this;
   uint32_t id = ++nextId_;
   if (id == 0) id = ++nextId_;
-  entries_.push_back({h, owner, id, false});
+  entries_.push_back({h, owner, id, false, false});
   RunOnce(entries_.size() - 1);
   return {id};
 }
@@ -83,12 +88,15 @@ SequenceHandle Sequencer::Start(Component* owner, Sequence&& s) {
 void Sequencer::RunOnce(std::size_t index) {
   Sequence::Handle h = entries_[index].h;
   uint32_t id = entries_[index].id;
-  uint32_t outer = runningId_;
-  runningId_ = id;
-  h.resume();
-  runningId_ = outer;
-  // Entries are only appended until the compaction at the end of Resume, so the index holds.
+  entries_[index].running = true;
+  {
+    RunningComponentScope running(entries_[index].owner);
+    h.resume();
+  }
+  // Entries are only appended until the compaction at the end of Resume, so the index holds
+  // (the vector may have grown: take the entry again).
   Entry& e = entries_[index];
+  e.running = false;
   if (e.id == id && (e.stop || h.done())) Finish(index);
 }
 
@@ -105,7 +113,7 @@ void Sequencer::Stop(SequenceHandle s) {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
     if (e.id != s.id || !e.h) continue;
-    if (e.id == runningId_ || e.stop) {
+    if (e.running || e.stop) {
       e.stop = true;  // ends when it next suspends
     } else {
       Finish(i);
@@ -118,7 +126,7 @@ void Sequencer::StopAll(Component* owner) {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = entries_[i];
     if (e.owner != owner || !e.h) continue;
-    if (e.id == runningId_ || e.stop) {
+    if (e.running || e.stop) {
       e.stop = true;
     } else {
       Finish(i);

@@ -124,6 +124,11 @@ detail::UntilAwait<F> Until(F pred) {
 inline detail::SequenceAwait Await(SequenceHandle other) { return {other.id}; }
 
 // The per-scene scheduler. Sequences resume after OnUpdate, in the order they were started.
+// Sequences run nested (one starts another, which runs to its first wait at once), so several
+// can be running at one time. Stopping one that is running (from a sequence it started, by
+// deactivating its object, by StopAllSequences) takes effect when control returns to it: it
+// counts as stopped at once, runs on to its next wait and ends there without resuming.
+// Starting a sequence on a component that is not active and enabled is refused (empty handle).
 class Sequencer {
  public:
   Sequencer();
@@ -145,13 +150,13 @@ class Sequencer {
     Component* owner;
     uint32_t id;
     bool stop;
+    bool running;  // on the call stack now: its frame must not be destroyed
   };
   void RunOnce(std::size_t index);
   bool Ready(const Sequence::promise_type& p) const;
   void Finish(std::size_t index);
   std::vector<Entry> entries_;
   uint32_t nextId_ = 0;
-  uint32_t runningId_ = 0;
   bool needsCompact_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/core/Time.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gh {
 namespace {
@@ -23,7 +24,9 @@ double Time::unscaledTimeAsDouble() { return g.utime; }
 float Time::timeSinceLevelLoad() { return static_cast<float>(g.time - g.levelStart); }
 float Time::fixedTime() { return static_cast<float>(g.fixedTime); }
 float Time::timeScale() { return g.scale; }
-void Time::SetTimeScale(float s) { g.scale = std::max(0.0f, s); }
+void Time::SetTimeScale(float s) {
+  if (!std::isnan(s)) g.scale = std::clamp(s, 0.0f, kMaxTimeScale);
+}
 int64_t Time::frameCount() { return g.frame; }
 int Time::targetFrameRate() { return g.target; }
 void Time::SetTargetFrameRate(int fps) { g.target = fps; }

@@ -16,7 +16,7 @@ class Time {
   static float fixedDeltaTime() { return kFixedStep; }
   static float fixedTime();
   static float timeScale();
-  static void SetTimeScale(float s);  // [Limit: >= 0]
+  static void SetTimeScale(float s);  // clamped to 0..kMaxTimeScale; NaN is ignored
   static int64_t frameCount();
   static int targetFrameRate();
   static void SetTargetFrameRate(int fps);  // <= 0: unlimited
@@ -25,6 +25,10 @@ class Time {
   static bool inFixedTimeStep();
 
   static constexpr float kFixedStep = 0.02f;
+  static constexpr float kMaxTimeScale = 100.0f;
+  // Physics steps one frame may run: a third of a second of them. What is owed beyond that
+  // is dropped, so a slow frame or a large time scale cannot feed on itself.
+  static int maxFixedStepsPerFrame() { return static_cast<int>(maximumDeltaTime() / kFixedStep); }
 
   // Engine side: called by the frame loop only.
   struct Driver {

@@ -1,7 +1,9 @@
 #include "platform/core/Trace.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/core/Time.h"
 
@@ -9,16 +11,21 @@ namespace gh {
 namespace {
 std::FILE* g_file = nullptr;
 std::vector<std::string>* g_capture = nullptr;
-char g_buf[8192];
+// Reused for every line: it grows to the longest line once and is not freed.
+std::string& Buf() {
+  static std::string b = [] {
+    std::string s;
+    s.reserve(8192);
+    return s;
+  }();
+  return b;
+}
 
 struct Out {
-  std::size_t n = 0;
-  void Put(char c) {
-    if (n + 1 < sizeof g_buf) g_buf[n++] = c;
-  }
-  void Put(std::string_view s) {
-    for (char c : s) Put(c);
-  }
+  std::string& b = Buf();
+  Out() { b.clear(); }
+  void Put(char c) { b += c; }
+  void Put(std::string_view s) { b.append(s); }
   void Escaped(std::string_view s) {
     Put('"');
     for (unsigned char c : s) {
@@ -41,9 +48,18 @@ struct Out {
     Put('"');
   }
   void Printf(const char* fmt, auto... a) {
-    if (n >= sizeof g_buf) return;
-    int w = std::snprintf(g_buf + n, sizeof g_buf - n, fmt, a...);
-    if (w > 0) n = std::min(sizeof g_buf - 1, n + static_cast<std::size_t>(w));
+    char tmp[128];
+    const int w = std::snprintf(tmp, sizeof tmp, fmt, a...);
+    if (w <= 0) return;
+    const auto n = static_cast<std::size_t>(w);
+    if (n < sizeof tmp) {
+      b.append(tmp, n);
+      return;
+    }
+    const std::size_t at = b.size();
+    b.resize(at + n + 1);
+    std::snprintf(b.data() + at, n + 1, fmt, a...);
+    b.resize(at + n);
   }
 };
 
@@ -53,6 +69,9 @@ void Refresh(bool& enabled) { enabled = g_file || g_capture; }
 bool Trace::Open(const std::string& path) {
   Close();
   g_file = std::fopen(path.c_str(), "w");
+  // Line buffered, so the trace can be followed as it is written: one write per line, and
+  // the trace is off unless asked for.
+  if (g_file) std::setvbuf(g_file, nullptr, _IOLBF, 1 << 16);
   Refresh(enabled_);
   return g_file != nullptr;
 }
@@ -68,11 +87,24 @@ void Trace::CaptureTo(std::vector<std::string>* lines) {
   Refresh(enabled_);
 }
 
-void Trace::Write(std::string_view event, std::initializer_list<TraceField> fields) {
+namespace {
+bool MatchesCatalogue(const TraceEvent& event, std::initializer_list<TraceField> fields) {
+  if (fields.size() != event.fieldCount) return false;
+  std::size_t i = 0;
+  for (const TraceField& f : fields)
+    if (f.key != event.fields[i++]) return false;
+  return true;
+}
+}  // namespace
+
+void Trace::Write(const TraceEvent& event, std::initializer_list<TraceField> fields) {
+  // An emit that disagrees with TraceEvents.h is a programming error: readers go by the list.
+  assert(MatchesCatalogue(event, fields) && "trace fields differ from TraceEvents.h");
+  (void)MatchesCatalogue;
   Out o;
   o.Printf("{\"t\":%.3f,\"frame\":%lld,\"event\":", Time::unscaledTimeAsDouble(),
            static_cast<long long>(Time::frameCount()));
-  o.Escaped(event);
+  o.Escaped(event.name);
   for (const TraceField& f : fields) {
     o.Put(',');
     o.Escaped(f.key);
@@ -92,10 +124,10 @@ void Trace::Write(std::string_view event, std::initializer_list<TraceField> fiel
   }
   o.Put('}');
   if (g_file) {
-    std::fwrite(g_buf, 1, o.n, g_file);
+    std::fwrite(o.b.data(), 1, o.b.size(), g_file);
     std::fputc('\n', g_file);
   }
-  if (g_capture) g_capture->emplace_back(g_buf, o.n);
+  if (g_capture) g_capture->push_back(o.b);
 }
 
 }  // namespace gh

@@ -1,11 +1,15 @@
 #pragma once
 // The trace: one JSON line per game event, {"t":..,"frame":..,"event":..,...}, when --trace is
 // given. "t" is unscaled game time, the clock input scripts use. Emit costs one branch when off.
+// Each line reaches the file as it is written (tail -f works).
+// The events and their fields are listed in TraceEvents.h.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/TraceEvents.h"
 
 namespace gh {
 
@@ -35,12 +39,13 @@ class Trace {
   // Lines also go here while set (tests); nullptr stops.
   static void CaptureTo(std::vector<std::string>* lines);
   static bool enabled() { return enabled_; }
-  static void Emit(std::string_view event, std::initializer_list<TraceField> fields = {}) {
+  // fields: the entry's fields, in its order.
+  static void Emit(const TraceEvent& event, std::initializer_list<TraceField> fields = {}) {
     if (enabled_) Write(event, fields);
   }
 
  private:
-  static void Write(std::string_view event, std::initializer_list<TraceField> fields);
+  static void Write(const TraceEvent& event, std::initializer_list<TraceField> fields);
   static inline bool enabled_ = false;
 };
 

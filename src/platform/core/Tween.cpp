@@ -94,6 +94,10 @@ Tween& Tween::SetTarget(const void* t) {
   if (auto* s = owner_ ? owner_->Get(*this) : nullptr) s->target = t;
   return *this;
 }
+Tween& Tween::Detached() {
+  if (auto* s = owner_ ? owner_->Get(*this) : nullptr) s->owner = nullptr;
+  return *this;
+}
 Tween& Tween::SetLoops(int loops, LoopType type) {
   if (auto* s = owner_ ? owner_->Get(*this) : nullptr) {
     s->loops = loops == 0 ? 1 : loops;
@@ -208,6 +212,7 @@ Tween Tweens::Make(Kind k, Vec4 from, Vec4 to, Quat qf, Quat qt, float duration,
   s.qto = qt;
   s.duration = std::max(0.0f, duration);
   s.set = std::move(set);
+  s.owner = RunningComponentScope::current();
   return Tween(this, index, gen);
 }
 
@@ -271,7 +276,7 @@ void Tweens::StartSlot(Slot& s) {
 
 void Tweens::Apply(uint32_t index, float u) {
   Slot& s = slots_[index];
-  if (s.kind == kInterval || s.kind == kChain || !s.set) return;
+  if (s.kind == kInterval || s.kind == kChain || !s.set || s.muted) return;
   float f = s.curve ? s.curve->Evaluate(u) : EaseValue(s.ease, u);
   Vec4 v = s.from + (s.to - s.from) * f;
   Quat q = s.kind == kQuat ? glm::slerp(s.qfrom, s.qto, f) : s.qfrom;
@@ -283,7 +288,7 @@ void Tweens::ApplyChain(uint32_t index, float time) {
     auto c = static_cast<uint32_t>(ci);
     if (!slots_[c].active || slots_[c].killed) continue;
     float local = time - slots_[c].chainStart;
-    if (local < 0 || slots_[c].doneInChain) continue;
+    if (local < 0 || slots_[c].doneInChain || slots_[c].muted) continue;
     StartSlot(slots_[c]);
     float d = slots_[c].duration;
     Apply(c, d > 0 ? std::min(local / d, 1.0f) : 1.0f);
@@ -341,6 +346,7 @@ void Tweens::Step(uint32_t index, float dt) {
 void Tweens::CompleteSlot(uint32_t index) {
   Slot& s = slots_[index];
   if (!s.active || s.killed) return;
+  RunningComponentScope running(const_cast<Component*>(s.owner));
   StartSlot(s);
   s.delay = 0;
   bool endsAtStart = s.loopType == LoopType::Yoyo && s.loops > 0 && (s.loops % 2 == 0);
@@ -410,6 +416,25 @@ int Tweens::Kill(const void* target, bool complete) {
 
 int Tweens::Complete(const void* target) { return Kill(target, true); }
 
+int Tweens::KillOwnedBy(const Component* owner) {
+  if (!owner) return 0;
+  int n = 0;
+  for (uint32_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    if (!s.active || s.killed || s.owner != owner) continue;
+    ++n;
+    if (s.chain < 0) {
+      KillSlot(i);
+      continue;
+    }
+    // Part of someone else's chain: it keeps its place in the timeline, but none of its
+    // callbacks runs again (they are freed with the chain; one may be running now).
+    s.owner = nullptr;
+    s.muted = true;
+  }
+  return n;
+}
+
 void Tweens::KillAll(bool complete) {
   for (uint32_t i = 0; i < slots_.size(); ++i) {
     if (!slots_[i].active || slots_[i].killed || slots_[i].chain >= 0) continue;
@@ -434,6 +459,7 @@ void Tweens::Advance(float dt, float udt) {
   for (uint32_t i = 0; i < n; ++i) {
     Slot& s = slots_[i];
     if (!s.active || s.killed || s.fresh || s.paused || s.chain >= 0) continue;
+    RunningComponentScope running(const_cast<Component*>(s.owner));
     Step(i, s.unscaled ? udt : dt);
   }
   advancing_ = false;

@@ -3,6 +3,9 @@
 // They run on game time (frozen at timeScale 0) unless marked unscaled. Each may carry a target,
 // so that every tween of one object can be completed or killed at once. Completing jumps to the
 // end value and fires the completion callback. Tweens made during the tween pass start next frame.
+// A tween started while a component's hook, sequence or tween callback runs belongs to that
+// component and is killed when it is destroyed (its callbacks may use it); Detached() says that
+// a tween is meant to outlive its starter.
 //
 //   scene.tweens().Float(0, 1, 0.3f, [this](float a) { group->alpha = a; })
 //       .SetEase(Ease::OutQuad).SetTarget(group).OnComplete([this] { Hide(); });
@@ -18,6 +21,7 @@
 namespace gh {
 
 class Transform;
+class Component;
 
 enum class Ease : uint8_t {
   Linear,
@@ -51,6 +55,9 @@ class Tween {
   Tween& SetDelay(float seconds);
   Tween& SetUnscaled(bool on = true);
   Tween& SetTarget(const void* target);
+  // Belongs to the scene, not to the component that started it: runs on after that one is
+  // destroyed, so its callbacks must not reach it.
+  Tween& Detached();
   // -1 loops forever.
   Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
   Tween& OnUpdate(Callback<void()> cb);
@@ -159,6 +166,8 @@ class Tweens {
   // Ends every tween with this target; returns how many.
   int Kill(const void* target, bool complete = false);
   int Complete(const void* target);
+  // Kills every tween started by this component (not Detached ones); returns how many.
+  int KillOwnedBy(const Component* owner);
   void KillAll(bool complete = false);
   int ActiveCount(const void* target = nullptr) const;
 
@@ -173,6 +182,7 @@ class Tweens {
     uint32_t gen = 0;
     bool active = false, started = false, paused = false, unscaled = false, killed = false, fresh = false;
     bool doneInChain = false;
+    bool muted = false;  // a chain part whose owner is gone
     Kind kind = kFloat;
     Ease ease = Ease::Default;
     LoopType loopType = LoopType::Restart;
@@ -180,6 +190,7 @@ class Tweens {
     float duration = 0, elapsed = 0, delay = 0, chainStart = 0, chainEnd = 0, lastAppend = 0;
     const AnimationCurve* curve = nullptr;
     const void* target = nullptr;
+    const Component* owner = nullptr;
     Vec4 from{0}, to{0};
     Quat qfrom{1, 0, 0, 0}, qto{1, 0, 0, 0};
     int32_t chain = -1, firstChild = -1, lastChild = -1, next = -1;

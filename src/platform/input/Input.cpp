@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/input/InputRecorder.h"
 #include "platform/input/ScriptInputBackend.h"
 
 namespace gh {
@@ -181,9 +182,50 @@ void Input::Settle() {
   }
   touchCount_ = out;
 
-  for (const Ev& e : queue_) Apply(e, frame);
+  const bool recording = InputRecorder::active();
+  for (const Ev& e : queue_) {
+    if (recording) Record(e);
+    Apply(e, frame);
+  }
   queue_.clear();
   Smooth(Time::unscaledDeltaTime());
+}
+
+// The event as a script line, in the frame it takes effect: a replay feeds it to the same frame.
+void Input::Record(const Ev& e) const {
+  switch (e.kind) {
+    case EvKind::Key: {
+      const bool down = e.value > 0.5f;
+      if (e.code >= Keys().mouse0) {
+        InputRecorder::Button(e.code - Keys().mouse0, down);
+      } else {
+        InputRecorder::Key(KeyName(e.code), down);
+      }
+      break;
+    }
+    case EvKind::Motion:
+      if (e.code == 1) {
+        InputRecorder::MouseTo(e.a.x, e.a.y);
+      } else if (e.code == 2) {
+        InputRecorder::MouseBy(e.b.x, e.b.y);
+      } else {
+        InputRecorder::MouseAt(e.a.x, e.a.y, e.b.x, e.b.y);
+      }
+      break;
+    case EvKind::Wheel: InputRecorder::Wheel(e.a.x, e.a.y); break;
+    case EvKind::Axis:
+      if (e.axis >= 0 && e.axis < static_cast<int>(axisNames_.size()))
+        InputRecorder::Axis(axisNames_[static_cast<std::size_t>(e.axis)], e.value);
+      break;
+    case EvKind::Touch: {
+      const char* phase = e.phase == TouchPhase::Began      ? "began"
+                          : e.phase == TouchPhase::Ended    ? "ended"
+                          : e.phase == TouchPhase::Canceled ? "canceled"
+                                                            : "moved";
+      InputRecorder::Touch(e.code, e.a.x, e.a.y, phase);
+      break;
+    }
+  }
 }
 
 void Input::Apply(const Ev& e, int64_t frame) {

@@ -168,6 +168,7 @@ class Input : public EngineService, public InputEvents {
   void Push(const Ev& e);
   void Settle();
   void Apply(const Ev& e, int64_t frame);
+  void Record(const Ev& e) const;
   void Smooth(float dt);
   float RawKeys(int pos1, int pos2, int neg1, int neg2) const;
   int AxisIndex(std::string_view name, bool add);

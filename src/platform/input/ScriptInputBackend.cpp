@@ -11,7 +11,9 @@ namespace gh {
 namespace {
 using json = nlohmann::json;
 
-void Bad(const json& e, const char* why) { Log::Warning(std::string("Input event ignored (") + why + "): " + e.dump()); }
+void Bad(const json& e, const char* why) {
+  Log::Warning(std::string("Input event ignored (") + why + "): " + InputScript::Describe(e));
+}
 
 bool Down(const json& e, bool* down) {
   auto it = e.find("down");
@@ -32,14 +34,14 @@ void ScriptInputBackend::Register() {
     if (!e["key"].is_string() || !Down(e, &down)) return Bad(e, "needs \"key\":name and \"down\":bool");
     if (Input* in = Input::current())
       if (!in->KeyByName(e["key"].get<std::string>(), down)) Bad(e, "unknown key name");
-  });
+  }, true);
   InputScript::SetHandler("button", [](const json& e) {
     bool down;
     if (!e["button"].is_number_integer() || !Down(e, &down)) return Bad(e, "needs \"button\":0..6 and \"down\":bool");
     int b = e["button"].get<int>();
     if (b < 0 || b > 6) return Bad(e, "button outside 0..6");
     if (Input* in = Input::current()) in->MouseButton(b, down);
-  });
+  }, true);
   InputScript::SetHandler("mouse", [](const json& e) {
     const json& m = e["mouse"];
     if (!m.is_object()) return Bad(e, "\"mouse\" must be an object");
@@ -49,13 +51,20 @@ void ScriptInputBackend::Register() {
     Input* in = Input::current();
     if (!in) return;
     // No queries here: a query would close this frame's input before the other events arrive.
-    if (hasPos) in->MouseMoveTo(Vec2(Num(m, "x", 0), Num(m, "y", 0)));
-    if (hasDelta) in->MouseMoveBy(Vec2(Num(m, "dx", 0), Num(m, "dy", 0)));
-  });
+    const Vec2 pos(Num(m, "x", 0), Num(m, "y", 0)), delta(Num(m, "dx", 0), Num(m, "dy", 0));
+    if (hasPos && hasDelta) {
+      in->MouseMotion(pos, delta);  // as a device reports it (a locked pointer stays put)
+    } else if (hasPos) {
+      in->MouseMoveTo(pos);
+    } else {
+      in->MouseMoveBy(delta);
+    }
+  }, true);
   InputScript::SetHandler("wheel", [](const json& e) {
     if (!e["wheel"].is_number()) return Bad(e, "\"wheel\" must be a number");
-    if (Input* in = Input::current()) in->Wheel(Vec2(0, e["wheel"].get<float>()));
-  });
+    if (e.contains("x") && !e["x"].is_number()) return Bad(e, "wheel \"x\" must be a number");
+    if (Input* in = Input::current()) in->Wheel(Vec2(Num(e, "x", 0), e["wheel"].get<float>()));
+  }, true);
   InputScript::SetHandler("touch", [](const json& e) {
     const json& t = e["touch"];
     if (!t.is_object() || !t.contains("id") || !t["id"].is_number_integer() || !t.contains("phase") ||
@@ -72,12 +81,12 @@ void ScriptInputBackend::Register() {
       const float keep = std::numeric_limits<float>::quiet_NaN();
       in->TouchEvent(t["id"].get<int>(), Vec2(Num(t, "x", keep), Num(t, "y", keep)), phase);
     }
-  });
+  }, true);
   InputScript::SetHandler("axis", [](const json& e) {
     if (!e["axis"].is_string() || !e.contains("value") || !e["value"].is_number())
       return Bad(e, "needs \"axis\":name and \"value\":number");
     if (Input* in = Input::current()) in->Axis(e["axis"].get<std::string>(), e["value"].get<float>());
-  });
+  }, true);
 }
 
 }  // namespace gh

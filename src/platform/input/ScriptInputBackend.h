@@ -8,8 +8,12 @@
 //   {"t":1.0,"button":0,"down":true}                 mouse button 0 left, 1 right, 2 middle
 //   {"t":1.0,"mouse":{"dx":5,"dy":-2}}               relative motion in pixels (y up)
 //   {"t":1.0,"mouse":{"x":100,"y":200}}              pointer moved to a position (pixels, origin
-//                                                    bottom-left); may be combined with dx/dy
-//   {"t":1.0,"wheel":1}                              wheel notches (positive away from the user)
+//                                                    bottom-left)
+//   {"t":1.0,"mouse":{"x":100,"y":200,"dx":5,"dy":0}} as a device reports it: now at x,y, having
+//                                                    moved dx,dy (a locked pointer moves without
+//                                                    changing its position)
+//   {"t":1.0,"wheel":1}                              wheel notches (positive away from the user);
+//                                                    "x":n adds sideways notches
 //   {"t":1.0,"touch":{"id":1,"x":100,"y":200,"phase":"began"}}
 //                                                    phase: "began", "moved", "ended", "canceled"
 //   {"t":1.0,"axis":"Horizontal","value":1}          a joystick axis by name [Range: -1..1]

@@ -13,7 +13,7 @@ void NavMeshAgent::OnEnable() {
 }
 
 void NavMeshAgent::OnDisable() {
-  if (nav_) nav_->impl_->Unregister(slot_);
+  if (nav_) nav_->impl_->Unregister(this, slot_);
   slot_ = -1;
 }
 

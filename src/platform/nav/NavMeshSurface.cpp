@@ -7,7 +7,7 @@
 
 namespace gh {
 
-bool NavMeshSurface::BuildNavMesh() {
+void NavMeshSurface::Collect() {
   verts_.clear();
   indices_.clear();
   std::vector<NavGeometrySource*> sources;
@@ -19,12 +19,26 @@ bool NavMeshSurface::BuildNavMesh() {
     if (ignoreNavMeshAgent && c->GetComponentInParent<NavMeshAgent>()) continue;
     src->AppendWorldTriangles(verts_, indices_);
   }
-  Navigation& nav = scene().Service<Navigation>();
-  bool ok = nav.Build(verts_, indices_, settings);
+}
+
+bool NavMeshSurface::Finish(bool ok) {
   built_ = true;
-  builtVersion_ = nav.navMeshVersion();
+  builtVersion_ = scene().Service<Navigation>().navMeshVersion();
   if (!ok) Log::Warning("NavMeshSurface '" + name() + "': nothing walkable to bake");
   return ok;
+}
+
+bool NavMeshSurface::BuildNavMesh() {
+  Collect();
+  return Finish(scene().Service<Navigation>().Build(verts_, indices_, settings, useBakeCache));
+}
+
+bool NavMeshSurface::UpdateNavMesh() {
+  Navigation& nav = scene().Service<Navigation>();
+  // Someone else's navmesh (or none) is replaced whole, as BuildNavMesh would.
+  if (!built_ || nav.navMeshVersion() != builtVersion_) return BuildNavMesh();
+  Collect();
+  return Finish(nav.Update(verts_, indices_, settings));
 }
 
 void NavMeshSurface::OnStart() {

@@ -4,7 +4,9 @@
 #include <DetourCommon.h>
 #include <RecastAlloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -65,7 +67,8 @@ void NavMeshPath::ClearCorners() {
 
 // ---------------------------------------------------------------- Impl
 
-Navigation::Impl::Impl(Scene& s) : scene(s), records(Navigation::kMaxAgents) {
+Navigation::Impl::Impl(Scene& s)
+    : scene(s), records(Navigation::kDefaultAgentCapacity), carryVel(Navigation::kDefaultAgentCapacity) {
   SetFilter(scratchFilter, kAllAreas);
 }
 
@@ -147,18 +150,62 @@ int Navigation::Impl::Register(NavMeshAgent* a) {
     if (mesh) Place(r, r.lastPos);
     return i;
   }
-  Log::Warning("Navigation: more than " + std::to_string(Navigation::kMaxAgents) + " agents; '" + a->name() +
-               "' stays off the navmesh");
+  if (std::find(waiting.begin(), waiting.end(), a) == waiting.end()) waiting.push_back(a);
+  Log::Warning("Navigation: all " + std::to_string(records.size()) + " agent slots are taken; '" + a->name() +
+               "' waits off the navmesh for one (raise the scene's agent capacity)");
   return -1;
 }
 
-void Navigation::Impl::Unregister(int slot) {
-  if (slot < 0 || slot >= static_cast<int>(records.size())) return;
+void Navigation::Impl::Unregister(NavMeshAgent* a, int slot) {
+  if (slot < 0 || slot >= static_cast<int>(records.size())) {
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), a), waiting.end());
+    return;
+  }
   nav::AgentRecord& r = records[static_cast<std::size_t>(slot)];
-  if (!r.agent) return;
+  if (r.agent != a) return;
   RemoveFromCrowd(r);
   r = nav::AgentRecord{};
   --agentCount;
+  AdmitWaiting();
+}
+
+void Navigation::Impl::AdmitWaiting() {
+  while (!waiting.empty() && agentCount < static_cast<int>(records.size())) {
+    NavMeshAgent* a = waiting.front();
+    waiting.erase(waiting.begin());
+    a->slot_ = Register(a);
+  }
+}
+
+void Navigation::Impl::Resize(int capacity) {
+  int used = 0;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (records[i].agent) used = static_cast<int>(i) + 1;
+  if (capacity < used) {
+    Log::Warning("Navigation: agent capacity " + std::to_string(capacity) + " is below the " + std::to_string(used) +
+                 " slots in use; keeping " + std::to_string(used));
+    capacity = used;
+  }
+  if (capacity == static_cast<int>(records.size())) return;
+  // The crowd is sized with the records: keep everyone where they are, with their velocity.
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const dtCrowdAgent* ag = CrowdAgent(static_cast<int>(i));
+    carryVel[i] = ag ? nav::V(ag->vel) : Vec3(0);
+    records[i].crowdIdx = -1;
+  }
+  records.resize(static_cast<std::size_t>(capacity));
+  carryVel.resize(static_cast<std::size_t>(capacity), Vec3(0));
+  if (mesh) {
+    dtFreeCrowd(crowd);
+    crowd = nullptr;
+    if (!SetUpCrowd()) {
+      Log::Error("Navigation: could not set up the crowd");
+      FreeDetour();
+      baked = false;
+      ++version;
+    }
+  }
+  AdmitWaiting();
 }
 
 void Navigation::Impl::RemoveFromCrowd(nav::AgentRecord& r) {
@@ -286,32 +333,28 @@ bool Navigation::Impl::FindPath(dtPolyRef startRef, Vec3 startPos, Vec3 to, NavA
 
 bool Navigation::Impl::Install(dtNavMesh* newMesh) {
   // Agents keep their place, velocity and destination across the swap.
-  struct Carry {
-    Vec3 vel{0};
-    bool had = false;
-  };
-  Carry carry[Navigation::kMaxAgents];
   for (std::size_t i = 0; i < records.size(); ++i) {
-    nav::AgentRecord& r = records[i];
-    if (!r.agent) continue;
-    if (const dtCrowdAgent* ag = CrowdAgent(static_cast<int>(i))) {
-      carry[i].vel = nav::V(ag->vel);
-      carry[i].had = true;
-    }
-    r.crowdIdx = -1;
+    const dtCrowdAgent* ag = CrowdAgent(static_cast<int>(i));
+    carryVel[i] = ag ? nav::V(ag->vel) : Vec3(0);
+    records[i].crowdIdx = -1;
   }
   FreeDetour();
   ++version;
+  baked = false;
   if (!newMesh) return false;
   mesh = newMesh;
   query = dtAllocNavMeshQuery();
-  crowd = dtAllocCrowd();
-  if (!query || dtStatusFailed(query->init(mesh, nav::kMaxQueryNodes)) || !crowd ||
-      !crowd->init(Navigation::kMaxAgents, nav::kCrowdMaxAgentRadius, mesh)) {
+  if (!query || dtStatusFailed(query->init(mesh, nav::kMaxQueryNodes)) || !SetUpCrowd()) {
     Log::Error("Navigation: could not set up queries on the new navmesh");
     FreeDetour();
     return false;
   }
+  return true;
+}
+
+bool Navigation::Impl::SetUpCrowd() {
+  crowd = dtAllocCrowd();
+  if (!crowd || !crowd->init(static_cast<int>(records.size()), nav::kCrowdMaxAgentRadius, mesh)) return false;
   dtObstacleAvoidanceParams oa = *crowd->getObstacleAvoidanceParams(0);
   oa.velBias = 0.4f;
   oa.adaptiveDivs = 7;
@@ -324,10 +367,47 @@ bool Navigation::Impl::Install(dtNavMesh* newMesh) {
     nav::AgentRecord& r = records[i];
     if (!r.agent) continue;
     if (!Place(r, r.agent->transform().position())) continue;
-    if (carry[i].had) dtVcopy(crowd->getEditableAgent(r.crowdIdx)->vel, nav::F(carry[i].vel));
+    dtVcopy(crowd->getEditableAgent(r.crowdIdx)->vel, nav::F(carryVel[i]));
     if (r.hasTarget && !PlanTo(r, r.destination)) r.hasTarget = false;
   }
   return true;
+}
+
+void Navigation::Impl::RepairAgents() {
+  dtQueryFilter filter;
+  for (nav::AgentRecord& r : records) {
+    if (!r.agent) continue;
+    if (r.crowdIdx < 0) {
+      // Off the navmesh: the new tiles may reach where it stands.
+      if (Place(r, r.agent->transform().position()) && r.hasTarget && !PlanTo(r, r.destination)) r.hasTarget = false;
+      continue;
+    }
+    dtCrowdAgent* ag = crowd->getEditableAgent(r.crowdIdx);
+    bool valid = mesh->isValidPolyRef(ag->corridor.getFirstPoly());
+    const dtPolyRef* path = ag->corridor.getPath();
+    for (int i = 0; valid && i < ag->corridor.getPathCount(); ++i) valid = mesh->isValidPolyRef(path[i]);
+    if (valid && ag->targetState == DT_CROWDAGENT_TARGET_VALID) valid = mesh->isValidPolyRef(ag->targetRef);
+    if (valid) continue;
+    // Its corridor crossed a rebuilt tile: stand on the new polygon here, keep the velocity, and
+    // plan the way to the same destination again.
+    SetFilter(filter, r.agent->areaMask);
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (dtStatusFailed(query->findNearestPoly(ag->npos, nav::kPlaceExtents, &filter, &ref, nearest)) || !ref) {
+      RemoveFromCrowd(r);  // buried under a block: back on once something moves it
+      continue;
+    }
+    ag->corridor.reset(ref, nearest);
+    ag->boundary.reset();
+    dtVcopy(ag->npos, nearest);
+    r.agent->transform().SetPosition(nav::V(nearest));
+    r.lastPos = r.agent->transform().position();
+    if (!r.hasTarget || !PlanTo(r, r.destination)) {
+      r.hasTarget = false;
+      r.distanceToEnd = nav::kInf;
+      crowd->resetMoveTarget(r.crowdIdx);
+    }
+  }
 }
 
 void Navigation::Impl::Update(float dt) {
@@ -391,16 +471,140 @@ Navigation::~Navigation() {
       r.agent->nav_ = nullptr;
       r.agent->slot_ = -1;
     }
+  for (NavMeshAgent* a : impl_->waiting) a->nav_ = nullptr;
 }
 
-void Navigation::OnPreUpdate(float dt) { impl_->Update(dt); }
+void Navigation::OnPostUpdate(float dt) { impl_->Update(dt); }
+
+void Navigation::SetAgentCapacity(int agents) { impl_->Resize(std::clamp(agents, 1, kMaxAgentCapacity)); }
+int Navigation::agentCapacity() const { return static_cast<int>(impl_->records.size()); }
+int Navigation::waitingAgents() const { return static_cast<int>(impl_->waiting.size()); }
+
+namespace {
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+std::vector<int> AllTiles(const nav::BakePlan& plan) {
+  std::vector<int> all(static_cast<std::size_t>(plan.grid.tileCount()));
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  return all;
+}
+}  // namespace
 
 bool Navigation::Build(const std::vector<Vec3>& verts, const std::vector<int>& indices,
-                       const NavMeshBuildSettings& settings) {
-  NavMeshBuildStats stats;
-  dtNavMesh* mesh = BuildTiledNavMesh(verts, indices, settings, stats);
-  impl_->stats = stats;
-  return impl_->Install(mesh) && mesh;
+                       const NavMeshBuildSettings& settings, bool useCache) {
+  const auto start = std::chrono::steady_clock::now();
+  Impl& im = *impl_;
+  im.stats = NavMeshBuildStats{};
+  nav::BakePlan plan;
+  const nav::PlanStatus planned = nav::PlanBake(verts, indices, settings, plan);
+  im.stats.triangles = plan.triangles;
+  dtNavMesh* mesh = nullptr;
+  std::vector<int> tilePolys;
+  const std::string cacheFile = useCache && planned == nav::PlanStatus::Ok ? nav::CacheFilePath(plan.key) : "";
+  if (!cacheFile.empty()) {
+    mesh = nav::LoadCachedNavMesh(cacheFile, plan, tilePolys);
+    im.stats.fromCache = mesh != nullptr;
+  }
+  if (!mesh && planned == nav::PlanStatus::Ok) {
+    std::vector<nav::BuiltTile> tiles = nav::BuildTiles(plan, verts, AllTiles(plan), settings.buildThreads);
+    im.stats.tilesBuilt = static_cast<int>(tiles.size());
+    mesh = nav::NewNavMesh(plan);
+    int polygons = 0;
+    for (const nav::BuiltTile& t : tiles) polygons += t.data ? t.polys : 0;
+    if (mesh && polygons > 0 && !cacheFile.empty()) nav::SaveCachedNavMesh(cacheFile, plan, tiles);
+    tilePolys.assign(static_cast<std::size_t>(plan.grid.tileCount()), 0);
+    if (mesh)
+      nav::AddTiles(*mesh, tiles, tilePolys);
+    else
+      nav::FreeTiles(tiles);
+  }
+  int polygons = 0, tiles = 0;
+  for (int p : tilePolys) {
+    polygons += p;
+    tiles += p > 0 ? 1 : 0;
+  }
+  if (mesh && polygons == 0) {
+    dtFreeNavMesh(mesh);
+    mesh = nullptr;
+  }
+  const bool ok = im.Install(mesh) && mesh;
+  if (ok) {
+    im.baked = true;
+    im.grid = plan.grid;
+    im.tileHashes = std::move(plan.tileHashes);
+    im.tilePolys = std::move(tilePolys);
+    im.stats.tiles = tiles;
+    im.stats.polygons = polygons;
+  }
+  im.stats.milliseconds = MillisecondsSince(start);
+  return ok;
+}
+
+bool Navigation::Update(const std::vector<Vec3>& verts, const std::vector<int>& indices,
+                        const NavMeshBuildSettings& settings) {
+  Impl& im = *impl_;
+  if (!im.mesh || !im.baked) return Build(verts, indices, settings);
+  const auto start = std::chrono::steady_clock::now();
+  nav::BakePlan plan;
+  if (nav::PlanBake(verts, indices, settings, plan) != nav::PlanStatus::Ok || !plan.grid.Same(im.grid)) {
+    // The grid moved with the bounds (or the settings changed): every tile differs.
+    return Build(verts, indices, settings);
+  }
+  std::vector<int> changed;
+  for (std::size_t i = 0; i < plan.tileHashes.size(); ++i)
+    if (plan.tileHashes[i] != im.tileHashes[i]) changed.push_back(static_cast<int>(i));
+  NavMeshBuildStats stats = im.stats;
+  stats.tilesBuilt = static_cast<int>(changed.size());
+  stats.fromCache = false;
+  stats.triangles = plan.triangles;
+  if (!changed.empty()) {
+    std::vector<nav::BuiltTile> built = nav::BuildTiles(plan, verts, changed, settings.buildThreads);
+    int remaining = 0;
+    for (std::size_t i = 0; i < im.tilePolys.size(); ++i) remaining += im.tilePolys[i];
+    for (const nav::BuiltTile& t : built) remaining -= im.tilePolys[static_cast<std::size_t>(t.index)];
+    for (const nav::BuiltTile& t : built) remaining += t.data ? t.polys : 0;
+    if (remaining == 0) {
+      // Nothing walkable is left: the same as a full bake of this geometry.
+      nav::FreeTiles(built);
+      im.Install(nullptr);
+      im.stats = stats;
+      im.stats.tiles = im.stats.polygons = 0;
+      im.stats.milliseconds = MillisecondsSince(start);
+      return false;
+    }
+    for (const nav::BuiltTile& t : built) {
+      const int tx = t.index % im.grid.tw, ty = t.index / im.grid.tw;
+      if (dtTileRef ref = im.mesh->getTileRefAt(tx, ty, 0)) im.mesh->removeTile(ref, nullptr, nullptr);
+    }
+    nav::AddTiles(*im.mesh, built, im.tilePolys);
+    im.tileHashes = std::move(plan.tileHashes);
+    ++im.version;
+    im.RepairAgents();
+  }
+  stats.tiles = stats.polygons = 0;
+  for (int p : im.tilePolys) {
+    stats.polygons += p;
+    stats.tiles += p > 0 ? 1 : 0;
+  }
+  stats.milliseconds = MillisecondsSince(start);
+  im.stats = stats;
+  return true;
+}
+
+std::vector<NavTileInfo> Navigation::TileInfos() const {
+  std::vector<NavTileInfo> out;
+  const dtNavMesh* mesh = impl_->mesh;
+  if (!mesh) return out;
+  for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+    const dtMeshTile* t = mesh->getTile(i);
+    if (!t || !t->header || t->header->polyCount == 0) continue;
+    out.push_back({t->header->x, t->header->y, t->header->polyCount, nav::TileContentHash(*t)});
+  }
+  std::sort(out.begin(), out.end(), [](const NavTileInfo& a, const NavTileInfo& b) {
+    return a.z != b.z ? a.z < b.z : a.x < b.x;
+  });
+  return out;
 }
 
 void Navigation::Clear() { impl_->Install(nullptr); }

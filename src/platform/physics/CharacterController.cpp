@@ -241,8 +241,11 @@ uint8_t CharacterController::Move(Vec3 delta) {
     hit.controller = this;
     if (!object()->activeInHierarchy()) break;
     const auto& comps = object()->components();
-    for (std::size_t k = 0; k < comps.size(); ++k)
-      if (comps[k]->isActiveAndEnabled()) comps[k]->OnControllerColliderHit(hit);
+    for (std::size_t k = 0; k < comps.size(); ++k) {
+      if (!comps[k]->isActiveAndEnabled()) continue;
+      RunningComponentScope running(comps[k].get());
+      comps[k]->OnControllerColliderHit(hit);
+    }
   }
   return flags_;
 }

@@ -33,7 +33,9 @@ void ForEachReceiver(Collider* c, Rigidbody* body, F&& f) {
     const auto& comps = o->components();
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component* comp = comps[i].get();
-      if (comp->isActiveAndEnabled()) f(comp);
+      if (!comp->isActiveAndEnabled()) continue;
+      RunningComponentScope running(comp);
+      f(comp);
     }
   };
   SceneObject* own = c->object();

@@ -1,9 +1,11 @@
 #pragma once
-// How a surface looks: flat-shaded lit colour, optional emission and transparency, and an
-// optional code-drawn texture whose offset can scroll (the boss's beam).
+// How a surface looks: flat-shaded lit colour, optional emission and transparency, an optional
+// code-drawn texture whose offset can scroll (the boss's beam), and a tiling surface texture
+// (sand, concrete, brick...) with relief.
 #include <memory>
 
 #include "platform/core/Math.h"
+#include "platform/render/Surfaces.h"
 #include "platform/render/Texture.h"
 
 namespace gh {
@@ -26,6 +28,12 @@ class Material {
   std::shared_ptr<const Texture> mainTexture;  // nullptr: plain colour
   Vec2 textureScale{1, 1};
   Vec2 textureOffset{0, 0};  // moved each frame by code to scroll the texture
+
+  // The tiling surface. Auto picks it from the object's tag and keeps `color` as its average;
+  // a named surface shows its own colours multiplied by `color` (white: as drawn).
+  Surface surface = Surface::Auto;
+  SurfaceMapping surfaceMapping = SurfaceMapping::World;
+  float surfaceTile = 2.0f;  // metres a tile (World) or tiles per uv unit (Uv) [Limit: > 0]
 };
 
 }  // namespace gh

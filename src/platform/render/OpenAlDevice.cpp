@@ -2,11 +2,20 @@
 
 #include <al.h>
 #include <alc.h>
+#include <alext.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Log.h"
 
 namespace gh {
 namespace {
@@ -17,7 +26,12 @@ ALfloat Flip(float z) { return -z; }
 class OpenAlDevice final : public AudioDevice {
  public:
   OpenAlDevice(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {
-    alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+    // The service works out the distance falloff itself (so headless runs report the same gains);
+    // OpenAL only places the sound around the listener.
+    alDistanceModel(AL_NONE);
+    radius_ = alIsExtensionPresent("AL_EXT_SOURCE_RADIUS") == AL_TRUE;
+    sources_.reserve(Audio::kRealVoices);
+    paused_.reserve(Audio::kRealVoices);
   }
   ~OpenAlDevice() override {
     for (ALuint s : sources_)
@@ -71,32 +85,53 @@ class OpenAlDevice final : public AudioDevice {
   void SetLoop(int voice, bool loop) override {
     if (ALuint* s = At(voice)) alSourcei(*s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   }
-  void SetSpatial(int voice, Vec3 p, float spatialBlend, float minDistance, float maxDistance) override {
+  void SetSpatial(int voice, Vec3 p, float spatialBlend) override {
     ALuint* s = At(voice);
     if (!s) return;
     if (spatialBlend <= 0) {
       alSourcei(*s, AL_SOURCE_RELATIVE, AL_TRUE);
       alSource3f(*s, AL_POSITION, 0, 0, 0);
-      alSourcef(*s, AL_ROLLOFF_FACTOR, 0);
       return;
     }
     alSourcei(*s, AL_SOURCE_RELATIVE, AL_FALSE);
     alSource3f(*s, AL_POSITION, p.x, p.y, Flip(p.z));
-    alSourcef(*s, AL_REFERENCE_DISTANCE, minDistance > 0 ? minDistance : 1);
-    alSourcef(*s, AL_MAX_DISTANCE, maxDistance > minDistance ? maxDistance : minDistance + 1);
-    // A partial blend fades less with distance.
-    alSourcef(*s, AL_ROLLOFF_FACTOR, spatialBlend < 1 ? spatialBlend : 1);
+    // A partial blend spreads the sound around the listener: a source as wide as it is far away
+    // is heard from everywhere.
+    if (radius_) alSourcef(*s, AL_SOURCE_RADIUS, spatialBlend < 1 ? V3::Distance(p, listener_) * (1 - spatialBlend) : 0.0f);
   }
-  void Play(int voice) override {
+  void Play(int voice, float seconds) override {
     if (ALuint* s = At(voice)) {
       alSourceStop(*s);
+      alSourcef(*s, AL_SEC_OFFSET, seconds > 0 ? seconds : 0.0f);
       alSourcePlay(*s);
     }
   }
   void Stop(int voice) override {
     if (ALuint* s = At(voice)) alSourceStop(*s);
   }
+  void SetPaused(bool on) override {
+    if (on) {
+      paused_.clear();
+      for (ALuint s : sources_) {
+        ALint state = 0;
+        if (s) alGetSourcei(s, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) {
+          alSourcePause(s);
+          paused_.push_back(s);
+        }
+      }
+      return;
+    }
+    // Only what this pause held and nothing has stopped since.
+    for (ALuint s : paused_) {
+      ALint state = 0;
+      alGetSourcei(s, AL_SOURCE_STATE, &state);
+      if (state == AL_PAUSED) alSourcePlay(s);
+    }
+    paused_.clear();
+  }
   void SetListener(Vec3 p, Quat r) override {
+    listener_ = p;
     alListener3f(AL_POSITION, p.x, p.y, Flip(p.z));
     const Vec3 f = r * kForward, u = r * kUp;
     const ALfloat orientation[6] = {f.x, f.y, Flip(f.z), u.x, u.y, Flip(u.z)};
@@ -111,18 +146,64 @@ class OpenAlDevice final : public AudioDevice {
   ALCdevice* device_;
   ALCcontext* context_;
   std::vector<ALuint> sources_;
+  std::vector<ALuint> paused_;
   std::unordered_map<const AudioClip*, ALuint> buffers_;
+  Vec3 listener_{0};
+  bool radius_ = false;
+};
+
+// Asked before we set it ourselves.
+bool OpenAlLogWanted() {
+  static const bool wanted = std::getenv("ALSOFT_LOGLEVEL") != nullptr;
+  return wanted;
+}
+
+// Keeps stderr for our own lines while the sound library looks for a device: OpenAL Soft and the
+// ALSA library both print their failures there. Someone who asked OpenAL for its log keeps it.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    if (OpenAlLogWanted()) return;
+    setenv("ALSOFT_LOGLEVEL", "0", 1);  // read once, when OpenAL starts up
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) {
+      if (saved_ >= 0) close(saved_);
+      saved_ = -1;
+    }
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
 };
 
 }  // namespace
 
 std::unique_ptr<AudioDevice> CreateOpenAlDevice(std::string* error) {
+  QuietStderr quiet;
   ALCdevice* device = alcOpenDevice(nullptr);
-  if (!device) {
+  // OpenAL Soft's own null output opens as a device named "No Output": no sound either.
+  const ALCchar* name = device ? alcGetString(device, ALC_ALL_DEVICES_SPECIFIER) : nullptr;
+  if (!device || (name && std::strcmp(name, "No Output") == 0)) {
+    if (device) alcCloseDevice(device);
     if (error) *error = "no sound output device";
     return nullptr;
   }
-  ALCcontext* context = alcCreateContext(device, nullptr);
+  // A hard limiter on the mix, where the library has one: peaks the ducking misses are squashed
+  // instead of clipped.
+  const ALCint limiter[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+  const bool hasLimiter = alcIsExtensionPresent(device, "ALC_SOFT_output_limiter") == ALC_TRUE;
+  ALCcontext* context = alcCreateContext(device, hasLimiter ? limiter : nullptr);
   if (!context || !alcMakeContextCurrent(context)) {
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);
@@ -130,6 +211,18 @@ std::unique_ptr<AudioDevice> CreateOpenAlDevice(std::string* error) {
     return nullptr;
   }
   return std::make_unique<OpenAlDevice>(device, context);
+}
+
+bool InstallOpenAlDevice() {
+  std::string why;
+  if (auto device = CreateOpenAlDevice(&why)) {
+    Audio::Get().SetDevice(std::move(device));
+    return true;
+  }
+  // Said on stderr even without --verbose: a game that is silent for no stated reason is a puzzle.
+  std::fprintf(stderr, "gatehold: no sound device; playing silently\n");
+  Log::Info("sound: " + why);
+  return false;
 }
 
 }  // namespace gh

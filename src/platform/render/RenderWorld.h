@@ -6,6 +6,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Decals.h"
 
 namespace gh {
 
@@ -41,8 +42,11 @@ class RenderList {
   std::vector<T*> items_;
 };
 
-// Sky, ambient light and distance fog of a scene. A new scene starts with these defaults.
+// Sky, ambient light and distance fog of a scene. A new scene starts with these defaults. While
+// `useLook` is on (the default) the colours come from the window's RenderLook and only the fog's
+// switch and distances from here.
 struct RenderEnvironment {
+  bool useLook = true;
   Color skyColor{0.42f, 0.63f, 0.88f, 1};      // zenith
   Color horizonColor{0.78f, 0.85f, 0.90f, 1};  // horizon; the fog fades toward it
   Color groundColor{0.45f, 0.43f, 0.40f, 1};   // below the horizon, and the ambient from below
@@ -59,6 +63,8 @@ class RenderWorld : public SceneService {
   static RenderWorld& Of(Scene& scene) { return scene.Service<RenderWorld>(); }
 
   RenderEnvironment environment;
+  // Blood and bullet holes, a fixed pool made with the scene.
+  DecalPool decals;
 
   RenderList<MeshRenderer> meshes;
   RenderList<Camera> cameras;

@@ -1,7 +1,11 @@
-// The forward renderer: one shadow map from the sun, flat-shaded lit meshes with ambient light
-// from sky and ground and distance fog, a sky gradient, then lines, trails and particles as
-// camera-facing quads. Every GPU object is made once and reused; per-frame arrays keep their
-// capacity, so a steady frame allocates nothing.
+// The forward renderer. One shadow map from the sun (filtered for soft edges); lit meshes drawn
+// instanced, one draw for every run of the same mesh and material, flat-shaded with hemisphere
+// ambient, tiling surface textures with relief and a close-up detail layer, a contact term where
+// walls meet the ground, and distance fog that glows toward the sun; decals multiplied onto what
+// lies under them; a sky of gradient, sun disc and drifting clouds; then lines, trails and
+// particles as camera-facing quads. Every shader ends in the same filmic tone curve and colour
+// grade of the RenderLook, so there is no extra full-screen pass. Every GPU object is made once
+// and reused; per-frame arrays keep their capacity, so a steady frame allocates nothing.
 #include "platform/render/Renderer.h"
 
 #include <epoxy/gl.h>
@@ -20,8 +24,10 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderLook.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Screen.h"
+#include "platform/render/Surfaces.h"
 #include "platform/render/TrailRenderer.h"
 
 namespace gh {
@@ -31,51 +37,109 @@ Renderer* g_instance = nullptr;
 
 constexpr int kShadowSize = 2048;
 
+// Shared by every colour shader: exposure, a filmic curve applied in linear light, split toning,
+// saturation, contrast and a vignette.
+const char* kGradeGLSL = R"(
+uniform float uExposure;
+uniform int uToneMap;
+uniform vec3 uShadowsTint;
+uniform vec3 uHighlightsTint;
+uniform float uSaturation;
+uniform float uContrast;
+uniform float uVignette;
+uniform vec4 uScreenRect;  // x, y, w, h of the whole picture in pixels
+vec3 Grade(vec3 c) {
+  c = max(c, vec3(0.0));
+  if (uToneMap == 1) {
+    // Gamma 2 stands in for 2.2: a square and a root are far cheaper on a software rasteriser.
+    vec3 x = c * c * uExposure;
+    x = (x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14);
+    c = sqrt(clamp(x, 0.0, 1.0));
+  } else {
+    c *= uExposure;
+  }
+  float l = dot(c, vec3(0.299, 0.587, 0.114));
+  c *= mix(uShadowsTint, uHighlightsTint, smoothstep(0.05, 0.75, l));
+  l = dot(c, vec3(0.299, 0.587, 0.114));
+  c = mix(vec3(l), c, uSaturation);
+  c = (c - 0.45) * uContrast + 0.45;
+  vec2 q = (gl_FragCoord.xy - uScreenRect.xy) / uScreenRect.zw - 0.5;
+  c *= 1.0 - uVignette * smoothstep(0.15, 1.0, dot(q, q) * 2.0);
+  return clamp(c, 0.0, 1.0);
+}
+)";
+
+// Fog colour along a view direction: brighter toward the sun. The sky below the horizon uses it
+// too, so distant ground melts into the sky.
+const char* kFogGLSL = R"(
+uniform vec3 uFogColor;
+uniform vec3 uSunDir;    // toward the sun
+uniform vec3 uSunColor;
+uniform float uSunGlow;
+vec3 FogTint(vec3 dir) {
+  float s = max(dot(dir, uSunDir), 0.0);
+  s *= s;
+  s *= s;
+  return uFogColor + uSunColor * (s * s * 0.3 * uSunGlow);
+}
+)";
+
 const char* kLitVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
+layout(location = 3) in mat4 iModel;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-uniform mat3 uNormalMat;
 uniform vec4 uUvST;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out vec2 vMeshUv;
 out vec4 vLight;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec4 w = iModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = uNormalMat * aNormal;
+  // Only used to tell the face's outside; the model matrix keeps that side for positive scales.
+  vNormal = mat3(iModel) * aNormal;
   vUv = aUv * uUvST.xy + uUvST.zw;
+  vMeshUv = aUv;
   vLight = uLightViewProj * w;
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* kLitFS = R"(#version 330 core
+const char* kLitFS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in vec2 vMeshUv;
 in vec4 vLight;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
+uniform sampler2D uSurface;
 uniform int uShadowMode;  // 0 none, 1 hard, 2 soft
 uniform float uShadowStrength;
 uniform float uShadowBias;
 uniform float uShadowTexel;
+uniform float uShadowSoft;
 uniform vec3 uLightDir;   // the way light travels
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uCamPos;
 uniform int uFogOn;
-uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+uniform int uSurfaceMode;  // 0 none, 1 world, 2 uv
+uniform float uSurfaceScale;
+uniform vec3 uSurfaceGain;
+uniform float uBump;
+uniform float uDetail;
+uniform float uContact;
+uniform float uGroundY;
 out vec4 fragColor;
 
 float Shadow(float ndl) {
@@ -84,39 +148,65 @@ float Shadow(float ndl) {
   float bias = uShadowBias * (1.0 + 3.0 * (1.0 - ndl));
   float z = p.z - bias;
   if (uShadowMode == 1) return texture(uShadow, vec3(p.xy, z));
-  float t = uShadowTexel;
-  float s = texture(uShadow, vec3(p.xy + vec2(-0.5, -0.5) * t, z));
-  s += texture(uShadow, vec3(p.xy + vec2(0.5, -0.5) * t, z));
-  s += texture(uShadow, vec3(p.xy + vec2(-0.5, 0.5) * t, z));
-  s += texture(uShadow, vec3(p.xy + vec2(0.5, 0.5) * t, z));
+  // Four bilinear comparisons on a rotated square: a 16-texel footprint for four taps.
+  float t = uShadowTexel * uShadowSoft;
+  float s = texture(uShadow, vec3(p.xy + vec2(-0.4, -1.0) * t, z));
+  s += texture(uShadow, vec3(p.xy + vec2(1.0, -0.4) * t, z));
+  s += texture(uShadow, vec3(p.xy + vec2(0.4, 1.0) * t, z));
+  s += texture(uShadow, vec3(p.xy + vec2(-1.0, 0.4) * t, z));
   return s * 0.25;
 }
 
 void main() {
   // Flat shading: the face normal from the screen-space slope, turned to agree with the mesh.
-  vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+  vec3 dpdx = dFdx(vWorld), dpdy = dFdy(vWorld);
+  vec3 n = normalize(cross(dpdx, dpdy));
   if (dot(n, vNormal) < 0.0) n = -n;
   vec4 base = uColor * texture(uTex, vUv);
+  if (uSurfaceMode > 0) {
+    vec2 suv;
+    if (uSurfaceMode == 1) {
+      vec3 a = abs(n);
+      suv = (a.y >= max(a.x, a.z) ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy)) * uSurfaceScale;
+    } else {
+      suv = vMeshUv * uSurfaceScale;
+    }
+    vec4 s = texture(uSurface, suv);
+    vec4 d = texture(uSurface, suv * 4.37 + vec2(0.31, 0.73));
+    base.rgb *= s.rgb * uSurfaceGain * mix(1.0, 0.7 + 0.6 * d.a, uDetail);
+    // Relief from the height's screen-space slope, with no tangents needed.
+    float h = s.a + 0.3 * uDetail * d.a;
+    vec3 r1 = cross(dpdy, n), r2 = cross(n, dpdx);
+    float det = dot(dpdx, r1);
+    vec3 g = sign(det) * (dFdx(h) * r1 + dFdy(h) * r2);
+    n = normalize(abs(det) * n - uBump * g);
+  }
   vec3 col = base.rgb;
   if (uUnlit == 0) {
     float ndl = max(dot(n, -uLightDir), 0.0);
     float sh = (uShadowMode > 0 && ndl > 0.0) ? Shadow(ndl) : 1.0;
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    col = base.rgb * (ambient + uLightColor * ndl * mix(1.0, sh, uShadowStrength));
+    // Walls and props darken toward the ground they stand on; floors do not.
+    float contact = mix(1.0 - uContact, 1.0, smoothstep(0.0, 0.9, vWorld.y - uGroundY));
+    contact = mix(contact, 1.0, smoothstep(0.5, 0.9, n.y));
+    col = base.rgb * (ambient * contact + uLightColor * ndl * mix(1.0, sh, uShadowStrength) * mix(1.0, contact, 0.4));
   }
   col += uEmission;
   if (uFogOn == 1) {
-    float f = clamp((length(vWorld - uCamPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    col = mix(col, uFogColor, f);
+    vec3 v = vWorld - uCamPos;
+    float dist = length(v);
+    float f = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    col = mix(col, FogTint(v / max(dist, 0.0001)), f * (2.0 - f));
   }
-  fragColor = vec4(col, base.a);
+  fragColor = vec4(Grade(col), base.a);
 }
 )";
 
 const char* kDepthVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
-uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+layout(location = 3) in mat4 iModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (iModel * vec4(aPos, 1.0)); }
 )";
 
 const char* kDepthFS = R"(#version 330 core
@@ -124,32 +214,51 @@ void main() {}
 )";
 
 const char* kSkyVS = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vDir;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
+  // The view ray through this corner, interpolated and normalised per pixel.
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  vDir = b.xyz / b.w - a.xyz / a.w;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* kSkyFS = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uSky;
+const char* kSkyFS = R"(
+in vec3 vDir;
+uniform vec3 uZenith;
 uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform vec3 uSunDir;  // toward the sun
-uniform vec3 uSunColor;
+uniform float uSunCos;  // cosine of the disc's radius; above 1: no disc
+uniform sampler2D uNoise;
+uniform float uCloudCover;
+uniform float uCloudScale;
+uniform vec2 uCloudOffset;
+uniform vec3 uCloudLit;
+uniform vec3 uCloudShade;
 out vec4 fragColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-  // Below the horizon the sky is the fog that hides where the ground ends.
-  vec3 c = d.y >= 0.0 ? mix(uHorizon, uSky, pow(d.y, 0.6)) : uHorizon;
-  float sun = max(dot(d, uSunDir), 0.0);
-  c += uSunColor * (pow(sun, 600.0) * 1.2 + pow(sun, 12.0) * 0.18);
-  fragColor = vec4(c, 1.0);
+  vec3 d = normalize(vDir);
+  vec3 fog = FogTint(d);
+  vec3 c = fog;
+  if (d.y > 0.0) {
+    float sd = dot(d, uSunDir);
+    float s = max(sd, 0.0);
+    float s2 = s * s, s4 = s2 * s2, s16 = s4 * s4 * s4 * s4;
+    c = mix(uHorizon, uZenith, smoothstep(0.0, 1.0, sqrt(d.y)));
+    c += uSunColor * uSunGlow * (s4 * s * 0.22 + s16 * s16 * s16 * 0.5);
+    // Clouds on a plane overhead, thinning toward the horizon, lit from the sun's side.
+    vec2 p = d.xz / (d.y + 0.15) * uCloudScale + uCloudOffset;
+    float n = texture(uNoise, p).r;
+    float cover = smoothstep(1.0 - uCloudCover, 1.0 - uCloudCover + 0.28, n) * smoothstep(0.0, 0.3, d.y);
+    vec3 cloud = mix(uCloudShade, uCloudLit, clamp(s2 * s * 0.7 + (n - 0.45) * 1.2, 0.0, 1.0));
+    c = mix(c, cloud, cover * 0.92);
+    float disc = uSunCos <= 1.0 ? smoothstep(uSunCos - 0.00008, uSunCos + 0.00002, sd) : 0.0;
+    c += uSunColor * disc * (1.0 - cover) * 3.0;
+    c = mix(fog, c, smoothstep(0.0, 0.1, d.y));
+  }
+  fragColor = vec4(Grade(c), 1.0);
 }
 )";
 
@@ -170,29 +279,41 @@ void main() {
 }
 )";
 
-const char* kFxFS = R"(#version 330 core
+const char* kFxFS = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
 uniform sampler2D uTex;
 uniform vec4 uTint;
 uniform vec3 uEmission;
-uniform int uAdditive;
+uniform int uBlend;  // 0 alpha, 1 additive, 2 multiply (decals)
 uniform vec3 uCamPos;
 uniform int uFogOn;
-uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 out vec4 fragColor;
 void main() {
   vec4 c = vColor * uTint * texture(uTex, vUv);
-  c.rgb += uEmission * c.a;
+  float f = 0.0;
   if (uFogOn == 1) {
-    float f = clamp((length(vWorld - uCamPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    if (uAdditive == 1) c.rgb *= 1.0 - f; else c.rgb = mix(c.rgb, uFogColor, f);
+    vec3 v = vWorld - uCamPos;
+    float dist = length(v);
+    f = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    f = f * (2.0 - f);
+    if (uBlend == 0) c.rgb = mix(c.rgb, FogTint(v / max(dist, 0.0001)), f);
   }
-  fragColor = c;
+  if (uBlend == 2) {
+    // The surface under the decal is already graded: multiply it, fading out into the fog.
+    fragColor = vec4(mix(vec3(1.0), c.rgb, c.a * (1.0 - f)), 1.0);
+    return;
+  }
+  c.rgb += uEmission * c.a;
+  if (uBlend == 1) c.rgb *= 1.0 - f;
+  fragColor = vec4(Grade(c.rgb), c.a);
 }
 )";
+
+// A colour shader: the version line, the shared grade and fog code, then its own body.
+std::string ColourShader(const char* body) { return std::string("#version 330 core\n") + kGradeGLSL + kFogGLSL + body; }
 
 GLuint Compile(GLenum type, const char* src, std::string* error) {
   GLuint s = glCreateShader(type);
@@ -236,6 +357,7 @@ GLuint Link(const char* vs, const char* fs, std::string* error) {
   return p;
 }
 
+
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   uint32_t version = 0;
@@ -258,19 +380,30 @@ struct FxVertex {
   Color c;
 };
 
+enum class FxBlend { Alpha, Additive, Multiply };
+
 // One batch of effect vertices drawn with one material.
 struct FxBatch {
   int first = 0, count = 0;
   const Material* material = nullptr;
   const Texture* texture = nullptr;
-  bool additive = false;
+  FxBlend blend = FxBlend::Alpha;
   Vec4 uvST{1, 1, 0, 0};
 };
 
 struct DrawItem {
   const MeshRenderer* renderer;
+  const Material* material;  // of slot 0
   Mat4 model;
   float distance;
+  uint64_t key;  // items of one run sort together
+  Surface surface;
+  bool mirrored;
+};
+
+struct ShadowItem {
+  const Mesh* mesh;
+  Mat4 model;
 };
 
 struct Frustum {
@@ -297,6 +430,101 @@ struct Frustum {
 
 bool Visible(const SceneObject* o, LayerMask mask) { return (mask & Layers::Bit(o->layer)) != 0; }
 
+// Highest world height of a mesh's bounds under a transform.
+float TopOf(const Mat4& model, const MeshBounds& b) {
+  const Vec3 c = Vec3(model * Vec4(b.center(), 1));
+  const Vec3 e = b.extents();
+  return c.y + std::fabs(model[0][1]) * e.x + std::fabs(model[1][1]) * e.y + std::fabs(model[2][1]) * e.z;
+}
+
+// Auto surfaces come from the object's tag or its parent's (a mesh is often the child of the
+// object that carries the collider and the tag).
+Surface ResolveSurface(const Material& m, const SceneObject* o) {
+  if (m.surface != Surface::Auto) return m.surface;
+  if (m.unlit || m.transparent || m.emission) return Surface::None;
+  for (int depth = 0; o && depth < 2; ++depth, o = o->parent()) {
+    const Surface s = Surfaces::FromName(o->tag);
+    if (s != Surface::None) return s;
+  }
+  return Surface::None;
+}
+
+// Materials that draw alike share a run, even when each object made its own copy.
+bool SameLook(const Material& a, const Material& b) {
+  return a.color == b.color && a.emission == b.emission && (!a.emission || a.emissionColor == b.emissionColor) &&
+         a.unlit == b.unlit && a.transparent == b.transparent && a.mainTexture == b.mainTexture &&
+         a.textureScale == b.textureScale && a.textureOffset == b.textureOffset &&
+         a.surfaceMapping == b.surfaceMapping && a.surfaceTile == b.surfaceTile;
+}
+
+uint32_t Mix32(uint32_t h, uint32_t v) {
+  h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
+  return h;
+}
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+uint32_t LookHash(const Material& m, Surface surface, bool mirrored, bool receive) {
+  uint32_t h = 0;
+  for (int i = 0; i < 4; ++i) h = Mix32(h, Bits(m.color[i]));
+  if (m.emission)
+    for (int i = 0; i < 3; ++i) h = Mix32(h, Bits(m.emissionColor[i]));
+  h = Mix32(h, static_cast<uint32_t>(m.emission) | static_cast<uint32_t>(m.unlit) << 1 | static_cast<uint32_t>(mirrored) << 2 |
+                   static_cast<uint32_t>(receive) << 3 | static_cast<uint32_t>(surface) << 4 |
+                   static_cast<uint32_t>(m.surfaceMapping) << 9);
+  h = Mix32(h, m.mainTexture ? m.mainTexture->id() : 0u);
+  h = Mix32(h, Bits(m.surfaceTile));
+  h = Mix32(h, Bits(m.textureOffset.x) ^ Bits(m.textureScale.y));
+  return h;
+}
+
+// The colours and light of one frame, from the look or from the scene's own environment.
+struct FrameLook {
+  const RenderLook* look = nullptr;
+  Vec3 zenith{0}, horizon{0}, fog{0}, ambientSky{0}, ambientGround{0};
+  Vec3 sunDir{0, 1, 0};  // toward the sun
+  Vec3 sunColor{0};
+};
+
+// Uniforms that every colour program has: the grade and the fog tint.
+struct CommonLocs {
+  GLint exposure, toneMap, shadowsTint, highlightsTint, saturation, contrast, vignette, screenRect, fogColor, sunDir,
+      sunColor, sunGlow;
+  void Find(GLuint p) {
+    auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+    exposure = u("uExposure");
+    toneMap = u("uToneMap");
+    shadowsTint = u("uShadowsTint");
+    highlightsTint = u("uHighlightsTint");
+    saturation = u("uSaturation");
+    contrast = u("uContrast");
+    vignette = u("uVignette");
+    screenRect = u("uScreenRect");
+    fogColor = u("uFogColor");
+    sunDir = u("uSunDir");
+    sunColor = u("uSunColor");
+    sunGlow = u("uSunGlow");
+  }
+  void Set(const FrameLook& f, int screenW, int screenH) const {
+    const RenderLook& l = *f.look;
+    glUniform1f(exposure, std::max(l.exposure, 0.01f));
+    glUniform1i(toneMap, l.toneMap ? 1 : 0);
+    glUniform3fv(shadowsTint, 1, &l.shadowsTint[0]);
+    glUniform3fv(highlightsTint, 1, &l.highlightsTint[0]);
+    glUniform1f(saturation, Mathf::Clamp(l.saturation, 0.0f, 2.0f));
+    glUniform1f(contrast, Mathf::Clamp(l.contrast, 0.5f, 2.0f));
+    glUniform1f(vignette, Mathf::Clamp01(l.vignette));
+    glUniform4f(screenRect, 0, 0, static_cast<float>(screenW), static_cast<float>(screenH));
+    glUniform3fv(fogColor, 1, &f.fog[0]);
+    glUniform3fv(sunDir, 1, &f.sunDir[0]);
+    glUniform3fv(sunColor, 1, &f.sunColor[0]);
+    glUniform1f(sunGlow, std::max(l.sunGlow, 0.0f));
+  }
+};
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -304,9 +532,13 @@ struct Renderer::Impl {
   GLuint emptyVao = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  GLuint resolveFbo = 0, resolveColor = 0;  // single-sample copy of a multisampled scene target
   int sceneW = 0, sceneH = 0;
+  int samples = 0;  // of the window's framebuffer; 0 or 1: no multisampling
   GLuint fxVao = 0, fxVbo = 0;
   std::size_t fxCapacity = 0;
+  GLuint instanceVbo = 0;
+  std::size_t instanceCapacity = 0;
   GLuint whiteTex = 0;
 
   std::unordered_map<uint32_t, GpuMesh> meshes;
@@ -315,61 +547,84 @@ struct Renderer::Impl {
   std::vector<MeshVertex> upload;
   std::vector<Camera*> cameras;
   std::vector<DrawItem> opaque, transparent;
+  std::vector<ShadowItem> casters;
+  std::vector<Mat4> instances;
   std::vector<FxVertex> fxVerts;
   std::vector<FxBatch> fxBatches;
+  int decalBatches = 0;  // the first fxBatches, drawn right after the opaque surfaces
 
   Mat4 lightViewProj{1};
   bool shadowsOn = false;
   const Light* sun = nullptr;
   float shadowTexel = 1.0f / kShadowSize;
+  FrameLook frame;
+  int screenW = 1, screenH = 1;
 
   // Uniform locations of the lit program.
   struct {
-    GLint model, viewProj, lightViewProj, normalMat, uvST, color, emission, unlit, tex, shadow, shadowMode,
-        shadowStrength, shadowBias, shadowTexel, lightDir, lightColor, ambientSky, ambientGround, camPos, fogOn,
-        fogColor, fogRange;
+    GLint viewProj, lightViewProj, uvST, color, emission, unlit, tex, shadow, surface, shadowMode, shadowStrength,
+        shadowBias, shadowTexel, shadowSoft, lightDir, lightColor, ambientSky, ambientGround, camPos, fogOn, fogRange,
+        surfaceMode, surfaceScale, surfaceGain, bump, detail, contact, groundY;
   } L{};
   struct {
-    GLint viewProj, uvST, tex, tint, emission, additive, camPos, fogOn, fogColor, fogRange;
+    GLint viewProj, uvST, tex, tint, emission, blend, camPos, fogOn, fogRange;
   } F{};
-  GLint depthMvp = -1;
+  GLint depthLightViewProj = -1;
   struct {
-    GLint invViewProj, sky, horizon, ground, sunDir, sunColor;
+    GLint invViewProj, zenith, horizon, sunCos, noise, cloudCover, cloudScale, cloudOffset, cloudLit, cloudShade;
   } S{};
+  CommonLocs litCommon{}, skyCommon{}, fxCommon{};
 
   bool Init(std::string* error);
   void Shutdown();
   GpuMesh* MeshFor(const Mesh& m);
   GLuint TextureFor(const Texture* t);
   void EnsureSceneTarget(int w, int h);
+  void FindSun(RenderWorld& w);
+  void ResolveLook(const RenderEnvironment& env);
+  void UploadInstances();
+  void PointInstances(std::size_t first);
   void ShadowPass(RenderWorld& w, const Camera* focus);
   void DrawCamera(RenderWorld& w, Camera& cam, int vx, int vy, int vw, int vh, RenderStats& stats);
-  void DrawMeshItem(const DrawItem& item, RenderStats& stats);
-  void BuildEffects(RenderWorld& w, const Camera& cam, RenderStats& stats);
-  void DrawEffects(const Mat4& viewProj, RenderStats& stats);
+  void DrawRun(const DrawItem* items, int count, std::size_t firstInstance, RenderStats& stats);
+  void DrawItems(const std::vector<DrawItem>& items, std::size_t firstInstance, bool group, RenderStats& stats);
+  void BuildEffects(RenderWorld& w, const Camera& cam, const Frustum& fr, RenderStats& stats);
+  void DrawEffects(const Mat4& viewProj, int from, int to, RenderStats& stats);
 };
 
 bool Renderer::Impl::Init(std::string* error) {
-  lit = Link(kLitVS, kLitFS, error);
+  const std::string litFS = ColourShader(kLitFS), skyFS = ColourShader(kSkyFS), fxFS = ColourShader(kFxFS);
+  lit = Link(kLitVS, litFS.c_str(), error);
   depth = lit ? Link(kDepthVS, kDepthFS, error) : 0;
-  sky = depth ? Link(kSkyVS, kSkyFS, error) : 0;
-  fx = sky ? Link(kFxVS, kFxFS, error) : 0;
+  sky = depth ? Link(kSkyVS, skyFS.c_str(), error) : 0;
+  fx = sky ? Link(kFxVS, fxFS.c_str(), error) : 0;
   if (!fx) return false;
 
   auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  L = {u(lit, "uModel"),         u(lit, "uViewProj"),      u(lit, "uLightViewProj"), u(lit, "uNormalMat"),
-       u(lit, "uUvST"),          u(lit, "uColor"),         u(lit, "uEmission"),      u(lit, "uUnlit"),
-       u(lit, "uTex"),           u(lit, "uShadow"),        u(lit, "uShadowMode"),    u(lit, "uShadowStrength"),
-       u(lit, "uShadowBias"),    u(lit, "uShadowTexel"),   u(lit, "uLightDir"),      u(lit, "uLightColor"),
+  L = {u(lit, "uViewProj"),      u(lit, "uLightViewProj"), u(lit, "uUvST"),          u(lit, "uColor"),
+       u(lit, "uEmission"),      u(lit, "uUnlit"),         u(lit, "uTex"),           u(lit, "uShadow"),
+       u(lit, "uSurface"),       u(lit, "uShadowMode"),    u(lit, "uShadowStrength"), u(lit, "uShadowBias"),
+       u(lit, "uShadowTexel"),   u(lit, "uShadowSoft"),    u(lit, "uLightDir"),      u(lit, "uLightColor"),
        u(lit, "uAmbientSky"),    u(lit, "uAmbientGround"), u(lit, "uCamPos"),        u(lit, "uFogOn"),
-       u(lit, "uFogColor"),      u(lit, "uFogRange")};
-  F = {u(fx, "uViewProj"), u(fx, "uUvST"),   u(fx, "uTex"),      u(fx, "uTint"),     u(fx, "uEmission"),
-       u(fx, "uAdditive"), u(fx, "uCamPos"), u(fx, "uFogOn"),    u(fx, "uFogColor"), u(fx, "uFogRange")};
-  depthMvp = u(depth, "uMvp");
-  S = {u(sky, "uInvViewProj"), u(sky, "uSky"), u(sky, "uHorizon"), u(sky, "uGround"), u(sky, "uSunDir"),
-       u(sky, "uSunColor")};
+       u(lit, "uFogRange"),      u(lit, "uSurfaceMode"),   u(lit, "uSurfaceScale"),  u(lit, "uSurfaceGain"),
+       u(lit, "uBump"),          u(lit, "uDetail"),        u(lit, "uContact"),       u(lit, "uGroundY")};
+  F = {u(fx, "uViewProj"), u(fx, "uUvST"),   u(fx, "uTex"),   u(fx, "uTint"),    u(fx, "uEmission"),
+       u(fx, "uBlend"),    u(fx, "uCamPos"), u(fx, "uFogOn"), u(fx, "uFogRange")};
+  depthLightViewProj = u(depth, "uLightViewProj");
+  S = {u(sky, "uInvViewProj"), u(sky, "uZenith"),     u(sky, "uHorizon"),     u(sky, "uSunCos"),
+       u(sky, "uNoise"),       u(sky, "uCloudCover"), u(sky, "uCloudScale"),  u(sky, "uCloudOffset"),
+       u(sky, "uCloudLit"),    u(sky, "uCloudShade")};
+  litCommon.Find(lit);
+  skyCommon.Find(sky);
+  fxCommon.Find(fx);
 
   glGenVertexArrays(1, &emptyVao);
+  glGenBuffers(1, &instanceVbo);
+
+  // Multisampling is the window's: its framebuffer has samples or not.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetIntegerv(GL_SAMPLES, &samples);
+  if (samples > 1) glEnable(GL_MULTISAMPLE);
 
   // Shadow map: a depth texture compared in the shader.
   glGenTextures(1, &shadowTex);
@@ -401,6 +656,11 @@ bool Renderer::Impl::Init(std::string* error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+  // The generated textures are drawn and uploaded now, not at the first frame that shows them.
+  for (int s = 0; s < kSurfaceCount; ++s) TextureFor(Surfaces::Get(static_cast<Surface>(s)).texture.get());
+  TextureFor(&Surfaces::SkyNoise());
+  TextureFor(&Surfaces::DecalAtlas());
+
   // Effects: one stream buffer, refilled each frame.
   glGenVertexArrays(1, &fxVao);
   glGenBuffers(1, &fxVbo);
@@ -418,6 +678,8 @@ bool Renderer::Impl::Init(std::string* error) {
   fxBatches.reserve(256);
   opaque.reserve(1024);
   transparent.reserve(256);
+  casters.reserve(1024);
+  instances.reserve(2048);
   cameras.reserve(8);
   return true;
 }
@@ -438,6 +700,7 @@ void Renderer::Impl::Shutdown() {
   glDeleteVertexArrays(1, &emptyVao);
   glDeleteVertexArrays(1, &fxVao);
   glDeleteBuffers(1, &fxVbo);
+  glDeleteBuffers(1, &instanceVbo);
   glDeleteFramebuffers(1, &shadowFbo);
   glDeleteTextures(1, &shadowTex);
   glDeleteTextures(1, &whiteTex);
@@ -446,7 +709,11 @@ void Renderer::Impl::Shutdown() {
     glDeleteRenderbuffers(1, &sceneColor);
     glDeleteRenderbuffers(1, &sceneDepth);
   }
-  sceneFbo = 0;
+  if (resolveFbo) {
+    glDeleteFramebuffers(1, &resolveFbo);
+    glDeleteRenderbuffers(1, &resolveColor);
+  }
+  sceneFbo = resolveFbo = 0;
 }
 
 GpuMesh* Renderer::Impl::MeshFor(const Mesh& m) {
@@ -465,6 +732,14 @@ GpuMesh* Renderer::Impl::MeshFor(const Mesh& m) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, n)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    // The model matrix comes per instance from the shared instance buffer (pointed per draw).
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (int c = 0; c < 4; ++c) {
+      glEnableVertexAttribArray(static_cast<GLuint>(3 + c));
+      glVertexAttribPointer(static_cast<GLuint>(3 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(c) * sizeof(Vec4)));
+      glVertexAttribDivisor(static_cast<GLuint>(3 + c), 1);
+    }
   }
   // Normals are needed to orient the flat faces; work them out when a generated mesh has none.
   Mesh withNormals;
@@ -510,7 +785,8 @@ GLuint Renderer::Impl::TextureFor(const Texture* t) {
   glBindTexture(GL_TEXTURE_2D, g.tex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  t->filter ? (t->blendMips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST) : GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->filter ? GL_LINEAR : GL_NEAREST);
   const GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -519,30 +795,83 @@ GLuint Renderer::Impl::TextureFor(const Texture* t) {
   return g.tex;
 }
 
+
 void Renderer::Impl::EnsureSceneTarget(int w, int h) {
   if (sceneFbo && sceneW == w && sceneH == h) return;
+  const bool multi = samples > 1;
   if (!sceneFbo) {
     glGenFramebuffers(1, &sceneFbo);
     glGenRenderbuffers(1, &sceneColor);
     glGenRenderbuffers(1, &sceneDepth);
+    if (multi) {
+      glGenFramebuffers(1, &resolveFbo);
+      glGenRenderbuffers(1, &resolveColor);
+    }
   }
+  const GLsizei n = multi ? samples : 0;
   glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, w, h);
   glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH24_STENCIL8, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+  if (multi) {
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   sceneW = w;
   sceneH = h;
 }
 
-void Renderer::Impl::ShadowPass(RenderWorld& w, const Camera* focus) {
-  shadowsOn = false;
+void Renderer::Impl::FindSun(RenderWorld& w) {
   sun = nullptr;
   for (const Light* l : w.lights.items())
     if (!sun) sun = l;
+}
+
+void Renderer::Impl::ResolveLook(const RenderEnvironment& env) {
+  const RenderLook& look = RenderLook::Current();
+  frame.look = &look;
+  if (env.useLook) {
+    frame.zenith = Vec3(look.zenith);
+    frame.horizon = Vec3(look.horizon);
+    frame.fog = Vec3(look.fogColor);
+    frame.ambientSky = Vec3(look.ambientSky);
+    frame.ambientGround = Vec3(look.ambientGround);
+  } else {
+    frame.zenith = Vec3(env.skyColor);
+    frame.horizon = Vec3(env.horizonColor);
+    frame.fog = Vec3(env.fogColor);
+    frame.ambientSky = Vec3(env.ambientLight);
+    frame.ambientGround = Vec3(env.ambientLight) * 0.6f + Vec3(env.groundColor) * 0.15f;
+  }
+  frame.sunDir = sun ? -V3::Normalized(sun->transform().forward()) : kUp;
+  frame.sunColor = sun ? Vec3(sun->color) * sun->intensity : Vec3(0);
+  if (env.useLook) frame.sunColor *= Vec3(look.sunTint) * std::max(look.sunIntensity, 0.0f);
+}
+
+void Renderer::Impl::UploadInstances() {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  const std::size_t bytes = instances.size() * sizeof(Mat4);
+  if (bytes > instanceCapacity) instanceCapacity = std::max(bytes, instanceCapacity * 2);
+  // A fresh store each time, so the driver need not wait for draws still reading the old one.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+}
+
+void Renderer::Impl::PointInstances(std::size_t first) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  for (int c = 0; c < 4; ++c)
+    glVertexAttribPointer(static_cast<GLuint>(3 + c), 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                          reinterpret_cast<void*>(first * sizeof(Mat4) + static_cast<uintptr_t>(c) * sizeof(Vec4)));
+}
+
+void Renderer::Impl::ShadowPass(RenderWorld& w, const Camera* focus) {
+  shadowsOn = false;
   if (!sun || sun->shadows == LightShadows::None || !focus) return;
 
   // A box around the part of the view nearest the camera, snapped to whole texels so that the
@@ -565,15 +894,8 @@ void Renderer::Impl::ShadowPass(RenderWorld& w, const Camera* focus) {
   const LayerMask mask = focus->cullingMask;
   Frustum fr;
   fr.From(lightViewProj);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glViewport(0, 0, kShadowSize, kShadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_CULL_FACE);  // thin walls and planes must cast from either side
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 2.0f);
-  glUseProgram(depth);
+  casters.clear();
+  const float groundY = frame.look->groundHeight;
   for (const MeshRenderer* r : w.meshes.items()) {
     if (!r->castShadows || !r->mesh || !Visible(r->object(), mask)) continue;
     const Material* m = r->materialAt(0);
@@ -585,35 +907,58 @@ void Renderer::Impl::ShadowPass(RenderWorld& w, const Camera* focus) {
     const float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])), sz = glm::length(Vec3(model[2]));
     const float rr = glm::length(b.extents()) * std::max({sx, sy, sz});
     if (!fr.Sphere(wc, std::max(wr, rr))) continue;
-    GpuMesh* g = MeshFor(*r->mesh);
-    if (!g) continue;
-    const Mat4 mvp = lightViewProj * model;
-    glUniformMatrix4fv(depthMvp, 1, GL_FALSE, &mvp[0][0]);
-    glBindVertexArray(g->vao);
-    glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+    // Nothing lies under the ground: a floor would fill the whole map for no shadow.
+    if (TopOf(model, b) <= groundY + 0.05f) continue;
+    casters.push_back({r->mesh.get(), model});
+  }
+  // One instanced draw for every mesh.
+  std::sort(casters.begin(), casters.end(), [](const ShadowItem& a, const ShadowItem& b) { return a.mesh->id() < b.mesh->id(); });
+  instances.clear();
+  for (const ShadowItem& s : casters) instances.push_back(s.model);
+  UploadInstances();
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);  // thin walls and planes must cast from either side
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(depth);
+  glUniformMatrix4fv(depthLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+  for (std::size_t i = 0; i < casters.size();) {
+    std::size_t j = i + 1;
+    while (j < casters.size() && casters[j].mesh == casters[i].mesh) ++j;
+    if (GpuMesh* g = MeshFor(*casters[i].mesh)) {
+      glBindVertexArray(g->vao);
+      PointInstances(i);
+      glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+    }
+    i = j;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   shadowsOn = true;
 }
 
-void Renderer::Impl::DrawMeshItem(const DrawItem& item, RenderStats& stats) {
-  const MeshRenderer* r = item.renderer;
+void Renderer::Impl::DrawRun(const DrawItem* items, int count, std::size_t firstInstance, RenderStats& stats) {
+  const DrawItem& first = items[0];
+  const MeshRenderer* r = first.renderer;
   GpuMesh* g = MeshFor(*r->mesh);
   if (!g) return;
-  const Mat3 normalMat = glm::transpose(glm::inverse(Mat3(item.model)));
-  glUniformMatrix4fv(L.model, 1, GL_FALSE, &item.model[0][0]);
-  glUniformMatrix3fv(L.normalMat, 1, GL_FALSE, &normalMat[0][0]);
   // A mirroring scale turns the winding around.
-  glFrontFace(glm::determinant(Mat3(item.model)) < 0 ? GL_CCW : GL_CW);
+  glFrontFace(first.mirrored ? GL_CCW : GL_CW);
   glUniform1i(L.shadowMode, shadowsOn && r->receiveShadows ? (sun->shadows == LightShadows::Soft ? 2 : 1) : 0);
   glBindVertexArray(g->vao);
+  PointInstances(firstInstance);
+  const RenderLook& look = *frame.look;
   const int subs = r->mesh->subMeshCount();
   for (int s = 0; s < subs; ++s) {
     SubMesh sm = r->mesh->GetSubMesh(s);
     if (sm.indexStart >= static_cast<uint32_t>(g->indexCount)) continue;
     sm.indexCount = std::min(sm.indexCount, static_cast<uint32_t>(g->indexCount) - sm.indexStart);
     static const Material kDefault;
-    const Material* m = r->materialAt(s);
+    const Material* m = s == 0 ? first.material : r->materialAt(s);
     if (!m) m = &kDefault;
     glUniform4fv(L.color, 1, &m->color[0]);
     const Vec3 e = m->emission ? Vec3(m->emissionColor) : Vec3(0);
@@ -622,16 +967,54 @@ void Renderer::Impl::DrawMeshItem(const DrawItem& item, RenderStats& stats) {
     glUniform4f(L.uvST, m->textureScale.x, m->textureScale.y, m->textureOffset.x, m->textureOffset.y);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, TextureFor(m->mainTexture.get()));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
+    const Surface surface = s == 0 ? first.surface : ResolveSurface(*m, r->object());
+    const SurfaceTexture& st = Surfaces::Get(surface);
+    if (st.texture) {
+      const bool world = m->surfaceMapping == SurfaceMapping::World;
+      const float tile = std::max(m->surfaceTile, 0.01f);
+      glUniform1i(L.surfaceMode, world ? 1 : 2);
+      glUniform1f(L.surfaceScale, world ? 1.0f / tile : tile);
+      // Auto keeps the object's own colour as the average; a chosen surface shows its colours.
+      const Vec3 gain = m->surface == Surface::Auto ? Vec3(1) / glm::max(st.mean, Vec3(0.02f)) : Vec3(1);
+      glUniform3fv(L.surfaceGain, 1, &gain[0]);
+      glUniform1f(L.bump, 0.02f * Mathf::Clamp(look.bumpStrength, 0.0f, 4.0f) * (world ? tile * 0.5f : 1.0f));
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, TextureFor(st.texture.get()));
+    } else {
+      glUniform1i(L.surfaceMode, 0);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)), count);
     ++stats.drawCalls;
-    stats.triangles += static_cast<int>(sm.indexCount / 3);
+    stats.triangles += static_cast<int>(sm.indexCount / 3) * count;
+  }
+  stats.instances += count;
+}
+
+void Renderer::Impl::DrawItems(const std::vector<DrawItem>& items, std::size_t firstInstance, bool group,
+                               RenderStats& stats) {
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i + 1;
+    if (group) {
+      const DrawItem& a = items[i];
+      while (j < items.size()) {
+        const DrawItem& b = items[j];
+        if (b.key != a.key || b.renderer->mesh != a.renderer->mesh || b.surface != a.surface || b.mirrored != a.mirrored ||
+            b.renderer->receiveShadows != a.renderer->receiveShadows || a.renderer->mesh->subMeshCount() != 1 ||
+            !SameLook(*b.material, *a.material))
+          break;
+        ++j;
+      }
+    }
+    DrawRun(&items[i], static_cast<int>(j - i), firstInstance + i, stats);
+    i = j;
   }
 }
 
-void Renderer::Impl::BuildEffects(RenderWorld& w, const Camera& cam, RenderStats& stats) {
+void Renderer::Impl::BuildEffects(RenderWorld& w, const Camera& cam, const Frustum& fr, RenderStats& stats) {
   fxVerts.clear();
   fxBatches.clear();
+  decalBatches = 0;
   const Vec3 camPos = cam.transform().position();
   const Vec3 camRight = cam.transform().right(), camUp = cam.transform().up();
   const LayerMask mask = cam.cullingMask;
@@ -651,7 +1034,7 @@ void Renderer::Impl::BuildEffects(RenderWorld& w, const Camera& cam, RenderStats
     const float l = glm::length(s);
     return l > 1e-6f ? s / l : camRight;
   };
-  auto batch = [&](int first, const Material* m, const Texture* t, bool additive) {
+  auto batch = [&](int first, const Material* m, const Texture* t, FxBlend blend) {
     const int count = static_cast<int>(fxVerts.size()) - first;
     if (count <= 0) return;
     FxBatch b;
@@ -659,10 +1042,43 @@ void Renderer::Impl::BuildEffects(RenderWorld& w, const Camera& cam, RenderStats
     b.count = count;
     b.material = m;
     b.texture = t;
-    b.additive = additive;
+    b.blend = blend;
     if (m) b.uvST = Vec4(m->textureScale, m->textureOffset);
     fxBatches.push_back(b);
   };
+
+  // Decals: flat quads on their surfaces, a hair off them, cut to the view and the fog.
+  {
+    const int first = static_cast<int>(fxVerts.size());
+    const DecalPool& pool = w.decals;
+    const float cell = 0.5f;
+    // Decals belong to the world: cameras that leave out the default layer (the weapon's) skip them.
+    const int shown = (mask & Layers::Bit(0)) != 0 ? pool.count() : 0;
+    for (int i = 0; i < shown; ++i) {
+      const Decal& d = pool.at(i);
+      const float h = d.size * 0.5f;
+      if (!fr.Sphere(d.position, h)) continue;
+      const Vec3 n = d.normal;
+      const Vec3 ref = std::fabs(n.y) < 0.9f ? kUp : kRight;
+      const Vec3 t0 = V3::Normalized(glm::cross(ref, n));
+      const Vec3 b0 = glm::cross(n, t0);
+      const float cs = std::cos(d.angle), sn = std::sin(d.angle);
+      const Vec3 t = (t0 * cs + b0 * sn) * h, b = (b0 * cs - t0 * sn) * h;
+      const Vec3 p = d.position + n * 0.004f;
+      const float u0 = static_cast<float>(d.variant & 1u) * cell;
+      const float v0 = (d.kind == DecalKind::Blood ? 0.0f : 1.0f) * cell;
+      const Color c = Colors::White;
+      fxVerts.push_back({p - t - b, {u0, v0}, c});
+      fxVerts.push_back({p - t + b, {u0, v0 + cell}, c});
+      fxVerts.push_back({p + t + b, {u0 + cell, v0 + cell}, c});
+      fxVerts.push_back({p - t - b, {u0, v0}, c});
+      fxVerts.push_back({p + t + b, {u0 + cell, v0 + cell}, c});
+      fxVerts.push_back({p + t - b, {u0 + cell, v0}, c});
+      ++stats.decals;
+    }
+    batch(first, nullptr, &Surfaces::DecalAtlas(), FxBlend::Multiply);
+    decalBatches = static_cast<int>(fxBatches.size());
+  }
 
   for (const LineRenderer* l : w.lines.items()) {
     const int n = l->positionCount();
@@ -682,7 +1098,7 @@ void Renderer::Impl::BuildEffects(RenderWorld& w, const Camera& cam, RenderStats
       const Color c1 = l->startColor + (l->endColor - l->startColor) * t1;
       quad(p0 - s0, p0 + s0, p1 + s1, p1 - s1, c0, c1, t0, t1);
     }
-    batch(first, &l->material, l->material.mainTexture.get(), false);
+    batch(first, &l->material, l->material.mainTexture.get(), FxBlend::Alpha);
   }
 
   const float now = Time::time();
@@ -704,7 +1120,7 @@ void Renderer::Impl::BuildEffects(RenderWorld& w, const Camera& cam, RenderStats
       const Color c1 = tr->startColor + (tr->endColor - tr->startColor) * a1;
       quad(p0 - s0, p0 + s0, p1 + s1, p1 - s1, c0, c1, a0, a1);
     }
-    batch(first, &tr->material, tr->material.mainTexture.get(), true);
+    batch(first, &tr->material, tr->material.mainTexture.get(), FxBlend::Additive);
   }
 
   for (ParticleSystem* ps : w.particles.items()) {
@@ -728,19 +1144,12 @@ void Renderer::Impl::BuildEffects(RenderWorld& w, const Camera& cam, RenderStats
       fxVerts.push_back({p + right - up, {1, 0}, v.color});
       ++stats.particles;
     });
-    batch(first, nullptr, kDot, ps->additive);
+    batch(first, nullptr, kDot, ps->additive ? FxBlend::Additive : FxBlend::Alpha);
   }
 }
 
-void Renderer::Impl::DrawEffects(const Mat4& viewProj, RenderStats& stats) {
-  if (fxBatches.empty()) return;
-  glBindBuffer(GL_ARRAY_BUFFER, fxVbo);
-  const std::size_t bytes = fxVerts.size() * sizeof(FxVertex);
-  if (bytes > fxCapacity) {
-    fxCapacity = std::max(bytes, fxCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fxCapacity), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), fxVerts.data());
+void Renderer::Impl::DrawEffects(const Mat4& viewProj, int from, int to, RenderStats& stats) {
+  if (from >= to) return;
   glUseProgram(fx);
   glUniformMatrix4fv(F.viewProj, 1, GL_FALSE, &viewProj[0][0]);
   glBindVertexArray(fxVao);
@@ -748,16 +1157,27 @@ void Renderer::Impl::DrawEffects(const Mat4& viewProj, RenderStats& stats) {
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glActiveTexture(GL_TEXTURE0);
-  for (const FxBatch& b : fxBatches) {
+  for (int i = from; i < to; ++i) {
+    const FxBatch& b = fxBatches[static_cast<std::size_t>(i)];
     const Color tint = b.material ? b.material->color : Colors::White;
     const Vec3 e = b.material && b.material->emission ? Vec3(b.material->emissionColor) : Vec3(0);
     glUniform4fv(F.tint, 1, &tint[0]);
     glUniform3fv(F.emission, 1, &e[0]);
     glUniform4fv(F.uvST, 1, &b.uvST[0]);
-    glUniform1i(F.additive, b.additive ? 1 : 0);
-    glBlendFunc(GL_SRC_ALPHA, b.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    glUniform1i(F.blend, static_cast<int>(b.blend));
+    switch (b.blend) {
+      case FxBlend::Alpha: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+      case FxBlend::Additive: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+      case FxBlend::Multiply: glBlendFunc(GL_DST_COLOR, GL_ZERO); break;
+    }
+    // Decals lie on their surfaces: pull them toward the camera so they win the depth test.
+    if (b.blend == FxBlend::Multiply) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1.0f, -2.0f);
+    }
     glBindTexture(GL_TEXTURE_2D, TextureFor(b.texture));
     glDrawArrays(GL_TRIANGLES, b.first, b.count);
+    if (b.blend == FxBlend::Multiply) glDisable(GL_POLYGON_OFFSET_FILL);
     ++stats.drawCalls;
     stats.triangles += b.count / 3;
   }
@@ -767,6 +1187,7 @@ void Renderer::Impl::DrawEffects(const Mat4& viewProj, RenderStats& stats) {
 
 void Renderer::Impl::DrawCamera(RenderWorld& w, Camera& cam, int vx, int vy, int vw, int vh, RenderStats& stats) {
   const RenderEnvironment& env = w.environment;
+  const RenderLook& look = *frame.look;
   glViewport(vx, vy, vw, vh);
   glEnable(GL_SCISSOR_TEST);
   glScissor(vx, vy, vw, vh);
@@ -786,28 +1207,12 @@ void Renderer::Impl::DrawCamera(RenderWorld& w, Camera& cam, int vx, int vy, int
     case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
     case CameraClearFlags::Nothing: break;
   }
-  if (cam.clearFlags == CameraClearFlags::Skybox) {
-    glDisable(GL_DEPTH_TEST);
-    glUseProgram(sky);
-    const Mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(S.invViewProj, 1, GL_FALSE, &inv[0][0]);
-    glUniform3fv(S.sky, 1, &env.skyColor[0]);
-    glUniform3fv(S.horizon, 1, &env.horizonColor[0]);
-    glUniform3fv(S.ground, 1, &env.groundColor[0]);
-    const Vec3 sunDir = sun ? -V3::Normalized(sun->transform().forward()) : kUp;
-    const Vec3 sunColor = sun ? Vec3(sun->color) * sun->intensity : Vec3(0);
-    glUniform3fv(S.sunDir, 1, &sunDir[0]);
-    glUniform3fv(S.sunColor, 1, &sunColor[0]);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
-  }
-
   // Gather what this camera sees.
   Frustum fr;
   fr.From(viewProj);
   opaque.clear();
   transparent.clear();
+  static const Material kWhite;
   for (const MeshRenderer* r : w.meshes.items()) {
     if (!r->mesh || !Visible(r->object(), cam.cullingMask)) continue;
     const Mat4 model = r->transform().localToWorldMatrix();
@@ -817,57 +1222,125 @@ void Renderer::Impl::DrawCamera(RenderWorld& w, Camera& cam, int vx, int vy, int
     const float rr = glm::length(b.extents()) * std::max({sx, sy, sz});
     if (!fr.Sphere(wc, rr)) continue;
     const Material* m = r->materialAt(0);
-    DrawItem item{r, model, V3::SqrMagnitude(wc - camPos)};
-    (m && m->transparent ? transparent : opaque).push_back(item);
+    if (!m) m = &kWhite;
+    DrawItem item{r, m, model, V3::SqrMagnitude(wc - camPos), 0, ResolveSurface(*m, r->object()),
+                  glm::determinant(Mat3(model)) < 0};
+    if (m->transparent) {
+      transparent.push_back(item);
+      continue;
+    }
+    uint32_t h = LookHash(*m, item.surface, item.mirrored, r->receiveShadows);
+    // Meshes of several parts are drawn one by one.
+    if (r->mesh->subMeshCount() != 1) h = Mix32(h, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r)));
+    item.key = static_cast<uint64_t>(r->mesh->id()) << 32 | h;
+    opaque.push_back(item);
   }
+  // Runs of one mesh and look sort together; within a run, nearest first so the depth test spares
+  // work behind.
+  std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+    return a.key != b.key ? a.key < b.key : a.distance < b.distance;
+  });
   std::sort(transparent.begin(), transparent.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+  instances.clear();
+  for (const DrawItem& it : opaque) instances.push_back(it.model);
+  for (const DrawItem& it : transparent) instances.push_back(it.model);
+  UploadInstances();
+
+  // Built before the surfaces are drawn; decals go on right after the opaque ones.
+  BuildEffects(w, cam, fr, stats);
+  if (!fxBatches.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, fxVbo);
+    const std::size_t bytes = fxVerts.size() * sizeof(FxVertex);
+    if (bytes > fxCapacity) fxCapacity = std::max(bytes, fxCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fxCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), fxVerts.data());
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glUseProgram(lit);
+  litCommon.Set(frame, screenW, screenH);
   glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, &viewProj[0][0]);
   glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
   glUniform1i(L.tex, 0);
   glUniform1i(L.shadow, 1);
+  glUniform1i(L.surface, 2);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex);
   glUniform1f(L.shadowStrength, sun ? Mathf::Clamp01(sun->shadowStrength) : 0);
   glUniform1f(L.shadowBias, sun ? sun->shadowBias : 0);
   glUniform1f(L.shadowTexel, shadowTexel);
-  const Vec3 lightDir = sun ? V3::Normalized(sun->transform().forward()) : -kUp;
-  const Vec3 lightColor = sun ? Vec3(sun->color) * sun->intensity : Vec3(0);
+  glUniform1f(L.shadowSoft, Mathf::Clamp(look.shadowSoftness, 0.0f, 4.0f));
+  const Vec3 lightDir = -frame.sunDir;
   glUniform3fv(L.lightDir, 1, &lightDir[0]);
-  glUniform3fv(L.lightColor, 1, &lightColor[0]);
-  const Vec3 ambientGround = Vec3(env.ambientLight) * 0.6f + Vec3(env.groundColor) * 0.15f;
-  glUniform3fv(L.ambientSky, 1, &env.ambientLight[0]);
-  glUniform3fv(L.ambientGround, 1, &ambientGround[0]);
+  glUniform3fv(L.lightColor, 1, &frame.sunColor[0]);
+  glUniform3fv(L.ambientSky, 1, &frame.ambientSky[0]);
+  glUniform3fv(L.ambientGround, 1, &frame.ambientGround[0]);
   glUniform3fv(L.camPos, 1, &camPos[0]);
   glUniform1i(L.fogOn, env.fog ? 1 : 0);
-  glUniform3fv(L.fogColor, 1, &env.fogColor[0]);
   glUniform2f(L.fogRange, env.fogStartDistance, env.fogEndDistance);
-  for (const DrawItem& item : opaque) DrawMeshItem(item, stats);
+  glUniform1f(L.detail, Mathf::Clamp01(look.detailStrength));
+  glUniform1f(L.contact, Mathf::Clamp01(look.contactShadow));
+  glUniform1f(L.groundY, look.groundHeight);
+  DrawItems(opaque, 0, true, stats);
+  glFrontFace(GL_CW);
+
+  // The sky goes in after the opaque surfaces, only where they left the far plane.
+  if (cam.clearFlags == CameraClearFlags::Skybox) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky);
+    skyCommon.Set(frame, screenW, screenH);
+    const Mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(S.invViewProj, 1, GL_FALSE, &inv[0][0]);
+    glUniform3fv(S.zenith, 1, &frame.zenith[0]);
+    glUniform3fv(S.horizon, 1, &frame.horizon[0]);
+    const float disc = Mathf::Clamp(look.sunDiscSize, 0.0f, 10.0f);
+    glUniform1f(S.sunCos, disc > 0 && sun ? std::cos(disc * 0.5f * kDeg2Rad) : 2.0f);
+    glUniform1i(S.noise, 0);
+    glUniform1f(S.cloudCover, Mathf::Clamp01(look.cloudCover));
+    glUniform1f(S.cloudScale, std::max(look.cloudScale, 0.001f));
+    // Wrapped so the offset keeps its precision over a long session.
+    const Vec2 drift = look.cloudWind * Time::time();
+    const Vec2 offset(Mathf::Repeat(drift.x, 1.0f), Mathf::Repeat(drift.y, 1.0f));
+    glUniform2fv(S.cloudOffset, 1, &offset[0]);
+    glUniform3fv(S.cloudLit, 1, &look.cloudLit[0]);
+    glUniform3fv(S.cloudShade, 1, &look.cloudShade[0]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(&Surfaces::SkyNoise()));
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glDepthMask(GL_TRUE);
+  }
+
+
+  glUseProgram(fx);
+  fxCommon.Set(frame, screenW, screenH);
+  glUniform1i(F.tex, 0);
+  glUniform3fv(F.camPos, 1, &camPos[0]);
+  glUniform1i(F.fogOn, env.fog ? 1 : 0);
+  glUniform2f(F.fogRange, env.fogStartDistance, env.fogEndDistance);
+  DrawEffects(viewProj, 0, decalBatches, stats);
 
   if (!transparent.empty()) {
+    glUseProgram(lit);
+    glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const DrawItem& item : transparent) DrawMeshItem(item, stats);
+    DrawItems(transparent, opaque.size(), false, stats);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
   glFrontFace(GL_CW);
 
-  BuildEffects(w, cam, stats);
-  glUseProgram(fx);
-  glUniform1i(F.tex, 0);
-  glUniform3fv(F.camPos, 1, &camPos[0]);
-  glUniform1i(F.fogOn, env.fog ? 1 : 0);
-  glUniform3fv(F.fogColor, 1, &env.fogColor[0]);
-  glUniform2f(F.fogRange, env.fogStartDistance, env.fogEndDistance);
-  DrawEffects(viewProj, stats);
+  DrawEffects(viewProj, decalBatches, static_cast<int>(fxBatches.size()), stats);
   glDisable(GL_SCISSOR_TEST);
 }
 
@@ -889,6 +1362,8 @@ void Renderer::Shutdown() {
   if (g_instance == this) g_instance = nullptr;
 }
 
+int Renderer::samples() const { return impl_->samples > 1 ? impl_->samples : 1; }
+
 void Renderer::OnSceneUnloading(Scene&) {
   // Generated meshes die with the scene; their GPU copies go at the next Render.
 }
@@ -896,6 +1371,7 @@ void Renderer::OnSceneUnloading(Scene&) {
 void Renderer::Render(int windowWidth, int windowHeight) {
   Impl& im = *impl_;
   stats_ = {};
+  stats_.samples = samples();
   im.released.clear();
   Mesh::TakeReleased(im.released);
   for (uint32_t id : im.released) {
@@ -911,6 +1387,8 @@ void Renderer::Render(int windowWidth, int windowHeight) {
   const bool scaled = sw != windowWidth || sh != windowHeight;
   if (scaled) im.EnsureSceneTarget(sw, sh);
   const GLuint target = scaled ? im.sceneFbo : 0;
+  im.screenW = sw;
+  im.screenH = sh;
 
   Scene* scene = SceneManager::current() ? SceneManager::current() : Scene::Current();
   RenderWorld* w = scene ? scene->FindService<RenderWorld>() : nullptr;
@@ -919,7 +1397,12 @@ void Renderer::Render(int windowWidth, int windowHeight) {
   glViewport(0, 0, sw, sh);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  const Color bg = w ? w->environment.horizonColor : Colors::Black;
+  Color bg = Colors::Black;
+  if (w) {
+    im.FindSun(*w);
+    im.ResolveLook(w->environment);
+    bg = Color(im.frame.fog, 1);
+  }
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -945,7 +1428,15 @@ void Renderer::Render(int windowWidth, int windowHeight) {
   }
 
   if (scaled) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.sceneFbo);
+    GLuint from = im.sceneFbo;
+    if (im.resolveFbo) {
+      // A multisampled picture is resolved at its own size before it is scaled.
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, im.sceneFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, im.resolveFbo);
+      glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      from = im.resolveFbo;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, sw, sh, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   }

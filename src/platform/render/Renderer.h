@@ -15,6 +15,9 @@ struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
   int particles = 0;
+  int instances = 0;  // meshes drawn, some of them many to a draw call
+  int decals = 0;
+  int samples = 1;    // multisampling of the window's picture (1: none)
 };
 
 class Renderer : public EngineService {
@@ -27,7 +30,8 @@ class Renderer : public EngineService {
   // The renderer of the window, or nullptr headless.
   static Renderer* instance();
 
-  // With a GL 3.3 core context current: shaders, built-in meshes, the shadow map.
+  // With a GL 3.3 core context current: shaders, the shadow map, and the generated surface,
+  // cloud and decal textures (drawn here, so a headless run never makes them).
   bool Init(std::string* error);
   // Frees the GPU objects; the context must still be current.
   void Shutdown();
@@ -36,6 +40,8 @@ class Renderer : public EngineService {
   // framebuffer of windowWidth x windowHeight pixels (scaled when they differ).
   void Render(int windowWidth, int windowHeight);
   const RenderStats& stats() const { return stats_; }
+  // Samples a pixel of the window's framebuffer has (1 when multisampling was refused).
+  int samples() const;
 
   // The window's framebuffer as drawn so far this frame (RGBA, top row first).
   static bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba);

@@ -24,6 +24,7 @@ class Texture {
   int height() const { return height_; }
   bool repeat = true;  // wrap uv outside 0..1, else clamp
   bool filter = true;  // bilinear, else nearest
+  bool blendMips = true;  // with filter: blend two mip levels (trilinear), else take the nearest one
 
   void SetPixel(int x, int y, Color c);
   Color GetPixel(int x, int y) const;

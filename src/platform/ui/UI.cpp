@@ -38,7 +38,9 @@ DragHandler* DragOn(const SceneObject* o) {
 }
 
 void Warn(std::string_view what, std::string_view path, std::string_view why) {
-  Log::Warning("UI " + std::string(what) + " on \"" + std::string(path) + "\" ignored: " + std::string(why));
+  // Paths come from scripts: a long one is echoed cut.
+  const std::string shown = path.size() > 120 ? std::string(path.substr(0, 120)) + "..." : std::string(path);
+  Log::Warning("UI " + std::string(what) + " on \"" + shown + "\" ignored: " + std::string(why));
 }
 }  // namespace
 
@@ -87,7 +89,7 @@ void UI::RegisterScriptHandlers() {
     InputScript::SetHandler(kind, [kind, fn](const nlohmann::json& e) {
       const auto& v = e[kind];
       if (!v.is_string()) {
-        Log::Warning(std::string("UI ") + kind + " needs a path string: " + e.dump());
+        Log::Warning(std::string("UI ") + kind + " needs a path string: " + InputScript::Describe(e));
         return;
       }
       if (UI* ui = UI::Current()) (ui->*fn)(v.get<std::string>());
@@ -280,6 +282,7 @@ void UI::SendTo(UiRect* target, Component::PointerHook hook, const PointerEventD
   for (std::size_t i = 0; i < o->components().size(); ++i) {
     Component* c = o->components()[i].get();
     if (c->destroyed() || !c->isActiveAndEnabled() || !c->HandlesPointer(hook)) continue;
+    RunningComponentScope running(c);
     switch (hook) {
       case Component::kPointerDown: c->OnPointerDown(e); break;
       case Component::kPointerUp: c->OnPointerUp(e); break;

@@ -20,10 +20,10 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-std::unique_ptr<AudioClip> Tone(const char* name, float seconds) {
+std::unique_ptr<AudioClip> Tone(const char* name, float seconds, double amplitude = 8000) {
   std::vector<int16_t> pcm(static_cast<std::size_t>(seconds * AudioClip::kFrequency));
   for (std::size_t i = 0; i < pcm.size(); ++i)
-    pcm[i] = static_cast<int16_t>(8000 * std::sin(0.0627 * static_cast<double>(i)));
+    pcm[i] = static_cast<int16_t>(amplitude * std::sin(0.0627 * static_cast<double>(i)));
   return std::make_unique<AudioClip>(name, std::move(pcm));
 }
 
@@ -76,7 +76,7 @@ TEST_P(PitchedPlayback, PlaysForTheClipLengthOverPitchThenStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pitches, PitchedPlayback, ::testing::Values(1.0f, 2.0f, 0.8f, 1.25f),
-                         [](const auto& info) { return "x" + std::to_string(static_cast<int>(info.param * 100)); });
+                         [](const auto& info) { return std::string("x").append(std::to_string(static_cast<int>(info.param * 100))); });
 
 TEST_F(AudioTest, LoopsUntilStoppedAndRestartsOnPlay) {
   auto clip = Tone("hum", 0.2f);
@@ -189,8 +189,8 @@ TEST_F(AudioTest, PastTheVoiceLimitTheOldestOneShotIsCutNeverALoop) {
   ambience->Play();
   AudioSource* gun = MakeSource("Gun");
   AudioSource* late = MakeSource("Late");
-  for (int i = 0; i < Audio::kMaxVoices + 20; ++i) gun->PlayOneShot(clip.get());
-  EXPECT_EQ(Audio::Get().playingVoices(), Audio::kMaxVoices);
+  for (int i = 0; i < Audio::kMaxPlaying + 20; ++i) gun->PlayOneShot(clip.get());
+  EXPECT_EQ(Audio::Get().playingVoices(), Audio::kMaxPlaying);
   late->PlayOneShot(clip.get());
   EXPECT_TRUE(late->isPlaying());
   EXPECT_TRUE(ambience->isPlaying());
@@ -218,9 +218,9 @@ class RecordingDevice : public AudioDevice {
  public:
   struct V {
     const AudioClip* clip = nullptr;
-    float gain = -1, pitch = -1, blend = -1;
+    float gain = -1, pitch = -1, blend = -1, from = -1;
     Vec3 position{0};
-    bool loop = false, playing = false;
+    bool loop = false, playing = false, paused = false;
     int plays = 0;
   };
   std::vector<V> voices;
@@ -236,15 +236,17 @@ class RecordingDevice : public AudioDevice {
   void SetGain(int v, float g) override { voices[static_cast<std::size_t>(v)].gain = g; }
   void SetPitch(int v, float p) override { voices[static_cast<std::size_t>(v)].pitch = p; }
   void SetLoop(int v, bool l) override { voices[static_cast<std::size_t>(v)].loop = l; }
-  void SetSpatial(int v, Vec3 p, float blend, float, float) override {
+  void SetSpatial(int v, Vec3 p, float blend) override {
     voices[static_cast<std::size_t>(v)].position = p;
     voices[static_cast<std::size_t>(v)].blend = blend;
   }
-  void Play(int v) override {
+  void Play(int v, float from) override {
+    voices[static_cast<std::size_t>(v)].from = from;
     voices[static_cast<std::size_t>(v)].playing = true;
     ++voices[static_cast<std::size_t>(v)].plays;
   }
   void Stop(int v) override { voices[static_cast<std::size_t>(v)].playing = false; }
+  void SetPaused(bool) override {}
   void SetListener(Vec3 p, Quat) override { listenerPosition = p; }
   void EndFrame() override { ++frames; }
   const V* Playing() const {
@@ -258,7 +260,7 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   auto owned = std::make_unique<RecordingDevice>();
   RecordingDevice* dev = owned.get();
   Audio::Get().SetDevice(std::move(owned));
-  ASSERT_EQ(static_cast<int>(dev->voices.size()), Audio::kMaxVoices);
+  ASSERT_EQ(static_cast<int>(dev->voices.size()), Audio::kRealVoices);
 
   SceneObject* cam = scene->CreateObject("Main Camera");
   cam->transform().SetPosition({0, 1.7f, 0});
@@ -268,7 +270,10 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   s->SetVolume(0.5f);
   s->SetPitch(1.2f);
   s->SetSpatialBlend(1);
+  s->SetDistances(10, 30);  // inside the near distance: no falloff
   s->PlayOneShot(clip.get(), 0.5f);
+  EXPECT_EQ(dev->Playing(), nullptr) << "voices are handed out at the end of the frame";
+  Step();
   const RecordingDevice::V* v = dev->Playing();
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->clip, clip.get());
@@ -277,15 +282,265 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   EXPECT_FLOAT_EQ(v->blend, 1.0f);
   EXPECT_EQ(v->position, Vec3(5, 0, 0));
   s->transform().SetPosition({6, 0, 1});
-  s->SetMute(true);
   Step();
   EXPECT_EQ(v->position, Vec3(6, 0, 1)) << "the voice follows its object";
-  EXPECT_EQ(v->gain, 0.0f);
   EXPECT_EQ(dev->listenerPosition, Vec3(0, 1.7f, 0));
   EXPECT_EQ(Audio::Get().listener(), cam->GetComponent<AudioListener>());
+
+  // Muted, it gives its voice up but keeps its clock; unmuted, it picks up where that clock is.
+  s->SetMute(true);
+  Step();
+  EXPECT_EQ(dev->Playing(), nullptr);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_TRUE(s->isVirtual());
+  s->SetMute(false);
+  Step();
+  v = dev->Playing();
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(s->isVirtual());
+  EXPECT_NEAR(v->from, 4 * 1.2f * kDt, 1e-4f) << "four frames into the clip at pitch 1.2";
   StepSeconds(0.5f);
   EXPECT_EQ(dev->Playing(), nullptr) << "stopped on the device when its time is up";
   EXPECT_GT(dev->frames, 30);
+}
+
+// ---------------------------------------------------------------- falloff, the voice limit, the mix
+
+NullAudioDevice& Null() { return dynamic_cast<NullAudioDevice&>(Audio::Get().device()); }
+
+struct FalloffCase {
+  const char* name;
+  float distance, spatialBlend;
+  float heard;  // share of the volume heard
+};
+
+const FalloffCase kFalloff[] = {
+    {"Close", 0.5f, 1, 1},
+    {"AtTheNearDistance", 2, 1, 1},
+    {"TwiceAsFarAboutHalf", 4, 1, 0.4565f},  // a straight line would still give 0.91
+    {"TenMetres", 10, 1, 0.1304f},
+    {"JustInsideTheFarDistance", 24, 1, 0.0036f},
+    {"SilentAtTheFarDistance", 25, 1, 0},
+    {"SilentBeyond", 60, 1, 0},
+    {"FlatIgnoresDistance", 60, 0, 1},
+    {"HalfPlacedHalfFaded", 60, 0.5f, 0.5f},
+};
+
+class Falloff : public AudioTest, public ::testing::WithParamInterface<FalloffCase> {};
+
+// Heard from the listener (away from the world's origin), as the device is told and as the source reports.
+TEST_P(Falloff, GainFallsWithTheDistanceFromTheListener) {
+  const FalloffCase& c = GetParam();
+  SceneObject* cam = scene->CreateObject("Main Camera");
+  const Vec3 ear(30, 1.7f, -40);
+  cam->transform().SetPosition(ear);
+  cam->AddComponent<AudioListener>();
+  auto clip = Tone("groan", 2.0f);
+  AudioSource* s = MakeSource("Zombie", ear + glm::normalize(Vec3(3, -1, 4)) * c.distance);
+  s->SetVolume(0.8f);
+  s->SetSpatialBlend(c.spatialBlend);
+  s->SetClip(clip.get());
+  s->SetLoop(true);
+  s->Play();
+  Step();
+  EXPECT_NEAR(s->heardVolume(), 0.8f * c.heard, 1e-3f);
+  EXPECT_TRUE(s->isPlaying());
+  const NullAudioDevice::Voice* v = Null().Find(clip.get());
+  if (c.heard > 0) {
+    ASSERT_NE(v, nullptr) << "an audible sound holds a voice";
+    EXPECT_NEAR(v->gain, 0.8f * c.heard, 1e-3f);
+    EXPECT_FALSE(s->isVirtual());
+  } else {
+    EXPECT_EQ(v, nullptr) << "a silent sound gives its voice up";
+    EXPECT_TRUE(s->isVirtual());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, Falloff, ::testing::ValuesIn(kFalloff), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioFalloff, RunsDownWithoutAStepFromTheNearToTheFarDistance) {
+  float last = 1;
+  for (float d = 2; d <= 26; d += 0.25f) {
+    const float g = Audio::Falloff(d, 2, 25);
+    EXPECT_LE(g, last) << d;
+    last = g;
+  }
+  for (float edge : {2.0f, 25.0f})
+    EXPECT_NEAR(Audio::Falloff(edge - 0.01f, 2, 25), Audio::Falloff(edge + 0.01f, 2, 25), 0.01f) << "no step at " << edge;
+  EXPECT_EQ(Audio::Falloff(5, 5, 5), 1.0f) << "equal distances: heard up to them";
+  EXPECT_EQ(Audio::Falloff(5.1f, 5, 5), 0.0f);
+}
+
+TEST_F(AudioTest, AWaveIsACrowdOfTheNearestVoicesPastTheVoiceLimit) {
+  SceneObject* cam = scene->CreateObject("Main Camera");
+  cam->AddComponent<AudioListener>();
+  auto groan = Tone("groan", 1.5f);
+  // Sixty zombies in a spiral from 3 m to 23.65 m, all groaning.
+  std::vector<AudioSource*> wave;
+  for (int i = 0; i < 60; ++i) {
+    const float d = 3 + 0.35f * static_cast<float>(i), a = 0.7f * static_cast<float>(i);
+    AudioSource* z = MakeSource("Zombie", {d * std::cos(a), 0, d * std::sin(a)});
+    z->SetSpatialBlend(1);
+    z->SetClip(groan.get());
+    z->SetLoop(true);
+    z->Play();
+    wave.push_back(z);
+  }
+  // Music, quiet but first in line; a quiet flat sound with no say.
+  auto tune = Tone("tune", 4.0f), hum = Tone("hum", 4.0f);
+  AudioSource* music = MakeSource("Music");
+  music->SetClip(tune.get());
+  music->SetVolume(0.05f);
+  music->SetPriority(0);
+  music->Play();
+  AudioSource* buzz = MakeSource("Buzz");
+  buzz->SetClip(hum.get());
+  buzz->SetVolume(0.01f);
+  buzz->Play();
+  Step();
+
+  ASSERT_EQ(Audio::Get().realVoices(), Audio::kRealVoices);
+  EXPECT_EQ(Null().playing(), Audio::kRealVoices);
+  EXPECT_EQ(Audio::Get().playingVoices(), 62);
+  EXPECT_FALSE(music->isVirtual()) << "priority before loudness";
+  EXPECT_TRUE(buzz->isVirtual());
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_TRUE(wave[static_cast<std::size_t>(i)]->isPlaying()) << i;
+    EXPECT_EQ(wave[static_cast<std::size_t>(i)]->isVirtual(), i >= Audio::kRealVoices - 1) << "the nearest are heard: " << i;
+  }
+
+  // The silent ones keep time; the farthest walks up and is heard from where its clock is.
+  StepSeconds(0.5f);
+  AudioSource* walker = wave.back();
+  EXPECT_NEAR(walker->time(), wave.front()->time(), 1e-5f);
+  auto step = Tone("walker", 1.5f);  // its own clip, to find it on the device
+  walker->Stop();
+  walker->SetClip(step.get());
+  walker->Play();
+  StepSeconds(0.3f);
+  EXPECT_TRUE(walker->isVirtual());
+  walker->transform().SetPosition({1, 0, 0});
+  Step();
+  EXPECT_FALSE(walker->isVirtual());
+  const NullAudioDevice::Voice* v = Null().Find(step.get());
+  ASSERT_NE(v, nullptr);
+  EXPECT_NEAR(v->startedAt, walker->time(), 1e-5f);
+  EXPECT_GT(v->startedAt, 0.25f) << "mid-clip, not from the start";
+  EXPECT_EQ(Audio::Get().realVoices(), Audio::kRealVoices);
+  EXPECT_TRUE(wave[static_cast<std::size_t>(Audio::kRealVoices - 2)]->isVirtual()) << "the farthest heard one made room";
+
+  // As the wave dies, the voices come free for the rest.
+  for (int i = 0; i < 40; ++i) wave[static_cast<std::size_t>(i)]->Stop();
+  Step();
+  EXPECT_EQ(Audio::Get().realVoices(), 20 + 2) << "nineteen zombies, the walker, the music and the buzz";
+  EXPECT_FALSE(buzz->isVirtual());
+}
+
+// Zombies shuffling at about the same distance must not trade voices every frame (each trade
+// restarts a sound on the device).
+TEST_F(AudioTest, ASoundBarelyLouderDoesNotTakeAHeldVoice) {
+  auto groan = Tone("groan", 2.0f), late = Tone("late", 2.0f);
+  for (int i = 0; i < Audio::kRealVoices; ++i) {
+    AudioSource* s = MakeSource("Held");
+    s->SetClip(groan.get());
+    s->SetVolume(0.5f);
+    s->SetLoop(true);
+    s->Play();
+  }
+  Step();
+  AudioSource* newcomer = MakeSource("Newcomer");
+  newcomer->SetClip(late.get());
+  newcomer->SetVolume(0.55f);
+  newcomer->SetLoop(true);
+  newcomer->Play();
+  Step(5);
+  EXPECT_TRUE(newcomer->isVirtual()) << "ten per cent louder is not enough";
+  newcomer->SetVolume(0.7f);
+  Step();
+  EXPECT_FALSE(newcomer->isVirtual()) << "forty per cent louder is";
+  EXPECT_EQ(Audio::Get().realVoices(), Audio::kRealVoices);
+}
+
+TEST_F(AudioTest, ALoudCrowdDucksTheMixAndItComesBackSlowly) {
+  auto shout = Tone("shout", 3.0f, 30000);
+  std::vector<AudioSource*> crowd;
+  for (int i = 0; i < 40; ++i) {
+    AudioSource* s = MakeSource("Shout");
+    s->SetClip(shout.get());
+    s->SetLoop(true);
+    s->Play();
+    crowd.push_back(s);
+  }
+  Step();
+  const float master = Audio::Get().masterGain();
+  EXPECT_LT(master, 0.2f);
+  // The mix as the device plays it sits at the target, not above it and not ducked deeper.
+  float power = 0;
+  for (const NullAudioDevice::Voice& v : Null().voices())
+    if (v.playing) {
+      EXPECT_FLOAT_EQ(v.gain, master);
+      power += (v.gain * shout->rms()) * (v.gain * shout->rms());
+    }
+  EXPECT_NEAR(std::sqrt(power), Audio::kMixTarget, 0.01f);
+  EXPECT_NEAR(crowd.front()->heardVolume(), master, 1e-5f);
+
+  // One voice alone is not ducked, but the master comes back over about a second, not at once.
+  for (std::size_t i = 1; i < crowd.size(); ++i) crowd[i]->Stop();
+  crowd.front()->SetVolume(0.3f);
+  Step();
+  EXPECT_LT(Audio::Get().masterGain(), 0.25f);
+  StepSeconds(3.0f);
+  EXPECT_GT(Audio::Get().masterGain(), 0.99f);
+  const NullAudioDevice::Voice* v = Null().Find(shout.get());
+  ASSERT_NE(v, nullptr);
+  EXPECT_NEAR(v->gain, 0.3f * Audio::Get().masterGain(), 1e-5f);
+}
+
+// Leaving the game (focus lost, minimised, `app_pause on`) reaches the sound through the engine.
+TEST_F(AudioTest, LeavingTheGameHoldsEverySoundWhereItIsAndStartsNothingUntilTheReturn) {
+  auto wind = Tone("wind", 2.0f), sting = Tone("sting", 0.5f), click = Tone("click", 0.2f);
+  AudioSource* ambience = MakeSource("Ambience");
+  ambience->SetClip(wind.get());
+  ambience->SetLoop(true);
+  ambience->Play();
+  AudioSource* death = MakeSource("Death");
+  death->SetClip(sting.get());
+  death->Play();
+  StepSeconds(0.2f);
+  const float at = ambience->time();
+
+  Engine::SendAppPause(true);
+  EXPECT_TRUE(Audio::Get().paused());
+  EXPECT_TRUE(Null().paused());
+  AudioSource* ui = MakeSource("Button");
+  ui->SetClip(click.get());
+  ui->Play();
+  StepSeconds(1.0f);
+  EXPECT_FLOAT_EQ(ambience->time(), at) << "the clock holds";
+  EXPECT_TRUE(death->isPlaying()) << "held, not ended";
+  EXPECT_TRUE(ui->isPlaying());
+  EXPECT_EQ(Null().Find(click.get()), nullptr) << "nothing starts during the pause";
+
+  Engine::SendAppPause(false);
+  EXPECT_FALSE(Null().paused());
+  Step();
+  EXPECT_NE(Null().Find(click.get()), nullptr);
+  // The sting had 0.3 s left when the pause came.
+  EXPECT_NEAR(SecondsPlaying(death), 0.3f - kDt, kDt + 1e-4f);
+}
+
+TEST_F(AudioTest, APauseSentBeforeTheServiceListensStillHoldsTheSound) {
+  Engine::Reset();  // the audio service is off the engine's list until it is next used
+  Engine::SendAppPause(true);
+  scene = &SceneManager::LoadNow(-1);
+  auto clip = Tone("growl", 0.5f);
+  AudioSource* s = MakeSource("Zombie");
+  s->SetClip(clip.get());
+  s->Play();
+  StepSeconds(1.0f);
+  EXPECT_TRUE(s->isPlaying());
+  Engine::SendAppPause(false);
+  EXPECT_NEAR(SecondsPlaying(s), 0.5f, kDt + 1e-4f);
 }
 
 // ---------------------------------------------------------------- the clip library
@@ -301,7 +556,7 @@ TEST(AudioClipLibrary, EveryClipIsAudibleAndOfSensibleLength) {
     EXPECT_EQ(c->name(), n);
     EXPECT_EQ(c->frequency(), AudioClip::kFrequency);
     EXPECT_GT(c->length(), 0.04f) << n;
-    EXPECT_LT(c->length(), 8.0f) << n;
+    EXPECT_LT(c->length(), n.rfind("music_", 0) == 0 || n.rfind("ambience_", 0) == 0 ? 30.0f : 8.0f) << n;
     EXPECT_GT(c->peak(), 0.3f) << n;
     EXPECT_LE(c->peak(), 1.0f) << n;
     EXPECT_GT(c->rms(), 0.01f) << n;
@@ -309,7 +564,9 @@ TEST(AudioClipLibrary, EveryClipIsAudibleAndOfSensibleLength) {
   // The ones the game names by role.
   for (const char* n : {"gunshot_rifle", "dry_click", "reload", "bolt_action", "grenade_throw", "explosion_big",
                         "zombie_growl_1", "zombie_scream_loud", "zombie_grunt_1", "boss_scream", "boss_impact", "door_open",
-                        "click", "purchase", "refusal", "countdown", "earthquake", "meteor"})
+                        "click", "purchase", "refusal", "countdown", "earthquake", "meteor", "footstep_sand_1",
+                        "footstep_concrete_4", "footstep_metal_2", "footstep_wood_3", "gate_slide", "wave_horn", "hit", "kill",
+                        "damage_grunt_1", "damage_grunt_3", "death_sting", "heartbeat", "ambience_wind", "music_title"})
     EXPECT_NE(AudioClips::Get(n), nullptr) << n;
 }
 
@@ -334,6 +591,103 @@ TEST(AudioClipLibrary, ClipsHaveTheShapeTheirUseNeeds) {
   EXPECT_LT(AudioClips::Get("click")->length(), 0.1f);
   EXPECT_GT(AudioClips::Get("explosion_big")->length(), 2.5f);
   EXPECT_NE(AudioClips::Get("zombie_growl_1")->data(), AudioClips::Get("zombie_growl_2")->data());
+}
+
+// Zero crossings per second over a stretch: how bright it is.
+float Crossings(const AudioClip& c, float from, float to) {
+  std::size_t a = static_cast<std::size_t>(from * static_cast<float>(c.frequency()));
+  std::size_t b = std::min(c.data().size(), static_cast<std::size_t>(to * static_cast<float>(c.frequency())));
+  int n = 0;
+  for (std::size_t i = a + 1; i < b; ++i) n += (c.data()[i] >= 0) != (c.data()[i - 1] >= 0) ? 1 : 0;
+  return static_cast<float>(n) / (to - from);
+}
+
+TEST(AudioClipLibrary, FootstepsSoundOfTheirSurface) {
+  struct Surface {
+    const char* name;
+    float ring = 0, crossings = 0;  // means over the takes
+  };
+  Surface surfaces[] = {{"sand"}, {"concrete"}, {"metal"}, {"wood"}};
+  for (Surface& s : surfaces) {
+    std::set<std::vector<int16_t>> takes;
+    for (int k = 1; k <= 4; ++k) {
+      const std::string name = "footstep_" + std::string(s.name) + "_" + std::to_string(k);
+      const AudioClip* c = AudioClips::Get(name);
+      ASSERT_NE(c, nullptr) << name;
+      EXPECT_LT(c->length(), 0.6f) << name << ": a step ends before the next one";
+      takes.insert(c->data());
+      s.ring += Rms(*c, 0.15f, 0.3f) / Rms(*c, 0, 0.05f) / 4;
+      s.crossings += Crossings(*c, 0, 0.1f) / 4;
+    }
+    EXPECT_EQ(takes.size(), 4u) << s.name << ": four different takes";
+  }
+  const Surface &sand = surfaces[0], &concrete = surfaces[1], &metal = surfaces[2], &wood = surfaces[3];
+  for (const Surface* other : {&sand, &concrete, &wood}) {
+    EXPECT_GT(metal.ring, 5 * other->ring) << "metal rings on, " << other->name << " does not";
+    if (other != &sand) {
+      EXPECT_LT(sand.crossings, 0.6f * other->crossings) << "sand is duller than " << other->name;
+    }
+  }
+  EXPECT_GT(concrete.crossings, 1.5f * wood.crossings) << "concrete is crisper than wood";
+  EXPECT_GT(concrete.crossings, 1.5f * metal.crossings);
+}
+
+// Loops run from their end into their start without a click or a dip.
+TEST(AudioClipLibrary, LoopsMeetThemselvesWithoutASeam) {
+  struct Loop {
+    const char* name;
+    float seconds;
+    bool steady;  // as loud at the seam as anywhere
+  };
+  for (const Loop& l : {Loop{"heartbeat", 0.8f, false}, Loop{"ambience_wind", 12, true}, Loop{"music_title", 24, true}}) {
+    const AudioClip& c = *AudioClips::Get(l.name);
+    EXPECT_NEAR(c.length(), l.seconds, 1e-3f) << l.name;
+    const auto& d = c.data();
+    const std::size_t n = d.size(), near = 441;  // 10 ms each side
+    double steps = 0;
+    for (std::size_t i = n - near; i < n; ++i) steps += std::abs(d[i] - d[i - 1]);
+    for (std::size_t i = 1; i < near; ++i) steps += std::abs(d[i] - d[i - 1]);
+    const double typical = steps / static_cast<double>(2 * near - 1);
+    EXPECT_LE(std::abs(d.front() - d.back()), 6 * typical + 8) << l.name << ": a click where it loops";
+    if (l.steady) {
+      // The first and last 2 ms: where a fade would be.
+      EXPECT_GT(Rms(c, 0, 0.002f), 0.4f * c.rms()) << l.name << ": quiet where it starts";
+      EXPECT_GT(Rms(c, c.length() - 0.002f, c.length()), 0.4f * c.rms()) << l.name << ": quiet where it ends";
+    }
+  }
+}
+
+TEST(AudioClipLibrary, ArenaAndPlayerSoundsHaveTheShapeTheirMomentNeeds) {
+  struct Span {
+    const char* name;
+    float shortest, longest;
+  };
+  // A hit is over before the next shot of an automatic; a grunt before the next blow.
+  for (const Span& s : {Span{"hit", 0.05f, 0.15f}, Span{"kill", 0.2f, 1.0f}, Span{"damage_grunt_1", 0.2f, 0.5f},
+                        Span{"damage_grunt_2", 0.2f, 0.5f}, Span{"damage_grunt_3", 0.2f, 0.5f}, Span{"death_sting", 2, 5},
+                        Span{"gate_slide", 3, 6}, Span{"wave_horn", 2, 4}, Span{"music_title", 20, 60},
+                        Span{"ambience_wind", 8, 30}}) {
+    const float len = AudioClips::Get(s.name)->length();
+    EXPECT_GE(len, s.shortest) << s.name;
+    EXPECT_LE(len, s.longest) << s.name;
+  }
+  // The heartbeat: lub and dub, then quiet till the next.
+  const AudioClip& heart = *AudioClips::Get("heartbeat");
+  const float rest = Rms(heart, 0.5f, 0.8f);
+  EXPECT_GT(Rms(heart, 0, 0.1f), 5 * rest);
+  EXPECT_GT(Rms(heart, 0.26f, 0.36f), 5 * rest);
+  // The gate grinds all the way along, with no gaps, and stops with its loudest clunk.
+  const AudioClip& gate = *AudioClips::Get("gate_slide");
+  for (float t = 0.25f; t < 3.25f; t += 0.25f) EXPECT_GT(Rms(gate, t, t + 0.25f), 0.5f * gate.rms()) << t;
+  const auto loudest = std::max_element(gate.data().begin(), gate.data().end(), [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); });
+  const float at = static_cast<float>(loudest - gate.data().begin()) / static_cast<float>(gate.frequency());
+  EXPECT_GT(at, 3.4f);
+  EXPECT_LT(at, 3.8f);
+  // The horn swells, then holds.
+  const AudioClip& horn = *AudioClips::Get("wave_horn");
+  const float held = Rms(horn, 1, 2);
+  EXPECT_LT(Rms(horn, 0, 0.1f), 0.5f * held);
+  EXPECT_GT(Rms(horn, 2.2f, 2.4f), 0.5f * held);
 }
 
 TEST(AudioClipLibrary, SynthesisIsDeterministicAndUnknownNamesFailCleanly) {

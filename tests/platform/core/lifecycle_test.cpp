@@ -41,6 +41,7 @@ class RecordingService : public SceneService {
   explicit RecordingService(Scene&) {}
   void OnFixedStep(float) override { g_log.push_back("svc-step"); }
   void OnPreUpdate(float) override { g_log.push_back("svc-pre"); }
+  void OnPostUpdate(float) override { g_log.push_back("svc-post"); }
   void OnAnimate(float) override { g_log.push_back("svc-animate"); }
   void OnEndFrame() override { g_log.push_back("svc-end"); }
 };
@@ -59,25 +60,28 @@ TEST_F(FrameOrderTest, HooksRunInTheDocumentedOrder) {
   s.Service<RecordingService>();
   Engine::Frame(0.02f);  // exactly one physics step
   const std::vector<std::string> frame1 = {"built", "create", "enable", "start", "seq-begin", "fixed", "svc-step",
-                                           "svc-pre", "update", "tween", "svc-animate", "late", "svc-end"};
+                                           "svc-pre", "update", "svc-post", "tween", "svc-animate", "late",
+                                           "svc-end"};
   EXPECT_EQ(g_log, frame1);
 
   g_log.clear();
   Engine::Frame(0.01f);  // half a step owed: no physics this frame
-  const std::vector<std::string> frame2 = {"svc-pre", "update", "seq", "tween", "svc-animate", "late", "svc-end"};
+  const std::vector<std::string> frame2 = {"svc-pre", "update",      "seq",  "svc-post",
+                                           "tween",   "svc-animate", "late", "svc-end"};
   EXPECT_EQ(g_log, frame2);
 
   g_log.clear();
   Engine::Frame(0.05f);  // 0.06 owed: three steps before the update
-  const std::vector<std::string> frame3 = {"fixed", "svc-step", "fixed", "svc-step", "fixed", "svc-step", "svc-pre",
-                                           "update", "seq", "tween", "svc-animate", "late", "svc-end"};
+  const std::vector<std::string> frame3 = {"fixed", "svc-step", "fixed",    "svc-step", "fixed",       "svc-step", "svc-pre",
+                                           "update", "seq",      "svc-post", "tween",    "svc-animate", "late",     "svc-end"};
   EXPECT_EQ(g_log, frame3);
 
   g_log.clear();
   Destroy(s.FindByName("R"));
   Engine::Frame(0.01f);
   // No more hooks once destroyed; its sequence and tween still finish the frame; gone at its end.
-  const std::vector<std::string> frame4 = {"svc-pre", "seq", "tween", "svc-animate", "disable", "destroy", "svc-end"};
+  const std::vector<std::string> frame4 = {"svc-pre",     "seq",     "svc-post", "tween",
+                                           "svc-animate", "disable", "destroy",  "svc-end"};
   EXPECT_EQ(g_log, frame4);
   EXPECT_EQ(s.FindByName("R"), nullptr);
   SceneManager::ClearRegistry();

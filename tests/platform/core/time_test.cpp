@@ -104,6 +104,41 @@ TEST_F(TimeTest, PhysicsStepsFollowScaledTime) {
   EXPECT_EQ(f->n, 0);
 }
 
+TEST_F(TimeTest, TimeScaleStaysWithinZeroToAHundred) {
+  const float nan = std::nanf("");
+  const struct {
+    float set, expect;
+  } cases[] = {{0.5f, 0.5f}, {100.0f, 100.0f}, {1e38f, 100.0f}, {INFINITY, 100.0f}, {-1.0f, 0.0f}, {nan, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    Time::SetTimeScale(0.25f);
+    Time::SetTimeScale(c.set);
+    EXPECT_EQ(Time::timeScale(), std::isnan(c.set) ? 0.25f : c.expect) << "NaN leaves the scale as it was";
+  }
+}
+
+TEST_F(TimeTest, OneFrameRunsAtMostAThirdOfASecondOfPhysicsSteps) {
+  struct Fixed : Component {
+    int n = 0;
+    void OnFixedUpdate() override { ++n; }
+  };
+  auto* f = scene->CreateObject("F")->AddComponent<Fixed>();
+  Time::SetTimeScale(100.0f);
+  const int cap = static_cast<int>(Time::maximumDeltaTime() / Time::kFixedStep);
+  ASSERT_EQ(cap, 16);
+  for (int frame = 0; frame < 3; ++frame) {
+    f->n = 0;
+    Step(1, 1.0f / 3.0f);  // 33 s of game time owed
+    EXPECT_EQ(f->n, cap) << "frame " << frame;
+    EXPECT_LT(Time::Driver::fixedAccumulator(), Time::kFixedStep) << "what was owed beyond the cap is dropped";
+  }
+  // A short frame right after owes only its own time.
+  Time::SetTimeScale(1.0f);
+  f->n = 0;
+  Step(1, 0.05f);
+  EXPECT_LE(f->n, 3);
+}
+
 class TweenTest : public SceneTest {};
 
 TEST_F(TweenTest, CompleteJumpsToTheEndAndFiresCompletionKillDoesNot) {

@@ -1,14 +1,23 @@
 // Navigation on a real navmesh baked from test geometry, stepped by the real frame loop.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "NavTestGeometry.h"
 #include "SceneTest.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
@@ -22,6 +31,11 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 float FlatDistance(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+std::string ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // An axis-aligned rectangle on the ground (x/z), for "did it go through the block" checks.
 struct Rect {
@@ -94,6 +108,43 @@ class NavTest : public SceneTest {
     SceneObject* o = scene->CreateObject(name);
     o->transform().SetPosition(pos);
     return o->AddComponent<NavMeshAgent>();
+  }
+  void RebuildAroundMovedBlock(bool changedTilesOnly, int tileSize);
+
+  // The navmesh as a whole: every tile's content, and paths between points spread over the floor.
+  struct Snapshot {
+    std::vector<NavTileInfo> tiles;
+    std::vector<std::vector<Vec3>> paths;
+    std::vector<NavMeshPathStatus> statuses;
+  };
+  Snapshot Take(float floorSide) {
+    Snapshot s;
+    s.tiles = nav().TileInfos();
+    std::vector<Vec3> points;
+    const float step = floorSide * 0.2f;
+    for (int i = -2; i <= 2; ++i)
+      for (int j = -2; j <= 2; ++j)
+        points.push_back({step * static_cast<float>(i) + 0.37f, 0, step * static_cast<float>(j) - 0.21f});
+    NavMeshPath path;
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j : {n - 1 - i, (i + 7) % n}) {
+        nav().CalculatePath(points[i], points[j], kAllAreas, path);
+        s.paths.push_back(path.corners);
+        s.statuses.push_back(path.status);
+      }
+    return s;
+  }
+  static void ExpectSame(const Snapshot& got, const Snapshot& want) {
+    ASSERT_FALSE(want.tiles.empty());
+    EXPECT_EQ(got.tiles.size(), want.tiles.size());
+    for (std::size_t i = 0; i < std::min(got.tiles.size(), want.tiles.size()); ++i)
+      EXPECT_TRUE(got.tiles[i] == want.tiles[i]) << "tile " << want.tiles[i].x << "," << want.tiles[i].z;
+    ASSERT_EQ(got.paths.size(), want.paths.size());
+    for (std::size_t i = 0; i < want.paths.size(); ++i) {
+      EXPECT_EQ(got.statuses[i], want.statuses[i]) << "path " << i;
+      EXPECT_TRUE(got.paths[i] == want.paths[i]) << "path " << i;
+    }
   }
 };
 
@@ -179,9 +230,25 @@ TEST_F(NavTest, StoppedAgentBrakesAndHoldsItsPathUntilReleased) {
 // ---------------------------------------------------------------- rebuild
 
 TEST_F(NavTest, RebuildAfterBlockMovedRoutesAroundItAndWalkingAgentKeepsGoing) {
+  struct Case {
+    const char* name;
+    bool changedTilesOnly;
+    int tileSize;
+  };
+  const Case cases[] = {{"full bake", false, 256}, {"changed tiles, large tiles", true, 256}, {"changed tiles", true, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    RebuildAroundMovedBlock(c.changedTilesOnly, c.tileSize);
+    TearDown();
+  }
+}
+
+void NavTest::RebuildAroundMovedBlock(bool changedTilesOnly, int tileSize) {
   AddFloor({20, 20});
   TestBox* block = AddBox({8, 1, 8}, {6, 2, 1});
   NavMeshSurface* surface = AddSurface();
+  surface->settings.tileSize = tileSize;
   ASSERT_TRUE(surface->BuildNavMesh());
   const Rect blockAtCentre{{0, 0, 0}, {3.0f, 0.5f}};
 
@@ -198,8 +265,10 @@ TEST_F(NavTest, RebuildAfterBlockMovedRoutesAroundItAndWalkingAgentKeepsGoing) {
   const uint32_t before = nav().navMeshVersion();
 
   block->object()->transform().SetPosition({0, 1, 0});
-  ASSERT_TRUE(surface->BuildNavMesh());
+  ASSERT_TRUE(changedTilesOnly ? surface->UpdateNavMesh() : surface->BuildNavMesh());
   EXPECT_NE(nav().navMeshVersion(), before);
+  // The block sticks out past the floor, so moving it moves the tile grid: every tile is rebuilt.
+  if (changedTilesOnly) EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
 
   ASSERT_TRUE(nav().CalculatePath({0, 0, -5}, {0, 0, 5}, kAllAreas, path));
   EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
@@ -488,6 +557,358 @@ TEST_F(NavTest, FrozenTimeFreezesAgents) {
   Time::SetTimeScale(1);
   Step(5);
   EXPECT_GT(a->transform().position().z, p.z);
+}
+
+// ---------------------------------------------------------------- changed-tile rebuild
+
+// A floor with blocks scattered over a grid of small tiles.
+struct BlockYard {
+  static constexpr float kSide = 30;
+  std::vector<TestBox*> blocks;
+  NavMeshSurface* surface = nullptr;
+};
+
+TEST_F(NavTest, ChangedTileRebuildEqualsAFullBakeOfTheSameGeometry) {
+  struct Case {
+    const char* name;
+    std::function<void(BlockYard&)> change;
+    int minTiles, maxTiles;  // tiles rebuilt; -1: all of them (the grid moved)
+  };
+  auto move = [](BlockYard& y, int i, Vec3 by) {
+    Transform& t = y.blocks[static_cast<std::size_t>(i)]->object()->transform();
+    t.SetPosition(t.position() + by);
+  };
+  const Case cases[] = {
+      {"nothing moved", [](BlockYard&) {}, 0, 0},
+      {"one block nudged", [&](BlockYard& y) { move(y, 0, {0.3f, 0, 0.1f}); }, 1, 4},
+      {"one block moved across tiles", [&](BlockYard& y) { move(y, 1, {5.2f, 0, -3.1f}); }, 2, 8},
+      {"five blocks moved",
+       [&](BlockYard& y) {
+         for (int i = 0; i < 5; ++i) move(y, i, {1.5f - static_cast<float>(i), 0, 2.0f + 0.4f * static_cast<float>(i)});
+       },
+       5, 36},
+      {"a block taken away", [](BlockYard& y) { y.blocks[5]->object()->SetActive(false); }, 1, 4},
+      {"a block put down", [&](BlockYard&) { AddBox({-3.3f, 0.6f, 8.8f}, {1.2f, 1.2f, 1.2f}); }, 1, 4},
+      {"a block past the floor's edge", [&](BlockYard& y) { move(y, 2, {-20, 0, 0}); }, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    BlockYard yard;
+    AddFloor({BlockYard::kSide, BlockYard::kSide});
+    const Vec3 spots[] = {{-9.1f, 0, -8.3f}, {4.4f, 0, -10.2f}, {-13.0f, 0, 2.5f}, {8.7f, 0, 6.1f},
+                          {0.6f, 0, 0.9f},   {-5.2f, 0, 11.4f}, {11.9f, 0, -2.6f}, {-1.8f, 0, -4.7f}};
+    for (int i = 0; i < 8; ++i) {
+      const float k = static_cast<float>(i);
+      const Vec3 size{0.8f + 0.3f * static_cast<float>(i % 3), 1.0f + 0.1f * k, 1.6f - 0.1f * k};
+      yard.blocks.push_back(AddBox(spots[i] + Vec3(0, size.y / 2, 0), size));
+    }
+    yard.surface = AddSurface();
+    yard.surface->settings.tileSize = 48;  // 3.6 m tiles: 9 x 9 over the floor
+    ASSERT_TRUE(yard.surface->BuildNavMesh());
+    const int allTiles = nav().lastBuild().tilesBuilt;
+    ASSERT_GE(allTiles, 81);
+    const uint32_t version = nav().navMeshVersion();
+
+    c.change(yard);
+    ASSERT_TRUE(yard.surface->UpdateNavMesh());
+    const NavMeshBuildStats updated = nav().lastBuild();
+    if (c.maxTiles >= 0) {
+      EXPECT_GE(updated.tilesBuilt, c.minTiles);
+      EXPECT_LE(updated.tilesBuilt, c.maxTiles);
+    }
+    EXPECT_EQ(nav().navMeshVersion() == version, updated.tilesBuilt == 0);
+    const Snapshot afterUpdate = Take(BlockYard::kSide);
+
+    ASSERT_TRUE(yard.surface->BuildNavMesh());
+    const NavMeshBuildStats full = nav().lastBuild();
+    if (c.maxTiles < 0) EXPECT_EQ(updated.tilesBuilt, full.tilesBuilt);
+    EXPECT_GT(full.tilesBuilt, c.maxTiles < 0 ? allTiles : allTiles - 1);
+    EXPECT_EQ(full.polygons, updated.polygons);
+    EXPECT_EQ(full.tiles, updated.tiles);
+    ExpectSame(afterUpdate, Take(BlockYard::kSide));
+    TearDown();
+  }
+}
+
+TEST_F(NavTest, ChangedTileRebuildKeepsAgentsAwayFromTheBlockThatMovedOntoTheirWay) {
+  AddFloor({30, 30});
+  TestBox* block = AddBox({10, 1, 10}, {8, 2, 1});
+  NavMeshSurface* surface = AddSurface();
+  surface->settings.tileSize = 48;
+  ASSERT_TRUE(surface->BuildNavMesh());
+  // Three walkers toward the far side; one standing aside, whose corridor the block never touches.
+  std::vector<NavMeshAgent*> walkers;
+  for (int i = 0; i < 3; ++i) {
+    NavMeshAgent* a = AddAgent({-2.0f + 2.0f * static_cast<float>(i), 0, -12}, "Walker" + std::to_string(i));
+    ASSERT_TRUE(a->SetDestination({-2.0f + 2.0f * static_cast<float>(i), 0, 12}));
+    walkers.push_back(a);
+  }
+  NavMeshAgent* aside = AddAgent({-12, 0, 12}, "Aside");
+  ASSERT_TRUE(aside->SetDestination({-12, 0, 9}));
+  Step(40);
+  const Vec3 asidePos = aside->transform().position();
+
+  block->object()->transform().SetPosition({0, 1, 0});  // across everyone's way
+  ASSERT_TRUE(surface->UpdateNavMesh());
+  EXPECT_LT(nav().lastBuild().tilesBuilt, nav().lastBuild().tiles / 2);
+  EXPECT_EQ(aside->transform().position(), asidePos);
+  const Rect blockNow{{0, 0, 0}, {4.0f, 0.5f}};
+  for (int f = 0; f < 900; ++f) {
+    Step();
+    for (NavMeshAgent* a : walkers)
+      ASSERT_FALSE(blockNow.Contains(a->transform().position(), -a->radius + 0.05f)) << a->name() << " frame " << f;
+  }
+  for (NavMeshAgent* a : walkers) {
+    EXPECT_TRUE(a->isOnNavMesh()) << a->name();
+    EXPECT_LT(FlatDistance(a->transform().position(), a->destination()), 0.1f) << a->name();
+    EXPECT_GT(a->transform().position().z, 10.0f) << a->name();
+  }
+  EXPECT_LT(FlatDistance(aside->transform().position(), {-12, 0, 9}), 0.1f);
+}
+
+// ---------------------------------------------------------------- agent capacity
+
+TEST_F(NavTest, AgentCapacityIsTheScenesAndAgentsBeyondItWaitReportedForASlot) {
+  AddFloor({40, 40});
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  EXPECT_EQ(nav().agentCapacity(), Navigation::kDefaultAgentCapacity);
+  nav().SetAgentCapacity(3);
+  Log::Capture log;
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 5; ++i)
+    agents.push_back(AddAgent({-8.0f + 2.0f * static_cast<float>(i), 0, -15}, "Agent" + std::to_string(i)));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(agents[i]->isOnNavMesh(), i < 3) << i;
+  EXPECT_EQ(nav().agentCount(), 3);
+  EXPECT_EQ(nav().waitingAgents(), 2);
+  EXPECT_TRUE(log.Contains("'Agent3' waits off the navmesh"));
+  EXPECT_TRUE(log.Contains("'Agent4' waits off the navmesh"));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(agents[i]->SetDestination({agents[i]->transform().position().x, 0, 15}), i < 3);
+  Step(30);
+
+  // A freed slot goes to the first in line, placed where it stands.
+  agents[1]->SetEnabled(false);
+  EXPECT_TRUE(agents[3]->isOnNavMesh());
+  EXPECT_EQ(nav().waitingAgents(), 1);
+  Destroy(agents[4]->object());  // leaving the line is fine too
+  Step();
+  EXPECT_EQ(nav().waitingAgents(), 0);
+
+  // Never below the slots in use; raising it rebuilds the crowd, walkers keep going.
+  log.Clear();
+  nav().SetAgentCapacity(1);
+  EXPECT_EQ(nav().agentCapacity(), 3);
+  EXPECT_TRUE(log.Contains("below the 3 slots in use"));
+  agents[1]->SetEnabled(true);
+  EXPECT_EQ(nav().waitingAgents(), 1);
+  const Vec3 vel = agents[0]->velocity();
+  ASSERT_GT(glm::length(vel), 1.0f);
+  nav().SetAgentCapacity(200);
+  EXPECT_EQ(nav().agentCapacity(), 200);
+  EXPECT_EQ(nav().waitingAgents(), 0);
+  EXPECT_TRUE(agents[1]->isOnNavMesh());
+  EXPECT_TRUE(agents[0]->hasPath());
+  EXPECT_EQ(agents[0]->velocity(), vel);
+  EXPECT_NEAR(FlatDistance(agents[0]->destination(), {-8, 0, 15}), 0, 0.05f);
+
+  // Past the old fixed limit of 128: every agent gets on the navmesh and moves.
+  std::vector<NavMeshAgent*> crowd;
+  for (int i = 0; i < 190; ++i) {
+    const float x = -18.0f + static_cast<float>(i % 19) * 2.0f, z = -10.0f + static_cast<float>(i / 19) * 2.0f;
+    NavMeshAgent* a = AddAgent({x, 0, z});
+    ASSERT_TRUE(a->isOnNavMesh()) << i;
+    a->SetDestination({0, 0, 16});
+    crowd.push_back(a);
+  }
+  EXPECT_EQ(nav().agentCount(), 194);
+  EXPECT_EQ(nav().waitingAgents(), 0);
+  const Vec3 last = crowd.back()->transform().position();
+  Step(30);
+  EXPECT_GT(FlatDistance(crowd.back()->transform().position(), last), 0.5f);
+}
+
+// ---------------------------------------------------------------- bake cache
+
+class NavCacheTest : public NavTest {
+ protected:
+  void SetUp() override {
+    NavTest::SetUp();
+    dir = std::filesystem::temp_directory_path() /
+          ("gh_navcache_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    Navigation::SetCacheDirectory(dir.string());
+  }
+  void TearDown() override {
+    Navigation::SetCacheDirectory("");
+    std::filesystem::remove_all(dir);
+    NavTest::TearDown();
+  }
+  // A fresh scene with the same cache folder.
+  void NewScene() { SceneTest::SetUp(); }
+  // The yard every cache test bakes; the blocks can be shifted to make other geometry.
+  NavMeshSurface* BuildYard(Vec3 shift = Vec3(0)) {
+    AddFloor({30, 30});
+    AddBox(Vec3(-6, 1, 4) + shift, {4, 2, 1});
+    AddBox(Vec3(5, 0.75f, -7) + shift, {1.5f, 1.5f, 3});
+    AddPen(Vec3(8, 0, 8) + shift, 4);
+    NavMeshSurface* surface = AddSurface();
+    surface->settings.tileSize = 64;
+    surface->useBakeCache = true;
+    return surface;
+  }
+  std::vector<std::filesystem::path> Files() const {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(NavCacheTest, WarmCacheLoadsTheNavMeshTheBakeMadeAndMissesForOtherGeometry) {
+  ASSERT_TRUE(BuildYard()->BuildNavMesh());
+  EXPECT_FALSE(nav().lastBuild().fromCache);
+  EXPECT_GT(nav().lastBuild().tilesBuilt, 1);
+  const Snapshot baked = Take(30);
+  const std::vector<std::filesystem::path> files = Files();
+  ASSERT_EQ(files.size(), 1u);  // the bake under its key, no temporary file left behind
+  EXPECT_EQ(files[0].extension(), ".bin");
+
+  NewScene();
+  NavMeshSurface* surface = BuildYard();
+  ASSERT_TRUE(surface->BuildNavMesh());
+  EXPECT_TRUE(nav().lastBuild().fromCache);
+  EXPECT_EQ(nav().lastBuild().tilesBuilt, 0);
+  ExpectSame(Take(30), baked);
+  NavMeshAgent* a = AddAgent({-10, 0, -10});
+  ASSERT_TRUE(a->SetDestination({10, 0, -2}));
+  Step(400);
+  EXPECT_LT(FlatDistance(a->transform().position(), {10, 0, -2}), 0.1f);
+
+  // A loaded navmesh takes changed-tile rebuilds like a baked one.
+  SceneObject* block = scene->Find("Block");
+  ASSERT_NE(block, nullptr);
+  block->transform().SetPosition(block->transform().position() + Vec3(0.5f, 0, 0));
+  ASSERT_TRUE(surface->UpdateNavMesh());
+  EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
+  EXPECT_LT(nav().lastBuild().tilesBuilt, nav().lastBuild().tiles);
+  const Snapshot updated = Take(30);
+  surface->useBakeCache = false;
+  ASSERT_TRUE(surface->BuildNavMesh());
+  ExpectSame(updated, Take(30));
+
+  // Other geometry (or other settings) is a miss: baked and saved under its own key.
+  NewScene();
+  ASSERT_TRUE(BuildYard({0.4f, 0, 0})->BuildNavMesh());
+  EXPECT_FALSE(nav().lastBuild().fromCache);
+  NewScene();
+  NavMeshSurface* finer = BuildYard();
+  finer->settings.cellHeight = 0.04f;
+  ASSERT_TRUE(finer->BuildNavMesh());
+  EXPECT_FALSE(nav().lastBuild().fromCache);
+  EXPECT_EQ(Files().size(), 3u);
+}
+
+TEST_F(NavCacheTest, DamagedCacheFileIsIgnoredAndBakedAgain) {
+  using Bytes = std::string;
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&, const Bytes& other)> damage;
+  };
+  const Case cases[] = {
+      {"empty", [](Bytes& b, const Bytes&) { b.clear(); }},
+      {"cut after the header", [](Bytes& b, const Bytes&) { b.resize(64); }},
+      {"cut in half", [](Bytes& b, const Bytes&) { b.resize(b.size() / 2); }},
+      {"last byte missing", [](Bytes& b, const Bytes&) { b.pop_back(); }},
+      {"a byte appended", [](Bytes& b, const Bytes&) { b.push_back('\0'); }},
+      {"a bit flipped in the key", [](Bytes& b, const Bytes&) { b[17] ^= 0x04; }},
+      {"a bit flipped in a tile", [](Bytes& b, const Bytes&) { b[b.size() / 2] ^= 0x10; }},
+      {"a bit flipped in the checksum", [](Bytes& b, const Bytes&) { b.back() ^= 0x01; }},
+      {"another bake's file under this name", [](Bytes& b, const Bytes& other) { b = other; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_TRUE(BuildYard({0.4f, 0, 0})->BuildNavMesh());  // the other bake
+    const std::filesystem::path otherFile = Files().at(0);
+    const Bytes other = ReadBytes(otherFile);
+    std::filesystem::remove(otherFile);
+    NewScene();
+    ASSERT_TRUE(BuildYard()->BuildNavMesh());
+    const Snapshot baked = Take(30);
+    const std::filesystem::path file = Files().at(0);
+    Bytes bytes = ReadBytes(file);
+    c.damage(bytes, other);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+    NewScene();
+    Log::Capture log;
+    ASSERT_TRUE(BuildYard()->BuildNavMesh());
+    EXPECT_FALSE(nav().lastBuild().fromCache);
+    EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
+    EXPECT_TRUE(log.Contains("ignoring the navmesh cache file")) << (log.lines().empty() ? "" : log.lines()[0].text);
+    ExpectSame(Take(30), baked);
+    // Saved again whole: the next start loads it.
+    NewScene();
+    ASSERT_TRUE(BuildYard()->BuildNavMesh());
+    EXPECT_TRUE(nav().lastBuild().fromCache);
+    ExpectSame(Take(30), baked);
+    TearDown();
+  }
+}
+
+TEST_F(NavCacheTest, CacheFolderIsTheXdgCacheHomeUnlessSet) {
+  struct Case {
+    const char* name;
+    const char* xdg;  // null: unset
+    const char* home;
+    const char* set;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"XDG_CACHE_HOME", "/tmp/xdgcache", "/home/someone", "", "/tmp/xdgcache/gatehold"},
+      {"no XDG_CACHE_HOME", nullptr, "/home/someone", "", "/home/someone/.cache/gatehold"},
+      {"relative XDG_CACHE_HOME is ignored", "relative/cache", "/home/someone", "", "/home/someone/.cache/gatehold"},
+      {"set by the game", "/tmp/xdgcache", "/home/someone", "/var/tmp/ghcache", "/var/tmp/ghcache"},
+  };
+  auto saved = [](const char* var) {
+    const char* v = std::getenv(var);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const std::optional<std::string> xdg = saved("XDG_CACHE_HOME"), home = saved("HOME");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.xdg)
+      ::setenv("XDG_CACHE_HOME", c.xdg, 1);
+    else
+      ::unsetenv("XDG_CACHE_HOME");
+    ::setenv("HOME", c.home, 1);
+    Navigation::SetCacheDirectory(c.set);
+    EXPECT_EQ(Navigation::CacheDirectory(), c.want);
+  }
+  auto restore = [](const char* var, const std::optional<std::string>& v) {
+    if (v)
+      ::setenv(var, v->c_str(), 1);
+    else
+      ::unsetenv(var);
+  };
+  restore("XDG_CACHE_HOME", xdg);
+  restore("HOME", home);
+}
+
+TEST_F(NavCacheTest, UnwritableCacheFolderStillBakesAndSaysSo) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "plain-file") << "not a folder";
+  Navigation::SetCacheDirectory((dir / "plain-file" / "cache").string());
+  Log::Capture log;
+  ASSERT_TRUE(BuildYard()->BuildNavMesh());
+  EXPECT_FALSE(nav().lastBuild().fromCache);
+  EXPECT_TRUE(log.Contains("could not write the navmesh cache file"));
+  NavMeshPath path;
+  EXPECT_TRUE(nav().CalculatePath({-10, 0, -10}, {10, 0, -2}, kAllAreas, path));
+  EXPECT_EQ(Files().size(), 1u);  // only the plain file
 }
 
 // ---------------------------------------------------------------- determinism and steady state

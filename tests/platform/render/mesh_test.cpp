@@ -116,7 +116,8 @@ class Stepper : public SceneService {
   explicit Stepper(Scene&) {}
   std::vector<std::string>* log = nullptr;
   void OnFixedStep(float) override { log->push_back("physics"); }
-  void OnPreUpdate(float) override { log->push_back("navigation"); }
+  void OnPreUpdate(float) override { log->push_back("pre-update"); }
+  void OnPostUpdate(float) override { log->push_back("navigation"); }
 };
 
 std::vector<std::string>* g_log = nullptr;
@@ -136,9 +137,10 @@ TEST(FramePhases, TheHookBracketsPhysicsStepsAndNavigation) {
     Scene::SetCurrent(nullptr);
   }
   Engine::Reset();
-  const std::vector<std::string> want = {"begin physics", "physics",    "end physics",      "begin physics",
-                                         "physics",       "end physics", "begin navigation", "navigation",
-                                         "end navigation"};
+  // Navigation is timed where agents move, after the update (the pre-update is not inside it).
+  const std::vector<std::string> want = {"begin physics", "physics",    "end physics", "begin physics",
+                                         "physics",       "end physics", "pre-update",  "begin navigation",
+                                         "navigation",    "end navigation"};
   EXPECT_EQ(log, want);
   log.clear();
   Engine::Frame(0.05f);  // Reset cleared the hook

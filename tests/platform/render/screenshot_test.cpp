@@ -1,5 +1,5 @@
-// The real game binary in a real window under its own Xvfb: 120 frames of the render test scene
-// and a screenshot that must show a lit, shadowed, many-coloured picture.
+// The real game binary in a real window under its own Xvfb: the render test scene and the arena,
+// each with a screenshot that must show a lit, shadowed, many-coloured picture.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -149,6 +150,35 @@ struct Image {
       }
     return count ? sum / static_cast<float>(count) : 0;
   }
+  // Mean colour (0..1) of a box given in fractions of the picture.
+  Vec3 Mean(float x0, float x1, float y0, float y1) const {
+    Vec3 sum(0);
+    int count = 0;
+    for (int y = static_cast<int>(y0 * static_cast<float>(h)); y < static_cast<int>(y1 * static_cast<float>(h)); ++y)
+      for (int x = static_cast<int>(x0 * static_cast<float>(w)); x < static_cast<int>(x1 * static_cast<float>(w)); ++x) {
+        const uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3u];
+        sum += Vec3(p[0], p[1], p[2]) / 255.0f;
+        ++count;
+      }
+    return count ? sum / static_cast<float>(count) : Vec3(0);
+  }
+  // Brightness below which the given fraction of the pixels lie.
+  float Percentile(float fraction) const {
+    std::vector<float> l;
+    l.reserve(rgb.size() / 3);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+      l.push_back((0.299f * rgb[i] + 0.587f * rgb[i + 1] + 0.114f * rgb[i + 2]) / 255.0f);
+    if (l.empty()) return 0;
+    const auto k = static_cast<std::size_t>(fraction * static_cast<float>(l.size() - 1));
+    std::nth_element(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(k), l.end());
+    return l[k];
+  }
+  std::size_t Colours() const {
+    std::set<uint32_t> colours;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+      colours.insert(static_cast<uint32_t>(rgb[i]) << 16 | static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2]);
+    return colours.size();
+  }
 };
 
 // Where the probes of the test scene land on a 1280 x 720 screen, worked out headless with the
@@ -201,21 +231,25 @@ TEST_F(WindowRun, ScreenshotOfTheTestSceneShowsLitShadowedShapes) {
   std::string why;
   if (!x.Start(&why)) GTEST_SKIP() << "no Xvfb for the window test: " << why;
 
+  // Multisampling asked for by preference, as a player on a software renderer would.
+  fs::create_directories(dir_ / "config");
+  std::FILE* prefs = std::fopen((dir_ / "config" / "prefs.json").string().c_str(), "w");
+  ASSERT_NE(prefs, nullptr);
+  std::fputs("{\"MSAA\": 4}\n", prefs);
+  std::fclose(prefs);
   const std::string png = (dir_ / "shot.png").string();
-  std::vector<std::string> args = {"--scene", "RenderTest", "--frames", "120", "--screenshot", png};
+  std::vector<std::string> args = {"--scene", "RenderTest", "--frames", "120", "--screenshot", png, "--verbose"};
   for (const auto& a : Dirs()) args.push_back(a);
   const GameRun r = RunGame(Env(x.display()), args);
   ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("4x multisampling"), std::string::npos) << r.output;
 
   Image img;
   ASSERT_TRUE(img.Load(png)) << "no PNG at " << png << "\n" << r.output;
   EXPECT_EQ(img.w, 1280);
   EXPECT_EQ(img.h, 720);
 
-  std::set<uint32_t> colours;
-  for (std::size_t i = 0; i + 2 < img.rgb.size(); i += 3)
-    colours.insert(static_cast<uint32_t>(img.rgb[i]) << 16 | static_cast<uint32_t>(img.rgb[i + 1]) << 8 | img.rgb[i + 2]);
-  EXPECT_GT(colours.size(), 2000u) << "the picture is nearly flat";
+  EXPECT_GT(img.Colours(), 2000u) << "the picture is nearly flat";
 
   Vec2 lit, shadow;
   ASSERT_TRUE(ProbePixels(lit, shadow));
@@ -225,6 +259,38 @@ TEST_F(WindowRun, ScreenshotOfTheTestSceneShowsLitShadowedShapes) {
   EXPECT_GT(bl, bs + 0.12f) << "lit " << bl << " at (" << lit.x << ", " << lit.y << "), shadowed " << bs << " at ("
                             << shadow.x << ", " << shadow.y << ")";
   EXPECT_GT(bs, 0.05f) << "shadows keep the ambient light";
+}
+
+// The arena at the player's spawn: sky above, ground below, clearly apart; a picture with deep
+// shade and bright light rather than one flat wash; many colours from the textures and the grade.
+TEST_F(WindowRun, ScreenshotOfTheArenaShowsSkyGroundLightAndShade) {
+  Xvfb x;
+  std::string why;
+  if (!x.Start(&why)) GTEST_SKIP() << "no Xvfb for the window test: " << why;
+
+  const std::string png = (dir_ / "arena.png").string();
+  std::vector<std::string> args = {"--scene", "2", "--frames", "40", "--screenshot", png, "--verbose"};
+  for (const auto& a : Dirs()) args.push_back(a);
+  const GameRun r = RunGame(Env(x.display()), args);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // Left to itself on Xvfb's software renderer the window goes without multisampling, and says so.
+  EXPECT_NE(r.output.find("software renderer; drawing without multisampling"), std::string::npos) << r.output;
+
+  Image img;
+  ASSERT_TRUE(img.Load(png)) << "no PNG at " << png << "\n" << r.output;
+  ASSERT_EQ(img.w, 1280);
+  ASSERT_EQ(img.h, 720);
+  EXPECT_GT(img.Colours(), 3000u) << "the picture is nearly flat";
+
+  // Middle columns, clear of the HUD in the corners.
+  const Vec3 sky = img.Mean(0.3f, 0.7f, 0.05f, 0.25f);
+  const Vec3 ground = img.Mean(0.3f, 0.7f, 0.8f, 0.95f);
+  EXPECT_GT(glm::length(sky - ground), 0.2f) << "sky (" << sky.r << ", " << sky.g << ", " << sky.b << ") ground ("
+                                             << ground.r << ", " << ground.g << ", " << ground.b << ")";
+  const float dark = img.Percentile(0.05f), bright = img.Percentile(0.95f);
+  EXPECT_LT(dark, 0.35f);
+  EXPECT_GT(bright, 0.5f);
+  EXPECT_GT(bright - dark, 0.3f) << "5% of the picture below " << dark << ", 5% above " << bright;
 }
 
 TEST_F(WindowRun, WithoutADisplayTheWindowRefusesClearly) {

@@ -137,6 +137,12 @@ TEST_F(UiFixture, ScriptTapsRefuseMissingHiddenCoveredAndDisabledButtons) {
     b->SetEnabled(true);
     b->GetComponent<UiRect>()->SetLocalScale(Vec3(1));
   }
+  // A script's path is echoed shortened, on one line.
+  Log::Capture cap;
+  EXPECT_FALSE(ui().Tap("Canvas/\n" + std::string(20000, 'x')));
+  ASSERT_EQ(cap.lines().size(), 1u);
+  EXPECT_LT(cap.lines()[0].text.size(), 300u);
+  EXPECT_EQ(cap.lines()[0].text.find('\n'), std::string::npos);
   EXPECT_TRUE(ui().Tap("Canvas/Fire"));
   EXPECT_EQ(clicks, 1);
 }

@@ -1,0 +1,72 @@
+#pragma once
+// Every trace event the program writes, with its fields in the order they are written. Tests
+// and tools read traces by these names; keep them stable. Every line also carries "t" (unscaled
+// game time), "frame" and "event". An emitter names its event from this list:
+//   Trace::Emit(TraceEvents::WaveStarted, {{"wave", n}, ...});
+// and a debug build stops at an emit whose fields differ from the entry.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace gh {
+
+struct TraceEvent {
+  static constexpr std::size_t kMaxFields = 8;
+  std::string_view name;
+  std::array<std::string_view, kMaxFields> fields{};
+  std::size_t fieldCount = 0;
+
+  template <class... F>
+  constexpr explicit TraceEvent(std::string_view n, F... f)
+      : name(n), fields{std::string_view(f)...}, fieldCount(sizeof...(F)) {
+    static_assert(sizeof...(F) <= kMaxFields);
+  }
+};
+
+namespace TraceEvents {
+// The run: the frame rate (the headless step, or the window's target), the seed, headless or
+// windowed, the first scene's build index, the build id and the command line as typed.
+inline constexpr TraceEvent RunStarted{"run_started", "fps", "seed", "headless", "scene", "build", "options"};
+inline constexpr TraceEvent RunEnded{"run_ended", "frames"};
+inline constexpr TraceEvent SceneLoaded{"scene_loaded", "index", "name"};
+// A console line, typed or from an input script, and whether it ran.
+inline constexpr TraceEvent ConsoleLine{"console", "line", "ok"};
+// The app left (window focus lost, minimised, `app_pause on`) or came back.
+inline constexpr TraceEvent AppPause{"app_pause", "paused"};
+// A developer panel ("console" or "overlay") opened or closed by its key or command.
+inline constexpr TraceEvent DevPanel{"dev_panel", "panel", "open"};
+// The title scene's once-a-second beat (shows the seed reaching the game).
+inline constexpr TraceEvent Heartbeat{"heartbeat", "beat", "roll", "level"};
+
+// Waves. boss_health is 0 on a wave without a boss zombie.
+inline constexpr TraceEvent WaveStarted{"wave_started", "wave", "zombies", "health", "boss_health", "shields"};
+inline constexpr TraceEvent BossWake{"boss_wake", "wave"};
+inline constexpr TraceEvent GatesOpened{"gates_opened"};
+inline constexpr TraceEvent ZombieKilled{"zombie_killed", "zombie", "damage"};
+inline constexpr TraceEvent ZombieCounted{"zombie_counted", "killed", "total"};
+
+// The player.
+inline constexpr TraceEvent PlayerDamaged{"player_damaged", "damage", "hp"};
+inline constexpr TraceEvent PlayerDied{"player_died", "wave", "new_wave"};
+
+// Save files.
+inline constexpr TraceEvent SaveWritten{"save_written", "file"};
+inline constexpr TraceEvent SaveFailed{"save_failed", "file", "error"};
+// A record that could not be read was moved aside before the first write over it.
+inline constexpr TraceEvent SaveSetAside{"save_set_aside", "file", "to"};
+
+inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &SceneLoaded,   &ConsoleLine,
+                                             &Heartbeat,    &WaveStarted,  &BossWake,      &GatesOpened,
+                                             &ZombieKilled, &ZombieCounted, &PlayerDamaged, &PlayerDied,
+                                             &SaveWritten,  &SaveFailed,   &AppPause,      &SaveSetAside,
+                                             &DevPanel};
+
+// The entry of that name; nullptr when the catalogue has none.
+constexpr const TraceEvent* Find(std::string_view name) {
+  for (const TraceEvent* e : kAll)
+    if (e->name == name) return e;
+  return nullptr;
+}
+}  // namespace TraceEvents
+
+}  // namespace gh
