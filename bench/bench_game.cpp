@@ -1,7 +1,9 @@
 // Headless frames of the game scene against the 8.33 ms of a 120 FPS frame, at 14 to 400 zombies,
 // in the two phases of a wave: the chase across the arena, and the crowd gathered at the player.
 // Each run reports the mean, p50, p99 and max frame of both phases, and the heap allocations of
-// their frames (the goal is zero).
+// their frames (the goal is zero): every malloc and operator new of any thread, and of those the
+// ones through Bullet's and Recast/Detour's own allocators. `allocs_after_start` counts every frame
+// from the second on, so the first wave start and the first attacks are in it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "scenes/GameScene.h"
 
@@ -30,7 +33,7 @@ constexpr int kFps = 120;
 
 struct Phase {
   std::vector<double> ms;
-  long long allocations = 0;
+  long long allocations = 0, bullet = 0, recast = 0;
 
   void Report(benchmark::State& state, const char* name) {
     std::vector<double> sorted = ms;
@@ -43,8 +46,10 @@ struct Phase {
     state.counters[n + "_p50"] = at(0.50);
     state.counters[n + "_p99"] = at(0.99);
     state.counters[n + "_max"] = sorted.back();
-    state.counters[n + "_allocs_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(sorted.size());
+    const double frames = static_cast<double>(sorted.size());
+    state.counters[n + "_allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    state.counters[n + "_bullet_allocs_per_frame"] = static_cast<double>(bullet) / frames;
+    state.counters[n + "_recast_allocs_per_frame"] = static_cast<double>(recast) / frames;
   }
 };
 
@@ -62,10 +67,23 @@ int Near(float radius) {
   return n;
 }
 
+// Allocations of every frame after the first, where they happened.
+struct RunAllocations {
+  long long total = 0;
+  int firstFrame = -1, frame = 0;
+  void Reset() { *this = RunAllocations{}; }
+} g_run;
+
 void Frame() {
   // The player must live through the crowd's attacks: death turns every zombie off.
   if (PlayerGameManager::Instance) PlayerGameManager::Instance->currentHp = 1000000;
+  const long long before = gh::bench::g_allocations.load();
   Engine::Frame(kDt);
+  const long long n = gh::bench::g_allocations.load() - before;
+  if (g_run.frame++ > 0 && n > 0) {
+    g_run.total += n;
+    if (g_run.firstFrame < 0) g_run.firstFrame = g_run.frame - 1;
+  }
 }
 
 void Measure(Phase& phase, int frames) {
@@ -73,10 +91,13 @@ void Measure(Phase& phase, int frames) {
   phase.ms.reserve(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i) {
     const long long before = gh::bench::g_allocations.load();
+    const long long bt = Physics::libraryAllocations(), rc = Navigation::libraryAllocations();
     const auto t0 = std::chrono::steady_clock::now();
     Frame();
     const auto t1 = std::chrono::steady_clock::now();
     phase.allocations += gh::bench::g_allocations.load() - before;
+    phase.bullet += Physics::libraryAllocations() - bt;
+    phase.recast += Navigation::libraryAllocations() - rc;
     phase.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
 }
@@ -93,8 +114,9 @@ void BM_Game(benchmark::State& state) {
     Engine::Reset();
     Input input;
     Engine::AddService(&input);
-    SceneManager::Register(200 + zombies, "BenchGame", [zombies](Scene& s) { BuildGameScene(s, zombies - 2); });
+    SceneManager::Register(200 + zombies, "BenchGame", [zombies](Scene& s) { BuildStressGameScene(s, zombies - 2); });
     SceneManager::LoadNow(200 + zombies);
+    g_run.Reset();
     // The first wave starts at 5 s; by 8 s every zombie is through its first path and chasing.
     for (int i = 0; i < 8 * kFps; ++i) Frame();
     Measure(chase, 3 * kFps);
@@ -102,6 +124,8 @@ void BM_Game(benchmark::State& state) {
     for (int i = 11 * kFps; i < 30 * kFps; ++i) Frame();
     Measure(crowd, 5 * kFps);
     nearAtEnd = Near(4.0f);
+    state.counters["allocs_after_start"] = static_cast<double>(g_run.total);
+    state.counters["first_allocating_frame"] = g_run.firstFrame;
     double total = 0;
     for (double v : crowd.ms) total += v;
     state.SetIterationTime(total / 1000.0 / static_cast<double>(crowd.ms.size()));

@@ -115,7 +115,10 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
 void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
   if (!e) return;
   if (e->Shield) e->Shield->SetActive(false);
-  e->transform().SetPosition(spawnPoint + Random::insideUnitSphere());
+  Vec3 at = spawnPoint + Random::insideUnitSphere();
+  if (spawnSpread.x > 0 || spawnSpread.y > 0)
+    at += Vec3(Random::Range(-spawnSpread.x, spawnSpread.x), 0, Random::Range(-spawnSpread.y, spawnSpread.y));
+  e->transform().SetPosition(at);
   e->object()->SetActive(true);
   e->SetEnabled(true);
   e->health = health;

@@ -121,9 +121,15 @@ void BuildArena(Scene& s, const GameLayers& L, SceneObject*& gateLeft, SceneObje
 
 }  // namespace
 
-void BuildGameScene(Scene& s) { BuildGameScene(s, 12); }
+namespace {
+void BuildArenaScene(Scene& s, int zombies, bool spread);
+}  // namespace
 
-void BuildGameScene(Scene& s, int zombies) {
+void BuildGameScene(Scene& s) { BuildArenaScene(s, 12, false); }
+void BuildStressGameScene(Scene& s, int waveZombies) { BuildArenaScene(s, waveZombies, true); }
+
+namespace {
+void BuildArenaScene(Scene& s, int zombies, bool spread) {
   const GameLayers L = NameLayers();
 
   // Light and the navmesh surface.
@@ -253,6 +259,8 @@ void BuildGameScene(Scene& s, int zombies) {
   gm->CG = dmgGroup;
   gm->ease = AnimationCurve{{0, 0, 0, 0}, {0.6f, 0.15f, 0.6f, 0.6f}, {1, 1, 2.5f, 0}};
   gm->spawnPoint = Vec3(0, 0, 62);
+  // The yard inside its walls, less a zombie's width.
+  if (spread) gm->spawnSpread = Vec2(13.5f, 7.5f);
   for (int i = 0; i < zombies; ++i) gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller));
   for (int i = 0; i < 2; ++i)
     gm->bossZombies.push_back(BuildZombie(s, "BossZombie" + std::to_string(i), i, 1.35f, zl, controller));
@@ -275,5 +283,6 @@ void BuildGameScene(Scene& s, int zombies) {
   scaffold->gateLeft = &gateLeft->transform();
   scaffold->gateRight = &gateRight->transform();
 }
+}  // namespace
 
 }  // namespace gh

@@ -5,7 +5,8 @@ namespace gh {
 
 // Scene 2: the walled arena, its gates and yard, the zombies, the player and the HUD.
 void BuildGameScene(Scene& scene);
-// The same arena with another number of ordinary zombies (benchmarks, stress runs).
-void BuildGameScene(Scene& scene, int zombies);
+// The arena for stress runs and benchmarks: `waveZombies` ordinary zombies that enter spread over
+// the yard, navigation sized for them and both bosses.
+void BuildStressGameScene(Scene& scene, int waveZombies);
 
 }  // namespace gh

@@ -1,5 +1,6 @@
 #include "scenes/Scenes.h"
 
+#include "platform/app/App.h"
 #include "platform/core/SceneManager.h"
 #include "scenes/GameScene.h"
 #include "scenes/PlaceholderScene.h"
@@ -10,7 +11,14 @@ namespace gh {
 void RegisterGameScenes() {
   // Until the main menu exists, scene 0 is the engine's placeholder.
   SceneManager::Register(0, "Placeholder", BuildPlaceholderScene);
-  SceneManager::Register(2, "Game", [](Scene& s) { BuildGameScene(s); });
+  SceneManager::Register(2, "Game", [](Scene& s) {
+    const auto& stress = CurrentAppOptions().stress;
+    if (stress)
+      BuildStressGameScene(s, *stress);
+    else
+      BuildGameScene(s);
+  });
+  SetStressScene(2);
   RegisterRenderTestScene();
 }
 

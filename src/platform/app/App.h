@@ -18,6 +18,8 @@ class WindowHost {
   virtual void Close(const AppOptions& options) = 0;
 };
 void SetWindowHost(WindowHost* host);
+// The scene --stress starts in (the game registers its arena); without one --stress is refused.
+void SetStressScene(int buildIndex);
 
 // Exit codes: 0 done, 1 failure at run time, 2 bad command line or unreadable files.
 int RunApp(const std::vector<std::string>& args);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/Broadphase.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joints.h"
@@ -36,6 +37,7 @@ struct Settings {
   Settings() { collides.fill(kAllLayers); }
 };
 Settings& GlobalSettings();
+long long LibraryAllocations();
 inline bool LayersCollide(int a, int b) {
   return a >= 0 && a < 32 && b >= 0 && b < 32 && ((GlobalSettings().collides[a] >> b) & 1u);
 }
@@ -364,7 +366,7 @@ class World {
   Scene& scene_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
-  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<SplitBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;

@@ -334,6 +334,7 @@ int World::Overlap(const btConvexShape& shape, const btTransform& frame, const O
   leaves.visit = ObjectVisitor::Of(test);
   const btDbvtVolume vol = btDbvtVolume::FromMM(qmn, qmx);
   for (btDbvt& set : broadphase_->m_sets) set.collideTVNoStackAlloc(set.m_root, vol, nodeStack_, leaves);
+  broadphase_->passive().collideTVNoStackAlloc(broadphase_->passive().m_root, vol, nodeStack_, leaves);
   return count;
 }
 
