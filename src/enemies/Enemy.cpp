@@ -67,7 +67,7 @@ void Enemy::SetAnimMovementType() {
 }
 
 void Enemy::OnStart() {
-  path = NavMeshPath();
+  path.ClearCorners();  // keeps its reserved storage
   elapsed = 2 * pathUpdateFrequency;
   destination = lastPos = PlayerGround();
   if (player) targetT = player->headTOffsetObject;
@@ -218,6 +218,11 @@ void Enemy::Attack() {
     if (PlayerGameManager::Instance) PlayerGameManager::Instance->AddDamage(5);
     if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(1.0f));
   }
+}
+
+void Enemy::ReserveSequences(int count) {
+  Sequence::Reserve(count, [this] { return ClearAttackAfter(1.0f); });
+  if (ERC) ERC->ReserveSequences(count);
 }
 
 Sequence Enemy::ClearAttackAfter(float seconds) {

@@ -80,6 +80,10 @@ class Enemy : public Component, public AnimatorIKReceiver {
   void SetAnimMovementType();
   void PlayScreamLoud();
 
+  // Frames for `count` zombies waiting out an attack and sinking after death at once, made at
+  // scene start instead of in the frames of the first attacks and kills.
+  void ReserveSequences(int count);
+
   void OnCreate() override;
   void OnEnable() override;
   void OnStart() override;

@@ -4,6 +4,7 @@
 
 #include "enemies/Enemy.h"
 #include "flow/WaveRules.h"
+#include "persistence/ProductionEncryption.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Console.h"
 #include "platform/core/Prefs.h"
@@ -54,6 +55,9 @@ void MyGameManager::OnDestroy() {
 }
 
 void MyGameManager::OnStart() {
+  // What the first wave start and the first attacks would otherwise set up mid-play.
+  ProductionEncryption::Warm();
+  if (!zombieT.empty()) zombieT[0]->ReserveSequences(static_cast<int>(zombieT.size() + bossZombies.size()));
   SaveDataManager::LoadCollectedPoints();
   UpdatePointsUI();
   WaveRules::Resume r = WaveRules::ResumeFromSaved(SaveDataManager::WaveCountCurrent);
