@@ -22,6 +22,11 @@ struct PairAdder : btDbvt::ICollide {
   btDbvtBroadphase& bp;
 };
 
+// Animated bones move a little every step: leaves this much larger than the bones are moved in the
+// tree every few steps instead of every step. Their few pairs (with bodies and triggers) go to the
+// narrow phase, which decides contact as before.
+constexpr btScalar kPassiveMargin = 0.15f;
+
 struct RayLeaves : btDbvt::ICollide {
   explicit RayLeaves(btBroadphaseRayCallback& c) : cb(c) {}
   void Process(const btDbvtNode* leaf) override { cb.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
@@ -78,7 +83,7 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabb
     btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
     for (int i = 0; i < 3; ++i)
       if (delta[i] < 0) velocity[i] = -velocity[i];
-    moved = passive_.update(proxy->leaf, aabb, velocity, gDbvtMargin);
+    moved = passive_.update(proxy->leaf, aabb, velocity, kPassiveMargin);
   } else {
     passive_.update(proxy->leaf, aabb);
   }
