@@ -1,8 +1,7 @@
 #include "enemies/Enemy.h"
 
 #include "enemies/EnemyRagdollController.h"
-#include "flow/MyGameManager.h"
-#include "flow/PlayerGameManager.h"
+#include "game/GameEvents.h"
 #include "platform/anim/SkinnedMeshRenderer.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Random.h"
@@ -43,6 +42,7 @@ void Enemy::OnCreate() {
   if (!Anim) Anim = GetComponent<Animator>();
   if (!As) As = GetComponent<AudioSource>();
   if (!ERC) ERC = GetComponent<EnemyRagdollController>();
+  events_ = &GameEvents::Of(scene());
   SetAnimMovementType();
   haveShieldPicked = Shield != nullptr;
 }
@@ -215,7 +215,7 @@ void Enemy::Attack() {
   if (!alreadyAttacked) {
     alreadyAttacked = true;
     PlayRandom(attackingClips, 100);
-    if (PlayerGameManager::Instance) PlayerGameManager::Instance->AddDamage(5);
+    if (events_) events_->playerStruck.Raise(5);
     if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(1.0f));
   }
 }
@@ -298,7 +298,7 @@ void Enemy::RewriteTargetYPos() {
 
 void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage) {
   if (dead) return;
-  if (MyGameManager::Instance) MyGameManager::Instance->DamageFromWeapon = damage;
+  if (events_) events_->damageDealt.Raise(damage);
   health -= static_cast<float>(damage);
   if (health <= 0) {
     dead = true;

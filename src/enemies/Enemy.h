@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Damageable.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Object.h"
 #include "platform/core/Tween.h"
@@ -16,11 +17,12 @@ class AudioClip;
 class AudioSource;
 class Character;
 class EnemyRagdollController;
+class GameEvents;
 class NavMeshAgent;
 class Rigidbody;
 class SkinnedMeshRenderer;
 
-class Enemy : public Component, public AnimatorIKReceiver {
+class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
  public:
   EnemyRagdollController* ERC = nullptr;
   SceneObject* Shield = nullptr;
@@ -71,7 +73,9 @@ class Enemy : public Component, public AnimatorIKReceiver {
   int currentStateID = 0;
 
   // Damage interface (bullets, hazards, the wave director).
-  void DoHit(Rigidbody* rb, Vec3 dir, int damage);
+  void DoHit(Rigidbody* rb, Vec3 dir, int damage) override;
+  bool IsDead() const override { return dead; }
+  float RemainingHealth() const override { return health; }
   void SlowMe(float percantageOfSlow);
   void RewriteTargetYPos();
   void DoObjectHit();
@@ -104,6 +108,7 @@ class Enemy : public Component, public AnimatorIKReceiver {
   Sequence ClearAttackAfter(float seconds);
   Vec3 PlayerGround() const;
 
+  GameEvents* events_ = nullptr;
   Tween attackTween_, blendTween_, slowTween_, mouthTween_;
   float mouthValue_ = 0;
 };

@@ -1,6 +1,6 @@
 #include "enemies/EnemyRagdollController.h"
 
-#include "flow/MyGameManager.h"
+#include "game/GameEvents.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -17,6 +17,7 @@ void EnemyRagdollController::OnCreate() {
   object()->GetComponentsInChildren(rbs, true);
   if (!Anim) Anim = GetComponent<Animator>();
   if (!RestoreT) RestoreT = GetComponentInChildren<RestoreTransforms>(true);
+  events_ = &GameEvents::Of(scene());
   for (Rigidbody* rb : rbs) {
     rb->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousDynamic);
     rb->SetKinematic(true);
@@ -60,9 +61,7 @@ Sequence EnemyRagdollController::ResetSequence() {
   object()->SetActive(false);
   RestoreBones();
   if (Anim) Anim->SetEnabled(true);
-  if (MyGameManager* gm = MyGameManager::Instance) {
-    if (gm->CheckForNextWave()) gm->NewWave(false);
-  }
+  if (events_) events_->zombieReset.Raise();  // the wave director counts it
 }
 
 void EnemyRagdollController::RestoreBones() {

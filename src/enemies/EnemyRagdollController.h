@@ -1,6 +1,6 @@
 #pragma once
 // Switches a zombie between its animated and its physical body, and runs the reset after a
-// death: fall, sink through the floor, restore the pose, hide, and count the kill.
+// death: fall, sink through the floor, restore the pose, hide, and hand the kill to be counted.
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -11,6 +11,7 @@ namespace gh {
 class Animator;
 class BoxCollider;
 class CapsuleCollider;
+class GameEvents;
 class RestoreTransforms;
 class Rigidbody;
 
@@ -36,6 +37,8 @@ class EnemyRagdollController : public Component {
  private:
   void Loosen();
   Sequence ResetSequence();
+
+  GameEvents* events_ = nullptr;
 };
 
 // Remembers the rest pose of its hierarchy (itself first, depth first) and puts it back.

@@ -1,16 +1,14 @@
 #include "flow/MyGameManager.h"
 
-#include <climits>
-
 #include "enemies/Enemy.h"
+#include "flow/GameHud.h"
 #include "flow/WaveRules.h"
+#include "game/GameEvents.h"
 #include "persistence/ProductionEncryption.h"
 #include "persistence/SaveDataManager.h"
-#include "platform/core/Console.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Sequence.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
@@ -22,36 +20,27 @@ namespace gh {
 
 void MyGameManager::OnCreate() {
   if (!RegisterSingleton(Instance, this, SingletonPolicy::KeepFirstDestroyOther)) return;
+  Require(hud, "hud");
+  Require(zombieT, "zombieT");
+  Require(bossZombies, "bossZombies");
   if (touchControlls) {
+    Require(UI_Canvas, "UI_Canvas");
     Cursor::SetLockState(CursorLockMode::None);
     Cursor::SetVisible(true);
     if (UI_Canvas) UI_Canvas->SetActive(true);
   } else {
+    Require(JoystickObject, "JoystickObject");
     Cursor::SetLockState(CursorLockMode::Locked);
     Cursor::SetVisible(false);
     if (JoystickObject) JoystickObject->SetActive(false);
   }
   Time::SetTargetFrameRate(Prefs::GetInt("FPS", 120));
 
-  Console::Register("kill_all", "kill_all: every living zombie takes a lethal hit", [](const Console::Args&) {
-    MyGameManager* gm = Instance;
-    if (!gm) return false;
-    int n = 0;
-    auto hit = [&n](Enemy* e) {
-      if (!e || e->dead || !e->object()->activeInHierarchy()) return;
-      const int h = WaveRules::ToHealth(e->health);
-      e->DoHit(nullptr, e->transform().forward() * -1.0f, h == INT_MAX ? h : h + 1);  // no wrap on huge health
-      ++n;
-    };
-    for (Enemy* e : gm->zombieT) hit(e);
-    for (Enemy* e : gm->bossZombies) hit(e);
-    Console::Print("kill_all: " + std::to_string(n) + " zombies hit");
-    return true;
+  GameEvents& events = GameEvents::Of(scene());
+  onDamage_ = events.damageDealt.Subscribe([this](int damage) { DamageFromWeapon = damage; });
+  onZombieReset_ = events.zombieReset.Subscribe([this] {
+    if (CheckForNextWave()) NewWave(false);
   });
-}
-
-void MyGameManager::OnDestroy() {
-  if (Instance == this) Console::Unregister("kill_all");
 }
 
 void MyGameManager::OnStart() {
@@ -67,7 +56,7 @@ void MyGameManager::OnStart() {
 }
 
 void MyGameManager::SetWaveLabel() {
-  if (waveText) waveText->text = waveString + std::to_string(waveCount);
+  if (hud) hud->ShowWave(waveString, waveCount);
 }
 
 int MyGameManager::CrystalsNotDestroyed() const { return 0; }
@@ -89,7 +78,7 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
   }
   SaveDataManager::WaveCountCurrent = waveCount;
   SaveDataManager::SaveCollectedPoints(false);
-  if (waveText) waveText->text = "Wave: " + std::to_string(waveCount);
+  if (hud) hud->ShowWave("Wave: ", waveCount);
   zombieKilledCount = 0;
   totalZombieCountForWave = static_cast<int>(zombieT.size());
 
@@ -160,30 +149,11 @@ void MyGameManager::TurnOffAllZombies() {
 int MyGameManager::GrowthFormula(int level, float modifier) { return WaveRules::GrowthFormula(level, modifier); }
 
 void MyGameManager::UpdatePointsUI() {
-  if (!PTS_Text) return;
-  Transform* t = &PTS_Text->transform();
-  scene().tweens().Complete(t);
-  scene().tweens().Scale(*t, Vec3(1.2f), 0.15f).SetEase(Ease::OutBounce).OnComplete([this, t] {
-    scene().tweens().Scale(*t, Vec3(1.0f), 0.1f).SetEase(Ease::Linear);
-  });
-  PTS_Text->text = ptsString + std::to_string(SaveDataManager::CollectedPoints);
+  if (hud) hud->ShowPoints(ptsString, SaveDataManager::CollectedPoints);
 }
 
 void MyGameManager::ShowHitCross() {
-  if (HitCrosshair) {
-    Transform* t = &HitCrosshair->transform();
-    scene().tweens().Kill(t);
-    HitCrosshair->object()->SetActive(true);
-    SceneObject* o = HitCrosshair->object();
-    scene().tweens().Scale(*t, Vec3(0.5f), 0.1f).OnComplete([o] { o->SetActive(false); });
-  }
-  if (CG) {
-    scene().tweens().Complete(CG);
-    CG->alpha = 1;
-    if (hitDamageText) hitDamageText->text = std::to_string(DamageFromWeapon);
-    CanvasGroup* g = CG;
-    scene().tweens().Float(1.0f, 0.0f, 0.5f, [g](float a) { g->alpha = a; }).SetEase(&ease).SetTarget(CG);
-  }
+  if (hud) hud->ShowHitCross(DamageFromWeapon);
 }
 
 void MyGameManager::DisableButtonForWhile(Button* b) {

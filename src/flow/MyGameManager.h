@@ -1,20 +1,18 @@
 #pragma once
 // The wave director of the game scene: the wave number, the re-entry of every zombie at each
-// wave start with health that grows with the wave, the kill count, the boss wake after every
-// tenth wave, the wave and points labels, the hit cross and the damage label.
+// wave start with health that grows with the wave, the kill count and the boss wake after every
+// tenth wave. What the HUD shows is decided here and drawn by GameHud.
 #include <string>
 #include <vector>
 
-#include "platform/core/Curve.h"
+#include "game/EventList.h"
 #include "platform/core/Object.h"
 
 namespace gh {
 
 class Button;
-class CanvasGroup;
 class Enemy;
-class Image;
-class TextLabel;
+class GameHud;
 
 class MyGameManager : public Component {
  public:
@@ -24,7 +22,6 @@ class MyGameManager : public Component {
   SceneObject* UI_Canvas = nullptr;
   SceneObject* JoystickObject = nullptr;
   int waveCount = 0;
-  TextLabel* waveText = nullptr;
   std::string waveString = "Wave: ";
   std::vector<Enemy*> zombieT;
   std::vector<Enemy*> bossZombies;
@@ -37,13 +34,11 @@ class MyGameManager : public Component {
   int zombieKilledCount = 0;
   int totalZombieCountForWave = 0;
   bool skipCurrentWaveCount = false;
-  TextLabel* PTS_Text = nullptr;
   std::string ptsString = "PTS: ";
+  // The damage of the last hit, from the scene's damageDealt event.
   int DamageFromWeapon = 0;
-  Image* HitCrosshair = nullptr;
-  TextLabel* hitDamageText = nullptr;
-  CanvasGroup* CG = nullptr;
-  AnimationCurve ease = AnimationCurve::Linear(0, 0, 1, 1);
+  // The wave and points labels, the hit cross and the damage label.
+  GameHud* hud = nullptr;
 
   void NewWave(bool isCallingFromDead);
   bool CheckForNextWave();
@@ -59,11 +54,12 @@ class MyGameManager : public Component {
 
   void OnCreate() override;
   void OnStart() override;
-  void OnDestroy() override;
 
  private:
   void ReEnter(Enemy* e, float health, bool shieldRoll);
   void SetWaveLabel();
+
+  Subscription onDamage_, onZombieReset_;
 };
 
 }  // namespace gh

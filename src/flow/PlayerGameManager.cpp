@@ -1,8 +1,8 @@
 #include "flow/PlayerGameManager.h"
 
 #include "flow/MyGameManager.h"
+#include "game/GameEvents.h"
 #include "persistence/SaveDataManager.h"
-#include "platform/core/Console.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/Time.h"
@@ -11,29 +11,18 @@
 #include "platform/ui/Widgets.h"
 
 namespace gh {
-namespace {
-constexpr int kMaxHurt = 1000000;
-}  // namespace
 
 void PlayerGameManager::OnCreate() {
   if (!RegisterSingleton(Instance, this, SingletonPolicy::KeepFirstDestroyOther)) return;
-  Console::Register("hurt", "hurt N: the player takes N damage", [](const Console::Args& a) {
-    int n = 0;
-    if (a.size() != 1 || !Console::ParseInt(a[0], n, 0, kMaxHurt)) {
-      Console::Error("hurt: expected one whole number from 0 to " + std::to_string(kMaxHurt));
-      return false;
-    }
-    if (!Instance) {
-      Console::Error("hurt: no player in this scene");
-      return false;
-    }
-    Instance->AddDamage(n);
-    return true;
-  });
-}
-
-void PlayerGameManager::OnDestroy() {
-  if (Instance == this) Console::Unregister("hurt");
+  Require(Ui_Blood, "Ui_Blood");
+  Require(hpText, "hpText");
+  Require(BG_Object, "BG_Object");
+  Require(YouDiedPanel, "YouDiedPanel");
+  Require(currentWaveText, "currentWaveText");
+  Require(newWaveText, "newWaveText");
+  Require(CanvasControllsObject, "CanvasControllsObject");
+  Require(CanvasJoystick, "CanvasJoystick");
+  onStruck_ = GameEvents::Of(scene()).playerStruck.Subscribe([this](int damage) { AddDamage(damage); });
 }
 
 void PlayerGameManager::OnStart() { UpdateHpUI(); }

@@ -1,8 +1,10 @@
 #pragma once
-// The player's health in the game scene: damage from every source, the blood overlay while
-// hurt, and the death (panel, controls hidden, zombies off, time frozen).
+// The player's health in the game scene: damage from every source (a zombie's blow arrives as
+// the scene's playerStruck event), the blood overlay while hurt, and the death (panel, controls
+// hidden, zombies off, time frozen).
 #include <vector>
 
+#include "game/EventList.h"
 #include "platform/core/Object.h"
 #include "platform/core/Tween.h"
 
@@ -38,11 +40,11 @@ class PlayerGameManager : public Component {
   void OnCreate() override;
   void OnStart() override;
   void OnUpdate() override;
-  void OnDestroy() override;
 
  private:
   void Die();
   bool died_ = false;
+  Subscription onStruck_;
 };
 
 }  // namespace gh

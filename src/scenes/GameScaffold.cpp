@@ -10,6 +10,13 @@
 
 namespace gh {
 
+void GameStartScaffold::OnCreate() {
+  Require(director, "director");
+  Require(surface, "surface");
+  Require(gateLeft, "gateLeft");
+  Require(gateRight, "gateRight");
+}
+
 void GameStartScaffold::OnStart() { StartSequence(Begin()); }
 
 Sequence GameStartScaffold::Begin() {
@@ -21,7 +28,7 @@ Sequence GameStartScaffold::Begin() {
   }
   Trace::Emit(TraceEvents::GatesOpened);
   co_await Wait(firstWaveDelay);
-  if (MyGameManager::Instance) MyGameManager::Instance->NewWave(false);
+  if (director) director->NewWave(false);
 }
 
 }  // namespace gh

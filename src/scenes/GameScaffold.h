@@ -6,15 +6,19 @@
 
 namespace gh {
 
+class MyGameManager;
 class NavMeshSurface;
 
 class GameStartScaffold : public Component {
  public:
+  // Wired by the scene builder.
+  MyGameManager* director = nullptr;
   NavMeshSurface* surface = nullptr;
   Transform* gateLeft = nullptr;
   Transform* gateRight = nullptr;
   float firstWaveDelay = 5.0f;
 
+  void OnCreate() override;
   void OnStart() override;
 
  private:

@@ -9,8 +9,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/ui/UiRect.h"
-#include "platform/ui/Widgets.h"
+#include "scenes/SceneKit.h"
 
 namespace gh {
 namespace {
@@ -66,36 +65,15 @@ void BuildPlaceholderScene(Scene& scene) {
   eye->transform().LookAt(Vec3(0, 1, 6));
   eye->AddComponent<Camera>();
 
-  SceneObject* canvas = scene.CreateObject("Canvas");
-  canvas->AddComponent<Canvas>();
-  canvas->AddComponent<UiRect>()->Stretch();
+  SceneObject* canvas = kit::CanvasRoot(scene);
   auto label = [&](const char* name, const char* text, float y, float size) {
-    SceneObject* o = scene.CreateObject(name, canvas);
-    auto* r = o->AddComponent<UiRect>();
-    r->SetAnchors(Vec2(0.5f, 1), Vec2(0.5f, 1));
-    r->anchoredPosition = Vec2(0, y);
-    r->sizeDelta = Vec2(1400, size * 1.6f);
-    auto* t = o->AddComponent<TextLabel>();
-    t->text = text;
-    t->fontSize = size;
+    kit::Label(scene, name, canvas, kit::Centred(Vec2(0.5f, 1), Vec2(0, y), Vec2(1400, size * 1.6f)), text, {size});
   };
   label("Title", "GATEHOLD", -140, 120);
   label("Hint", "W A S D to move, mouse to look, ` for the console", -280, 40);
-  SceneObject* play = scene.CreateObject("Play", canvas);
-  auto* pr = play->AddComponent<UiRect>();
-  pr->SetAnchors(Vec2(0.5f, 0), Vec2(0.5f, 0));
-  pr->anchoredPosition = Vec2(0, 180);
-  pr->sizeDelta = Vec2(460, 120);
-  auto* img = play->AddComponent<Image>();
-  img->sprite = Sprites::Get("rounded_rect");
-  img->color = Color(0.2f, 0.55f, 0.25f, 1);
-  play->AddComponent<Button>()->onClick.AddListener([] { SceneManager::LoadScene(2); });
-  SceneObject* caption = scene.CreateObject("Text", play);
-  auto* cr = caption->AddComponent<UiRect>();
-  cr->Stretch();
-  auto* ct = caption->AddComponent<TextLabel>();
-  ct->text = "Hold the gate";
-  ct->fontSize = 52;
+  kit::TextButton(scene, "Play", canvas, kit::Centred(Vec2(0.5f, 0), Vec2(0, 180), Vec2(460, 120)),
+                  Color(0.2f, 0.55f, 0.25f, 1), "Hold the gate", {52})
+      ->onClick.AddListener([] { SceneManager::LoadScene(2); });
 }
 
 }  // namespace gh

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/GameLayers.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
@@ -10,14 +11,14 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TrailRenderer.h"
-#include "platform/ui/Sprite.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
+#include "scenes/SceneKit.h"
 
 namespace gh {
 namespace {
 
-constexpr int kWeaponLayer = 8;
+constexpr int kWeaponLayer = GameLayer::Weapon;
 
 class Orbit : public Component {
  public:
@@ -55,70 +56,45 @@ class Repeater : public Component {
   }
 };
 
-UiRect* Panel(Scene& s, const char* name, SceneObject* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
-  SceneObject* o = s.CreateObject(name, parent);
-  UiRect* r = o->AddComponent<UiRect>();
-  r->SetAnchors(anchor, anchor);
-  r->pivot = anchor;
-  r->anchoredPosition = pos;
-  r->sizeDelta = size;
-  return r;
-}
-
-Image* Picture(Scene& s, const char* name, SceneObject* parent, Vec2 anchor, Vec2 pos, Vec2 size, const char* sprite,
-               Color c) {
-  UiRect* r = Panel(s, name, parent, anchor, pos, size);
-  Image* img = r->object()->AddComponent<Image>();
-  img->sprite = sprite ? Sprites::Get(sprite) : nullptr;
-  img->color = c;
-  return img;
-}
-
-TextLabel* Label(Scene& s, const char* name, SceneObject* parent, Vec2 anchor, Vec2 pos, Vec2 size, const char* text,
-                 float fontSize, TextAlignment align, Color c = Colors::White) {
-  UiRect* r = Panel(s, name, parent, anchor, pos, size);
-  TextLabel* t = r->object()->AddComponent<TextLabel>();
-  t->text = text;
-  t->fontSize = fontSize;
-  t->alignment = align;
-  t->color = c;
-  return t;
-}
-
 // A small HUD: points, a health bar, a radial cooldown, icons and a button.
 void BuildHud(Scene& s) {
-  SceneObject* canvasObj = s.CreateObject("Canvas");
-  canvasObj->AddComponent<UiRect>();
-  canvasObj->AddComponent<Canvas>();
+  using kit::Pinned;
+  SceneObject* canvasObj = kit::CanvasRoot(s);
   const Vec2 topLeft(0, 1), topRight(1, 1), bottomLeft(0, 0), bottomRight(1, 0), top(0.5f, 1);
-  Picture(s, "PointsBack", canvasObj, topLeft, Vec2(30, -30), Vec2(420, 110), "rounded_rect", {0, 0, 0, 0.45f});
-  Picture(s, "Coin", canvasObj, topLeft, Vec2(50, -50), Vec2(70, 70), "coin", {1, 0.82f, 0.2f, 1});
-  Label(s, "Points", canvasObj, topLeft, Vec2(140, -38), Vec2(300, 90), "12 450", 64, TextAlignment::MiddleLeft);
-  Label(s, "Wave", canvasObj, top, Vec2(0, -30), Vec2(600, 90), "WAVE 7", 72, TextAlignment::MiddleCenter,
-        {1, 0.92f, 0.75f, 1});
+  kit::ImageRect(s, "PointsBack", canvasObj, Pinned(topLeft, Vec2(30, -30), Vec2(420, 110)), "rounded_rect",
+                 {0, 0, 0, 0.45f});
+  kit::ImageRect(s, "Coin", canvasObj, Pinned(topLeft, Vec2(50, -50), Vec2(70, 70)), "coin", {1, 0.82f, 0.2f, 1});
+  kit::Label(s, "Points", canvasObj, Pinned(topLeft, Vec2(140, -38), Vec2(300, 90)), "12 450",
+             {64, TextAlignment::MiddleLeft});
+  kit::Label(s, "Wave", canvasObj, Pinned(top, Vec2(0, -30), Vec2(600, 90)), "WAVE 7",
+             {72, TextAlignment::MiddleCenter, {1, 0.92f, 0.75f, 1}});
 
-  Picture(s, "HealthBack", canvasObj, bottomLeft, Vec2(40, 40), Vec2(520, 44), "rounded_rect", {0, 0, 0, 0.5f});
-  Image* health = Picture(s, "Health", canvasObj, bottomLeft, Vec2(46, 46), Vec2(508, 32), nullptr, {0.85f, 0.15f, 0.12f, 1});
+  kit::ImageRect(s, "HealthBack", canvasObj, Pinned(bottomLeft, Vec2(40, 40), Vec2(520, 44)), "rounded_rect",
+                 {0, 0, 0, 0.5f});
+  Image* health = kit::ImageRect(s, "Health", canvasObj, Pinned(bottomLeft, Vec2(46, 46), Vec2(508, 32)), "",
+                                 {0.85f, 0.15f, 0.12f, 1});
   health->fillMethod = FillMethod::Horizontal;
   health->fillAmount = 0.68f;
-  Picture(s, "Heart", canvasObj, bottomLeft, Vec2(40, 96), Vec2(56, 56), "heart", {0.95f, 0.2f, 0.2f, 1});
-  Label(s, "HealthText", canvasObj, bottomLeft, Vec2(110, 96), Vec2(300, 56), "680 / 1000", 40, TextAlignment::MiddleLeft);
+  kit::ImageRect(s, "Heart", canvasObj, Pinned(bottomLeft, Vec2(40, 96), Vec2(56, 56)), "heart",
+                 {0.95f, 0.2f, 0.2f, 1});
+  kit::Label(s, "HealthText", canvasObj, Pinned(bottomLeft, Vec2(110, 96), Vec2(300, 56)), "680 / 1000",
+             {40, TextAlignment::MiddleLeft});
 
-  Picture(s, "GrenadeBack", canvasObj, bottomRight, Vec2(-40, 40), Vec2(150, 150), "circle", {0, 0, 0, 0.45f});
-  Image* cooldown = Picture(s, "Cooldown", canvasObj, bottomRight, Vec2(-40, 40), Vec2(150, 150), "ring", {0.3f, 0.85f, 1, 1});
+  kit::ImageRect(s, "GrenadeBack", canvasObj, Pinned(bottomRight, Vec2(-40, 40), Vec2(150, 150)), "circle",
+                 {0, 0, 0, 0.45f});
+  Image* cooldown = kit::ImageRect(s, "Cooldown", canvasObj, Pinned(bottomRight, Vec2(-40, 40), Vec2(150, 150)), "ring",
+                                   {0.3f, 0.85f, 1, 1});
   cooldown->fillMethod = FillMethod::Radial360;
   cooldown->fillOrigin = 2;
   cooldown->fillAmount = 0.7f;
-  Picture(s, "Grenade", canvasObj, bottomRight, Vec2(-75, 75), Vec2(80, 80), "grenade", Colors::White);
+  kit::ImageRect(s, "Grenade", canvasObj, Pinned(bottomRight, Vec2(-75, 75), Vec2(80, 80)), "grenade", Colors::White);
 
-  Image* button = Picture(s, "Pause", canvasObj, topRight, Vec2(-30, -30), Vec2(110, 110), "rounded_rect", {0.95f, 0.6f, 0.15f, 1});
+  Image* button = kit::ImageRect(s, "Pause", canvasObj, Pinned(topRight, Vec2(-30, -30), Vec2(110, 110)),
+                                 "rounded_rect", {0.95f, 0.6f, 0.15f, 1});
   button->object()->AddComponent<Button>();
-  Picture(s, "PauseIcon", button->object(), Vec2(0.5f), Vec2(0), Vec2(60, 60), "pause", Colors::White)
-      ->object()
-      ->GetComponent<UiRect>()
-      ->pivot = Vec2(0.5f);
-  Picture(s, "Crosshair", canvasObj, Vec2(0.5f), Vec2(0), Vec2(48, 48), "crosshair", {1, 1, 1, 0.85f})
-      ->raycastTarget = false;
+  kit::ImageRect(s, "PauseIcon", button->object(), Pinned(Vec2(0.5f), Vec2(0), Vec2(60, 60)), "pause", Colors::White);
+  kit::ImageRect(s, "Crosshair", canvasObj, Pinned(Vec2(0.5f), Vec2(0), Vec2(48, 48)), "crosshair", {1, 1, 1, 0.85f},
+                 false);
 }
 
 MeshRenderer* Shape(Scene& s, const char* name, PrimitiveType type, Color c, Vec3 pos, Vec3 scale,

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "GameFixture.h"
+#include "game/GameLayers.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
@@ -70,7 +71,7 @@ TEST_F(EnemyTest, DeathBlowAndLaterHits) {
 }
 
 TEST_F(EnemyTest, ALowBeamOverTheProbeMakesItCrouchAndKeepsTheSlow) {
-  const int beamLayer = 13;
+  const int beamLayer = GameLayer::LowObstacle;
   Enemy* e = ZombieWithAgent();
   SceneObject* probe = scene->CreateObject("CrouchProbe", e->object());
   probe->transform().SetLocalPosition(Vec3(0, 1.5f, 0));
@@ -107,7 +108,7 @@ TEST_F(EnemyTest, ALowBeamOverTheProbeMakesItCrouchAndKeepsTheSlow) {
 class PlantedZombieTest : public GameFixture {
  protected:
   static constexpr float kDt = 1.0f / 120.0f;
-  static constexpr int kPlayerLayer = 9;
+  static constexpr int kPlayerLayer = GameLayer::Player;
   void SetUp() override {
     GameFixture::SetUp();
     const std::vector<Vec3> floor = {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}};
@@ -130,7 +131,7 @@ class PlantedZombieTest : public GameFixture {
     SceneObject* probe = scene->CreateObject("CrouchProbe", o);
     probe->transform().SetLocalPosition(Vec3(0, 1.5f, 0));
     e->crouchDetectorTransform = &probe->transform();
-    e->crouchOverlapsMask = Layers::Bit(13);  // nothing low to duck under
+    e->crouchOverlapsMask = Layers::Bit(GameLayer::LowObstacle);  // nothing low to duck under
     return e;
   }
   static float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }

@@ -28,23 +28,14 @@ class ArenaTest : public GameRunTest {
     return ReadTrace(dir / "trace.jsonl");
   }
   RunResult SaveTool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string cmd = Quote(GATEHOLD_SAVE_EXE) + " --data-dir " + Quote((dir / "data").string());
-    for (const auto& a : args) cmd += " " + Quote(a);
+    std::vector<std::string> all = {"--data-dir", (dir / "data").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    RunOptions options;
     if (!input.empty()) {
       WriteFile("stdin.txt", input);
-      cmd += " <" + Quote((dir / "stdin.txt").string());
-    } else {
-      cmd += " </dev/null";
+      options.stdinFile = (dir / "stdin.txt").string();
     }
-    cmd += " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunProcess(GATEHOLD_SAVE_EXE, all, options);
   }
 };
 

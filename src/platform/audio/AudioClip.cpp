@@ -2,14 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #include "platform/core/Log.h"
 
 namespace gh {
 
 AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int frequency)
-    : name_(std::move(name)), samples_(std::move(samples)), frequency_(frequency > 0 ? frequency : kFrequency) {
+    : name_(std::move(name)), count_(static_cast<int>(samples.size())), frequency_(frequency > 0 ? frequency : kFrequency) {
+  Publish(std::move(samples));
+}
+
+AudioClip::AudioClip(std::string name, int samples, int job) : name_(std::move(name)), count_(samples), job_(job) {}
+
+void AudioClip::Publish(std::vector<int16_t> samples) {
+  // count_ is never written here: the frame thread may be reading it while the worker publishes.
+  samples_ = std::move(samples);
   double sum = 0;
   int peak = 0;
   for (int16_t s : samples_) {
@@ -18,12 +35,15 @@ AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int frequen
   }
   peak_ = static_cast<float>(peak) / 32767.0f;
   rms_ = samples_.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(samples_.size())) / 32767.0);
+  ready_.store(true, std::memory_order_release);
 }
 
 namespace {
 
 constexpr float kFs = static_cast<float>(AudioClip::kFrequency);
 constexpr float kTwoPi = 6.28318530718f;
+
+std::size_t SampleCount(float seconds) { return static_cast<std::size_t>(seconds * kFs); }
 
 // Local generator with a fixed seed per clip, so synthesis never moves the game's random source.
 struct Rng {
@@ -90,7 +110,7 @@ float Env(float t, float dur, float attack, float tau) {
 
 class Synth {
  public:
-  Synth(float seconds, uint32_t seed) : buf(static_cast<std::size_t>(seconds * kFs)), rng{seed ? seed : 1u} {}
+  Synth(float seconds, uint32_t seed) : buf(SampleCount(seconds)), rng{seed ? seed : 1u} {}
 
   // Filtered noise; the low-pass cutoff glides from lp0 to lp1.
   void Noise(float t0, float dur, float amp, float attack, float tau, float lp0, float hp = 0, float lp1 = -1) {
@@ -163,7 +183,7 @@ class Synth {
   // Folds everything past `seconds` back onto the start: the clip loops without a seam, and tails
   // ring on into the next time round.
   void Wrap(float seconds) {
-    const std::size_t n = static_cast<std::size_t>(seconds * kFs);
+    const std::size_t n = SampleCount(seconds);
     if (n == 0 || n >= buf.size()) return;
     for (std::size_t i = n; i < buf.size(); ++i) buf[i % n] += buf[i];
     buf.resize(n);
@@ -196,13 +216,18 @@ class Synth {
 
   std::vector<float> buf;
   Rng rng;
+  // Set from another thread: the rest of the work is skipped and the result is thrown away.
+  const std::atomic<bool>* cancel = nullptr;
 
  private:
   template <class F>
   void Range(float t0, float dur, F&& sample) {
     std::size_t i0 = static_cast<std::size_t>(std::max(0.0f, t0) * kFs);
     std::size_t n = static_cast<std::size_t>(dur * kFs);
-    for (std::size_t i = 0; i < n && i0 + i < buf.size(); ++i) buf[i0 + i] += sample(static_cast<float>(i) / kFs);
+    for (std::size_t i = 0; i < n && i0 + i < buf.size(); ++i) {
+      if ((i & 4095) == 0 && cancel && cancel->load(std::memory_order_relaxed)) return;
+      buf[i0 + i] += sample(static_cast<float>(i) / kFs);
+    }
   }
 };
 
@@ -634,48 +659,147 @@ uint32_t Seed(std::string_view name) {
   return h;
 }
 
-// Each clip is synthesised the first time it is asked for and kept for the run, so a scene pays
-// only for the clips it uses (the whole set costs about a second in a debug build).
-struct Library {
-  std::vector<std::string> names;
-  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips;
-  std::vector<std::string> warned;
-};
-
-Library& Lib() {
-  static Library lib = [] {
-    Library l;
-    for (const Recipe& r : kRecipes) l.names.emplace_back(r.name);
-    return l;
-  }();
-  return lib;
+// The samples of a recipe (garbage once *cancel is set).
+std::vector<int16_t> Render(const Recipe& r, const std::atomic<bool>* cancel) {
+  Synth s(r.seconds, Seed(r.name));
+  s.cancel = cancel;
+  r.make(s);
+  if (cancel && cancel->load(std::memory_order_relaxed)) return {};  // skips the passes over the whole clip
+  if (r.loop > 0) s.Wrap(r.loop);
+  return s.Finish(r.peak, r.loop > 0);
 }
+
+// What Render's result will hold, known before it runs.
+int RenderedSamples(const Recipe& r) {
+  std::size_t n = SampleCount(r.seconds);
+  if (r.loop > 0) {
+    const std::size_t wrapped = SampleCount(r.loop);
+    if (wrapped != 0 && wrapped < n) n = wrapped;
+  }
+  return static_cast<int>(n);
+}
+
+const Recipe* Find(std::string_view name) {
+  for (const Recipe& r : kRecipes)
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
+// A clip asked for and not yet made. `taken` is set (under the library's lock) by the first thread
+// that starts on it; the frame thread never waits for the worker, it makes the clip itself and tells
+// the worker to stop (the worker runs at idle priority and may not get the processor for a while).
+struct Job {
+  const Recipe* recipe;
+  AudioClip* clip;
+  bool taken = false;
+  std::atomic<bool> cancel{false};
+  Job(const Recipe* r, AudioClip* c) : recipe(r), clip(c) {}
+};
 
 }  // namespace
 
-std::unique_ptr<AudioClip> AudioClips::Synthesize(std::string_view name) {
-  for (const Recipe& r : kRecipes)
-    if (name == r.name) {
-      Synth s(r.seconds, Seed(name));
-      r.make(s);
-      if (r.loop > 0) s.Wrap(r.loop);
-      return std::make_unique<AudioClip>(r.name, s.Finish(r.peak, r.loop > 0));
+// A scene asks for its clips while it is built; a clip costs milliseconds to synthesise (the whole
+// set most of a second), so the requests only queue the work, and the first frame comes without it.
+struct AudioClipLibrary {
+  std::vector<std::string> names;
+  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips;  // frame thread only
+  std::vector<std::string> warned;                                       // frame thread only
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Job> jobs;  // a deque: a job stays where it is while others are added
+  std::size_t next = 0;  // the first job the worker has not looked at
+  bool stopping = false;
+  std::thread worker;
+
+  AudioClipLibrary() {
+    for (const Recipe& r : kRecipes) names.emplace_back(r.name);
+  }
+
+  ~AudioClipLibrary() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      for (Job& j : jobs) j.cancel.store(true, std::memory_order_relaxed);
     }
-  return nullptr;
+    wake.notify_all();
+    if (worker.joinable()) worker.join();
+  }
+
+  const AudioClip* Get(std::string_view name) {
+    auto it = clips.find(name);
+    if (it != clips.end()) return it->second.get();
+    if (const Recipe* r = Find(name)) {
+      AudioClip* clip;
+      {
+        std::lock_guard lock(mutex);
+        clip = new AudioClip(r->name, RenderedSamples(*r), static_cast<int>(jobs.size()));
+        clips.emplace(std::string(name), std::unique_ptr<AudioClip>(clip));
+        jobs.emplace_back(r, clip);
+        if (!worker.joinable()) worker = std::thread([this] { Work(); });
+      }
+      wake.notify_one();
+      return clip;
+    }
+    if (std::find(warned.begin(), warned.end(), name) == warned.end()) {
+      warned.emplace_back(name);
+      Log::Warning("No audio clip named \"" + std::string(name) + "\"");
+    }
+    return nullptr;
+  }
+
+  // Runs no log or trace (neither is thread-safe) and touches no clip but through Publish under the lock.
+  void Work() {
+#if defined(__linux__)
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);  // the frame thread comes first
+#endif
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return stopping || next < jobs.size(); });
+      if (stopping) return;
+      Job& j = jobs[next++];
+      if (j.taken) continue;
+      j.taken = true;
+      lock.unlock();
+      std::vector<int16_t> pcm = Render(*j.recipe, &j.cancel);
+      lock.lock();
+      if (!j.cancel.load(std::memory_order_relaxed) && !j.clip->ready()) j.clip->Publish(std::move(pcm));
+    }
+  }
+
+  // On the frame thread, for a clip it needs now.
+  void Make(const AudioClip& clip) {
+    Job* j;
+    {
+      std::lock_guard lock(mutex);
+      if (clip.ready()) return;
+      j = &jobs[static_cast<std::size_t>(clip.job_)];
+      j->taken = true;
+      j->cancel.store(true, std::memory_order_relaxed);  // if the worker has it, it stops
+    }
+    std::vector<int16_t> pcm = Render(*j->recipe, nullptr);
+    std::lock_guard lock(mutex);
+    if (!j->clip->ready()) j->clip->Publish(std::move(pcm));
+  }
+};
+
+namespace {
+AudioClipLibrary& Lib() {
+  static AudioClipLibrary lib;
+  return lib;
+}
+}  // namespace
+
+void AudioClip::Make() const { Lib().Make(*this); }
+
+std::unique_ptr<AudioClip> AudioClips::Synthesize(std::string_view name) {
+  const Recipe* r = Find(name);
+  return r ? std::make_unique<AudioClip>(r->name, Render(*r, nullptr)) : nullptr;
 }
 
 const std::vector<std::string>& AudioClips::Names() { return Lib().names; }
 
-const AudioClip* AudioClips::Get(std::string_view name) {
-  Library& l = Lib();
-  auto it = l.clips.find(name);
-  if (it != l.clips.end()) return it->second.get();
-  if (auto made = Synthesize(name)) return l.clips.emplace(std::string(name), std::move(made)).first->second.get();
-  if (std::find(l.warned.begin(), l.warned.end(), name) == l.warned.end()) {
-    l.warned.emplace_back(name);
-    Log::Warning("No audio clip named \"" + std::string(name) + "\"");
-  }
-  return nullptr;
-}
+const AudioClip* AudioClips::Get(std::string_view name) { return Lib().Get(name); }
 
 }  // namespace gh

@@ -1,7 +1,7 @@
 #pragma once
-// Sound clips. The game ships no sound files: every clip is synthesised by code the first time it
-// is asked for (scene builders do that at scene start), from fixed seeds (the same samples on every run, and the game's own random
-// source is never touched).
+// Sound clips. The game ships no sound files: every clip is synthesised by code from fixed seeds
+// (the same samples on every run, and the game's own random source is never touched).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace gh {
+
+struct AudioClipLibrary;
 
 // Mono 16-bit PCM.
 class AudioClip {
@@ -19,19 +21,43 @@ class AudioClip {
   AudioClip& operator=(const AudioClip&) = delete;
 
   const std::string& name() const { return name_; }
-  float length() const { return static_cast<float>(samples_.size()) / static_cast<float>(frequency_); }
-  int samples() const { return static_cast<int>(samples_.size()); }
+  float length() const { return static_cast<float>(count_) / static_cast<float>(frequency_); }
+  int samples() const { return count_; }
   int frequency() const { return frequency_; }
   int channels() const { return 1; }
-  const std::vector<int16_t>& data() const { return samples_; }
-  float peak() const { return peak_; }  // 0..1
-  float rms() const { return rms_; }    // 0..1
+  // A library clip may still be in the making: these make it on the spot if it is not there yet.
+  const std::vector<int16_t>& data() const {
+    Need();
+    return samples_;
+  }
+  float peak() const {  // 0..1
+    Need();
+    return peak_;
+  }
+  float rms() const {  // 0..1
+    Need();
+    return rms_;
+  }
+  // The samples are there (always, for a clip made from samples).
+  bool ready() const { return ready_.load(std::memory_order_acquire); }
 
  private:
+  friend struct AudioClipLibrary;
+  // A library clip whose samples come later; its length is known from its recipe.
+  AudioClip(std::string name, int samples, int job);
+  void Need() const {
+    if (!ready()) Make();
+  }
+  void Make() const;
+  void Publish(std::vector<int16_t> samples);
+
   std::string name_;
   std::vector<int16_t> samples_;
-  int frequency_;
+  int count_ = 0;
+  int frequency_ = kFrequency;
+  int job_ = -1;
   float peak_ = 0, rms_ = 0;
+  std::atomic<bool> ready_{false};
 };
 
 // The clip library. Names (all lower case):
@@ -52,8 +78,10 @@ class AudioClip {
 // heartbeat, ambience_wind and music_title are loops: their ends meet without a seam.
 class AudioClips {
  public:
-  // Built once, on the first request of each name; the pointer stays valid for the run.
-  // Unknown names: nullptr and one warning per name.
+  // The clip of a name, at once; the pointer stays valid for the run. Its samples are synthesised
+  // on a background thread in the order of the requests, or by the first caller that needs them
+  // before that thread gets to them (the same samples either way). Unknown names: nullptr and one
+  // warning per name. Call from the frame thread.
   static const AudioClip* Get(std::string_view name);
   static const std::vector<std::string>& Names();
   // Synthesises one clip afresh (nullptr for an unknown name).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Sequence.h"
 
@@ -183,6 +184,11 @@ bool Component::destroyRequested() const {
 Transform& Component::transform() const { return object_->transform(); }
 Scene& Component::scene() const { return object_->scene(); }
 const std::string& Component::name() const { return object_->name; }
+
+bool Component::ReportRequired(bool present, std::string_view fieldName) const {
+  if (!present) Log::Error(object_->Path() + ": " + std::string(fieldName) + " is not wired");
+  return present;
+}
 bool Component::CompareTag(std::string_view t) const { return object_->tag == t; }
 
 bool Component::isActiveAndEnabled() const {

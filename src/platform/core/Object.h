@@ -229,6 +229,17 @@ class Component {
   enum PointerHook : uint8_t { kPointerDown = 8, kPointerUp = 16, kPointerClick = 32, kPointerEnter = 64, kPointerExit = 128 };
   bool HandlesPointer(PointerHook h) const { return (hooks_ & h) != 0; }
 
+  // A field the scene builder must wire: when it is null (or an empty list), one error line
+  // with this object's path and the field's name. Call from OnCreate; true when it is set.
+  template <class T>
+  bool Require(T* field, std::string_view fieldName) const {
+    return ReportRequired(field != nullptr, fieldName);
+  }
+  template <class T>
+  bool Require(const std::vector<T>& field, std::string_view fieldName) const {
+    return ReportRequired(!field.empty(), fieldName);
+  }
+
   // Used by the singleton helper: the slot is cleared when this component is destroyed.
   void BindInstanceSlot(void* slot, void (*clear)(void* slot, Component* self)) {
     instanceSlot_ = slot;
@@ -242,6 +253,7 @@ class Component {
   enum Hook : uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
   void CallEnable();
   void CallDisable();
+  bool ReportRequired(bool present, std::string_view fieldName) const;
 
   SceneObject* object_ = nullptr;
   bool enabled_ = true;

@@ -690,6 +690,47 @@ TEST(AudioClipLibrary, ArenaAndPlayerSoundsHaveTheShapeTheirMomentNeeds) {
   EXPECT_GT(Rms(horn, 2.2f, 2.4f), 0.5f * held);
 }
 
+// A request only queues the synthesis. Its length is known at once; the samples come from the
+// background worker or, for the first clip used before the worker got to it, from that use: the
+// same samples either way. Reading from the back of the queue while the worker works from the front
+// makes the two meet on some clip.
+TEST(AudioClipLibrary, AClipIsUsableAtOnceAndTheSameWhoeverMakesIt) {
+  const auto& names = AudioClips::Names();
+  std::vector<const AudioClip*> clips;
+  for (const std::string& n : names) clips.push_back(AudioClips::Get(n));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(AudioClips::Get(names[i]), clips[i]) << "one clip per name";
+    EXPECT_EQ(clips[i]->samples(), AudioClips::Synthesize(names[i])->samples()) << names[i] << ": known before it is made";
+  }
+  for (std::size_t i = names.size(); i-- > 0;) {
+    const auto fresh = AudioClips::Synthesize(names[i]);
+    EXPECT_EQ(clips[i]->data(), fresh->data()) << names[i];
+    EXPECT_TRUE(clips[i]->ready());
+    EXPECT_EQ(clips[i]->samples(), static_cast<int>(clips[i]->data().size())) << names[i];
+    EXPECT_EQ(clips[i]->rms(), fresh->rms()) << names[i];
+    EXPECT_EQ(clips[i]->peak(), fresh->peak()) << names[i];
+  }
+}
+
+// A sound started the moment its clip is asked for plays its full length and reaches the device
+// with its samples, made or not.
+TEST_F(AudioTest, ALibraryClipPlaysFromTheFrameItIsAskedFor) {
+  auto owned = std::make_unique<RecordingDevice>();
+  RecordingDevice* dev = owned.get();
+  Audio::Get().SetDevice(std::move(owned));
+  const AudioClip* clip = AudioClips::Get("death_sting");
+  AudioSource* s = MakeSource("Sting");
+  s->PlayOneShot(clip);
+  EXPECT_TRUE(s->isPlaying());
+  Step();
+  const RecordingDevice::V* v = dev->Playing();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->clip, clip);
+  EXPECT_TRUE(clip->ready()) << "its loudness went into the mix";
+  EXPECT_EQ(clip->data(), AudioClips::Synthesize("death_sting")->data());
+  EXPECT_NEAR(SecondsPlaying(s, 1000) + kDt, clip->length(), kDt + 1e-4f);
+}
+
 TEST(AudioClipLibrary, SynthesisIsDeterministicAndUnknownNamesFailCleanly) {
   for (const char* n : {"gunshot_shotgun", "zombie_growl_3", "earthquake"}) {
     auto a = AudioClips::Synthesize(n);

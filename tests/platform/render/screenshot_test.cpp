@@ -24,6 +24,7 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 
+#include "ProcessRun.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
@@ -37,6 +38,9 @@ namespace gh {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RunOptions;
+using test::RunProcess;
+using test::RunResult;
 
 // An Xvfb of our own on the first free display number; stopped when this goes.
 class Xvfb {
@@ -99,32 +103,6 @@ class Xvfb {
   pid_t pid_ = 0;
   std::string display_;
 };
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct GameRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-GameRun RunGame(const std::string& env, const std::vector<std::string>& args) {
-  std::string cmd = "env " + env + " " + Quote(GATEHOLD_EXE);
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " 2>&1 </dev/null";
-  GameRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  const int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 struct Image {
   int w = 0, h = 0;
@@ -216,9 +194,11 @@ class WindowRun : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  std::string Env(const std::string& display) const {
-    return "DISPLAY=" + display + " LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy" +
-           " LSAN_OPTIONS=suppressions=" + Quote(std::string(RENDER_TEST_DIR) + "/lsan.supp") + ":print_suppressions=0";
+  RunOptions Env(const std::string& display) const {
+    RunOptions o;
+    o.setEnv = {"DISPLAY=" + display, "LIBGL_ALWAYS_SOFTWARE=1", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                "LSAN_OPTIONS=suppressions=" + std::string(RENDER_TEST_DIR) + "/lsan.supp:print_suppressions=0"};
+    return o;
   }
   std::vector<std::string> Dirs() const {
     return {"--data-dir", (dir_ / "data").string(), "--config-dir", (dir_ / "config").string()};
@@ -240,7 +220,7 @@ TEST_F(WindowRun, ScreenshotOfTheTestSceneShowsLitShadowedShapes) {
   const std::string png = (dir_ / "shot.png").string();
   std::vector<std::string> args = {"--scene", "RenderTest", "--frames", "120", "--screenshot", png, "--verbose"};
   for (const auto& a : Dirs()) args.push_back(a);
-  const GameRun r = RunGame(Env(x.display()), args);
+  const RunResult r = RunProcess(GATEHOLD_EXE, args, Env(x.display()));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("4x multisampling"), std::string::npos) << r.output;
 
@@ -271,7 +251,7 @@ TEST_F(WindowRun, ScreenshotOfTheArenaShowsSkyGroundLightAndShade) {
   const std::string png = (dir_ / "arena.png").string();
   std::vector<std::string> args = {"--scene", "2", "--frames", "40", "--screenshot", png, "--verbose"};
   for (const auto& a : Dirs()) args.push_back(a);
-  const GameRun r = RunGame(Env(x.display()), args);
+  const RunResult r = RunProcess(GATEHOLD_EXE, args, Env(x.display()));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   // Left to itself on Xvfb's software renderer the window goes without multisampling, and says so.
   EXPECT_NE(r.output.find("software renderer; drawing without multisampling"), std::string::npos) << r.output;
@@ -296,7 +276,10 @@ TEST_F(WindowRun, ScreenshotOfTheArenaShowsSkyGroundLightAndShade) {
 TEST_F(WindowRun, WithoutADisplayTheWindowRefusesClearly) {
   std::vector<std::string> args = {"--scene", "RenderTest", "--frames", "2"};
   for (const auto& a : Dirs()) args.push_back(a);
-  const GameRun r = RunGame("-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", args);
+  RunOptions noDisplay;
+  noDisplay.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+  noDisplay.setEnv = {"SDL_VIDEODRIVER=x11"};
+  const RunResult r = RunProcess(GATEHOLD_EXE, args, noDisplay);
   EXPECT_EQ(r.exitCode, 2) << r.output;
   EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
 }

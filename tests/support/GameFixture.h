@@ -1,6 +1,7 @@
 #pragma once
 // A real game-scene slice: save records in a temporary folder, the wave director, the player's
-// health and a few bare zombies, stepped by the real frame loop.
+// health, the console commands and a few bare zombies, stepped by the real frame loop. Only the
+// HUD and the panels are left unwired.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,6 +12,7 @@
 #include "SceneTest.h"
 #include "enemies/Enemy.h"
 #include "enemies/EnemyRagdollController.h"
+#include "flow/GameConsoleCommands.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerGameManager.h"
 #include "persistence/SaveDataManager.h"
@@ -65,6 +67,9 @@ class GameFixture : public SceneTest {
     for (int i = 0; i < zombies; ++i) gm->zombieT.push_back(AddZombie("Zombie" + std::to_string(i)));
     for (int i = 0; i < bosses; ++i) gm->bossZombies.push_back(AddZombie("Boss" + std::to_string(i)));
     pgm = scene->CreateObject("PlayerGameManager")->AddComponent<PlayerGameManager>();
+    auto* commands = gm->object()->AddComponent<GameConsoleCommands>();
+    commands->director = gm;
+    commands->player = pgm;
     return gm;
   }
 

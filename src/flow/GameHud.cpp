@@ -1,0 +1,50 @@
+#include "flow/GameHud.h"
+
+#include <string>
+
+#include "platform/core/Scene.h"
+#include "platform/core/Tween.h"
+#include "platform/ui/Widgets.h"
+
+namespace gh {
+
+void GameHud::OnCreate() {
+  Require(waveText, "waveText");
+  Require(PTS_Text, "PTS_Text");
+  Require(HitCrosshair, "HitCrosshair");
+  Require(hitDamageText, "hitDamageText");
+  Require(CG, "CG");
+}
+
+void GameHud::ShowWave(std::string_view prefix, int wave) {
+  if (waveText) waveText->text = std::string(prefix) + std::to_string(wave);
+}
+
+void GameHud::ShowPoints(std::string_view prefix, int points) {
+  if (!PTS_Text) return;
+  Transform* t = &PTS_Text->transform();
+  scene().tweens().Complete(t);
+  scene().tweens().Scale(*t, Vec3(1.2f), 0.15f).SetEase(Ease::OutBounce).OnComplete([this, t] {
+    scene().tweens().Scale(*t, Vec3(1.0f), 0.1f).SetEase(Ease::Linear);
+  });
+  PTS_Text->text = std::string(prefix) + std::to_string(points);
+}
+
+void GameHud::ShowHitCross(int damage) {
+  if (HitCrosshair) {
+    Transform* t = &HitCrosshair->transform();
+    scene().tweens().Kill(t);
+    HitCrosshair->object()->SetActive(true);
+    SceneObject* o = HitCrosshair->object();
+    scene().tweens().Scale(*t, Vec3(0.5f), 0.1f).OnComplete([o] { o->SetActive(false); });
+  }
+  if (CG) {
+    scene().tweens().Complete(CG);
+    CG->alpha = 1;
+    if (hitDamageText) hitDamageText->text = std::to_string(damage);
+    CanvasGroup* g = CG;
+    scene().tweens().Float(1.0f, 0.0f, 0.5f, [g](float a) { g->alpha = a; }).SetEase(&ease).SetTarget(CG);
+  }
+}
+
+}  // namespace gh

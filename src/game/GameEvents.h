@@ -1,0 +1,25 @@
+#pragma once
+// What the game's parts announce to each other, one list per event, one set per scene. Zombies,
+// weapons and defences raise; the wave director and the player's health subscribe in OnCreate.
+// Raising with nobody subscribed does nothing, as a scene without a director should.
+#include "game/EventList.h"
+#include "platform/core/Scene.h"
+
+namespace gh {
+
+class GameEvents : public SceneService {
+ public:
+  explicit GameEvents(Scene&) {}
+  // The scene's event lists, created on first use (at build time: subscribers and raisers
+  // both fetch them in OnCreate).
+  static GameEvents& Of(Scene& s) { return s.Service<GameEvents>(); }
+
+  // A zombie's blow lands on the player (damage >= 0).
+  EventList<void(int damage)> playerStruck{"playerStruck"};
+  // A hit hurt something Damageable, before the damage is taken off (damage >= 0).
+  EventList<void(int damage)> damageDealt{"damageDealt"};
+  // A dead zombie has been restored and hidden: the wave director counts it as killed.
+  EventList<void()> zombieReset{"zombieReset"};
+};
+
+}  // namespace gh

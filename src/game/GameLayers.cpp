@@ -1,0 +1,16 @@
+#include "game/GameLayers.h"
+
+namespace gh::GameLayer {
+
+void NameAll() {
+  Layers::SetName(Ground, "Ground");
+  Layers::SetName(Wall, "Wall");
+  Layers::SetName(Player, "Player");
+  Layers::SetName(Enemy, "Enemy");
+  Layers::SetName(Gate, "Gate");
+  Layers::SetName(LowObstacle, "LowObstacle");
+  Layers::SetName(Obstacle, "Obstacle");
+  Layers::SetName(Weapon, "Weapon");
+}
+
+}  // namespace gh::GameLayer
