@@ -91,12 +91,12 @@ void Measure(Phase& phase, int frames) {
   phase.ms.reserve(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i) {
     const long long before = gh::bench::g_allocations.load();
-    const long long bt = Physics::libraryAllocations(), rc = Navigation::libraryAllocations();
+    const long long bt = static_cast<long long>(Physics::bulletAllocations()), rc = Navigation::libraryAllocations();
     const auto t0 = std::chrono::steady_clock::now();
     Frame();
     const auto t1 = std::chrono::steady_clock::now();
     phase.allocations += gh::bench::g_allocations.load() - before;
-    phase.bullet += Physics::libraryAllocations() - bt;
+    phase.bullet += static_cast<long long>(Physics::bulletAllocations()) - bt;
     phase.recast += Navigation::libraryAllocations() - rc;
     phase.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }

@@ -46,7 +46,9 @@ void MyGameManager::OnCreate() {
 void MyGameManager::OnStart() {
   // What the first wave start and the first attacks would otherwise set up mid-play.
   ProductionEncryption::Warm();
-  if (!zombieT.empty()) zombieT[0]->ReserveSequences(static_cast<int>(zombieT.size() + bossZombies.size()));
+  const int zombies = static_cast<int>(zombieT.size() + bossZombies.size());
+  if (!zombieT.empty()) zombieT[0]->ReserveSequences(zombies);
+  scene().tweens().Reserve(Tweens::kDefaultSlots + Enemy::kTweens * static_cast<std::size_t>(zombies));
   SaveDataManager::LoadCollectedPoints();
   UpdatePointsUI();
   WaveRules::Resume r = WaveRules::ResumeFromSaved(SaveDataManager::WaveCountCurrent);

@@ -61,8 +61,6 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
 
 bool Physics::GetIgnoreLayerCollision(int a, int b) { return !phys::LayersCollide(a, b); }
 
-long long Physics::libraryAllocations() { return phys::LibraryAllocations(); }
-
 void Physics::ResetSettings() {
   const uint32_t version = GlobalSettings().matrixVersion;
   GlobalSettings() = phys::Settings{};

@@ -56,8 +56,6 @@ class Physics : public SceneService {
   static bool GetIgnoreLayerCollision(int layer1, int layer2);
   // Gravity, matrix and flags back to their defaults (tests).
   static void ResetSettings();
-  // Heap allocations made by Bullet's own allocator since start (a steady-state step adds none).
-  static long long libraryAllocations();
 
   // ---- pairs of colliders that never touch (their scene's world)
   static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);

@@ -37,7 +37,6 @@ struct Settings {
   Settings() { collides.fill(kAllLayers); }
 };
 Settings& GlobalSettings();
-long long LibraryAllocations();
 inline bool LayersCollide(int a, int b) {
   return a >= 0 && a < 32 && b >= 0 && b < 32 && ((GlobalSettings().collides[a] >> b) & 1u);
 }

@@ -1,8 +1,6 @@
 // The Bullet world of a scene: registration of colliders, bodies and joints, lazy (re)building,
 // the sync of transforms moved by code, the step and the write-back of dynamic poses.
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <cmath>
 
 #include "platform/core/Time.h"
@@ -162,23 +160,7 @@ JointState::~JointState() {
 
 // ------------------------------------------------------------------ world
 
-namespace {
-std::atomic<long long> g_libraryAllocations{0};
-void* CountedBtAlloc(size_t size) {
-  g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
-}
-}  // namespace
-
-long long LibraryAllocations() { return g_libraryAllocations.load(std::memory_order_relaxed); }
-
 World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
-  // Bullet's allocations go through a counter, before the first one this world makes.
-  static const bool counting = [] {
-    btAlignedAllocSetCustom(CountedBtAlloc, std::free);
-    return true;
-  }();
-  (void)counting;
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<SplitBroadphase>(kKinematicSolid);
