@@ -42,11 +42,11 @@ void BuildScene(Scene& s) {
 
 void BM_AudioFrame(benchmark::State& state) {
   Engine::Reset();
-  Audio::Get().SetDevice(nullptr);
+  Engine::services().audio().SetDevice(nullptr);
   SceneManager::Register(100, "AudioBench", BuildScene);
   SceneManager::LoadNow(100);
   for (int i = 0; i < 10; ++i) Engine::Frame(1.0f / 60.0f);
-  if (Audio::Get().playingVoices() != Audio::kMaxPlaying) state.SkipWithError("the wave is not groaning");
+  if (Engine::services().audio().playingVoices() != Audio::kMaxPlaying) state.SkipWithError("the wave is not groaning");
   long long before = gh::bench::g_allocations.load();
   long long frames = 0;
   for (auto _ : state) {
@@ -55,9 +55,9 @@ void BM_AudioFrame(benchmark::State& state) {
   }
   long long allocs = gh::bench::g_allocations.load() - before;
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
-  state.counters["playing"] = Audio::Get().playingVoices();
-  state.counters["real"] = Audio::Get().realVoices();
-  state.counters["master"] = Audio::Get().masterGain();
+  state.counters["playing"] = Engine::services().audio().playingVoices();
+  state.counters["real"] = Engine::services().audio().realVoices();
+  state.counters["master"] = Engine::services().audio().masterGain();
   Engine::Reset();
 }
 BENCHMARK(BM_AudioFrame)->Unit(benchmark::kMicrosecond);

@@ -64,7 +64,7 @@ void BM_NavMeshBuildArena(benchmark::State& state) {
   surface->settings.buildThreads = static_cast<int>(state.range(1));
   if (state.range(2) > 0) surface->settings.tileSize = static_cast<int>(state.range(2));
   for (auto _ : state) benchmark::DoNotOptimize(surface->BuildNavMesh());
-  const NavMeshBuildStats& st = s.Service<Navigation>().lastBuild();
+  const NavMeshBuildStats& st = s.navigation().lastBuild();
   state.counters["cell_size_mm"] = static_cast<double>(state.range(0));
   state.counters["threads"] = static_cast<double>(state.range(1));
   state.counters["tile_size"] = surface->settings.tileSize;
@@ -105,13 +105,13 @@ void BM_NavMeshRebuildMovedBlocks(benchmark::State& state) {
       t.SetPosition(t.position() + by);
     }
     benchmark::DoNotOptimize(surface->UpdateNavMesh());
-    tilesBuilt += s.Service<Navigation>().lastBuild().tilesBuilt;
+    tilesBuilt += s.navigation().lastBuild().tilesBuilt;
     ++iterations;
   }
   state.counters["blocks"] = moved;
   state.counters["tile_size"] = surface->settings.tileSize;
   state.counters["tiles_built"] = static_cast<double>(tilesBuilt) / static_cast<double>(iterations);
-  state.counters["tiles"] = s.Service<Navigation>().lastBuild().tiles;
+  state.counters["tiles"] = s.navigation().lastBuild().tiles;
   Engine::Reset();
 }
 BENCHMARK(BM_NavMeshRebuildMovedBlocks)
@@ -134,7 +134,7 @@ void BM_NavMeshCacheLoad(benchmark::State& state) {
   bool fromCache = true;
   for (auto _ : state) {
     benchmark::DoNotOptimize(surface->BuildNavMesh());
-    fromCache = fromCache && s.Service<Navigation>().lastBuild().fromCache;
+    fromCache = fromCache && s.navigation().lastBuild().fromCache;
   }
   std::error_code ec;
   std::uintmax_t bytes = 0;
@@ -160,13 +160,13 @@ void BM_CrowdUpdate60(benchmark::State& state) {
     float a = static_cast<float>(i) * 6.0f * kDeg2Rad;
     o->transform().SetPosition({30 * std::sin(a), 0, 30 * std::cos(a)});
     NavMeshAgent* ag = o->AddComponent<NavMeshAgent>();
-    ag->speed = 5;
-    ag->acceleration = 10;
-    ag->stoppingDistance = 0.5f;
-    ag->autoBraking = false;
+    ag->SetSpeed(5);
+    ag->SetAcceleration(10);
+    ag->SetStoppingDistance(0.5f);
+    ag->SetAutoBraking(false);
     agents.push_back(ag);
   }
-  Navigation& nav = s.Service<Navigation>();
+  Navigation& nav = s.navigation();
   const float dt = 1.0f / 60.0f;
   long long frame = 0;
   auto target = [&] {

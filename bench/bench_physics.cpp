@@ -42,7 +42,7 @@ struct Arena {
       for (Rigidbody* rb : ragdolls.back().bodies)
         rest.back().push_back({rb->transform().position(), rb->transform().rotation()});
     }
-    physics = &s.Service<Physics>();
+    physics = &s.physics();
     Reset();
   }
   ~Arena() { Engine::Reset(); }
@@ -68,7 +68,7 @@ struct Arena {
       const float a = (i * 37 + frame * 11) % 360 * kDeg2Rad;
       const Vec3 origin(std::cos(a) * 20.0f, 1.2f, std::sin(a) * 20.0f);
       const Vec3 target((i % 10) * 1.5f - 7.0f, 0.4f, (i / 10) * 1.2f - 6.0f);
-      hits += Physics::Raycast(origin, target - origin, hit, 500.0f) ? 1 : 0;
+      hits += physics->Raycast(origin, target - origin, hit, 500.0f) ? 1 : 0;
     }
     return hits;
   }

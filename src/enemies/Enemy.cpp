@@ -1,6 +1,7 @@
 #include "enemies/Enemy.h"
 
 #include "enemies/EnemyRagdollController.h"
+#include "enemies/ZombieBody.h"
 #include "game/GameEvents.h"
 #include "platform/anim/SkinnedMeshRenderer.h"
 #include "platform/audio/Audio.h"
@@ -52,12 +53,12 @@ void Enemy::OnEnable() { SetAnimMovementType(); }
 void Enemy::SetAnimMovementType() {
   if (Anim) Anim->SetInteger(kMoveType, Random::value() < 0.5f ? 1 : 0);
   if (agent) {
-    agent->speed = 5;
-    agent->radius = 0.15f;
-    agent->autoBraking = false;
-    agent->acceleration = 20;
-    agent->stoppingDistance = 0.5f;
-    startAgentSpeed = agent->speed;
+    agent->SetSpeed(5);
+    agent->SetRadius(agentRadius);
+    agent->SetAutoBraking(false);
+    agent->SetAcceleration(20);
+    agent->SetStoppingDistance(0.5f);
+    startAgentSpeed = agent->speed();
   }
   currentStateID = 0;
   if (Anim) {
@@ -83,7 +84,7 @@ void Enemy::OnUpdate() {
   headHitTime += Time::deltaTime();
   if (headHitTime > 0.8f) isHeadHit = false;
   // The player is always seen: only the attack range is tested.
-  playerInAttackRange = Physics::CheckSphere(transform().position(), attackRange, IsPlayer);
+  playerInAttackRange = scene().physics().CheckSphere(transform().position(), attackRange, IsPlayer);
   ikActive = true;
   if (isChasing || !playerInAttackRange) Chase();
   if (playerInAttackRange) {
@@ -150,7 +151,7 @@ void Enemy::Chase() {
     currentStateID = 1;
   }
   AgentMovement();
-  if (agent) animationBlendValue = agent->speed > 0 ? glm::length(agent->velocity()) / agent->speed : 0.0f;
+  if (agent) animationBlendValue = agent->speed() > 0 ? glm::length(agent->velocity()) / agent->speed() : 0.0f;
   PlayRandom(angryClips, 100);
   if (animationBlendValue > 0.1f && agent) {
     blendTween_.Kill();
@@ -172,16 +173,16 @@ void Enemy::AgentMovement() {
   const Vec3 me = transform().position();
   if (V3::Distance(me, ground) < 1.5f) {
     // Planted next to the player.
-    agent->avoidancePriority = 99;
-    agent->speed = 0;
-    agent->acceleration = 10000;
-    agent->stoppingDistance = 1;
+    agent->SetAvoidancePriority(99);
+    agent->SetSpeed(0);
+    agent->SetAcceleration(10000);
+    agent->SetStoppingDistance(1);
     return;
   }
-  agent->avoidancePriority = 50;
-  agent->acceleration = 10;
-  agent->stoppingDistance = 0.5f;
-  if (isCrouching && agent->speed == 0) agent->speed = 1;
+  agent->SetAvoidancePriority(50);
+  agent->SetAcceleration(10);
+  agent->SetStoppingDistance(0.5f);
+  if (isCrouching && agent->speed() == 0) agent->SetSpeed(1);
   elapsed += Time::deltaTime();
   if (V3::SqrMagnitude(ground - me) > maxDestinationValue) {
     // Far away: follow where the player was at the previous re-path.
@@ -216,6 +217,7 @@ void Enemy::Attack() {
     alreadyAttacked = true;
     PlayRandom(attackingClips, 100);
     if (events_) events_->playerStruck.Raise(5);
+    if (body) body->OnBlow();
     if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(1.0f));
   }
 }
@@ -232,8 +234,8 @@ Sequence Enemy::ClearAttackAfter(float seconds) {
 
 void Enemy::OnFixedUpdate() {
   if (!agent || !crouchDetectorTransform) return;
-  const bool blocked = Physics::CheckBox(crouchDetectorTransform->position(), Vec3(0.2f, 0.6f, 0.2f), kIdentity,
-                                         crouchOverlapsMask);
+  const bool blocked = scene().physics().CheckBox(crouchDetectorTransform->position(), Vec3(0.2f, 0.6f, 0.2f),
+                                                  kIdentity, crouchOverlapsMask);
   if (blocked && canCrouch) {
     canCrouch = false;
     isCrouching = true;
@@ -241,7 +243,7 @@ void Enemy::OnFixedUpdate() {
     if (isSlowed) {
       ApplySlowTo(speed);
     } else {
-      agent->speed = speed;
+      agent->SetSpeed(speed);
     }
     if (Anim) {
       Anim->SetInteger(kState, 2);
@@ -258,14 +260,14 @@ void Enemy::OnFixedUpdate() {
     if (isSlowed) {
       ApplySlowTo(startAgentSpeed);
     } else {
-      agent->speed = startAgentSpeed;
+      agent->SetSpeed(startAgentSpeed);
     }
   }
 }
 
 void Enemy::ApplySlowTo(float baseSpeed) {
   speedBeforeSlow = baseSpeed;
-  agent->speed = baseSpeed / 100.0f * lastSlowPercentage;
+  agent->SetSpeed(baseSpeed / 100.0f * lastSlowPercentage);
 }
 
 void Enemy::SlowMe(float p) {
@@ -273,12 +275,12 @@ void Enemy::SlowMe(float p) {
   if (isSlowed && p <= lastSlowPercentage) return;
   slowTween_.Complete();
   lastSlowPercentage = p;
-  speedBeforeSlow = agent->speed;
-  agent->speed = agent->speed / 100.0f * p;
+  speedBeforeSlow = agent->speed();
+  agent->SetSpeed(agent->speed() / 100.0f * p);
   isSlowed = true;
   slowTween_ = scene().tweens().Float(SlowTimeValue, 1.0f, SlowTime, [this](float v) { SlowTimeValue = v; })
                    .OnComplete([this] {
-                     if (agent) agent->speed = speedBeforeSlow;
+                     if (agent) agent->SetSpeed(speedBeforeSlow);
                      isSlowed = false;
                    });
 }
@@ -300,6 +302,7 @@ void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage) {
   if (dead) return;
   if (events_) events_->damageDealt.Raise(damage);
   health -= static_cast<float>(damage);
+  if (body) body->OnHit(rb, dir, health <= 0);
   if (health <= 0) {
     dead = true;
     if (As) As->Stop();
@@ -312,6 +315,7 @@ void Enemy::DoObjectHit() {
   if (dead) return;
   dead = true;
   if (As) As->Stop();
+  if (body) body->OnHit(nullptr, -transform().forward(), true);
   Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", 0}});
   if (ERC) ERC->ActivateRagdoll(nullptr, Vec3(0));
 }

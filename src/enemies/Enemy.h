@@ -21,6 +21,7 @@ class GameEvents;
 class NavMeshAgent;
 class Rigidbody;
 class SkinnedMeshRenderer;
+class ZombieBody;
 
 class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
  public:
@@ -71,6 +72,10 @@ class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
   LayerMask crouchOverlapsMask = 0;
   Transform* crouchDetectorTransform = nullptr;
   int currentStateID = 0;
+  // Set by the scene: the navigation agent's radius (how far zombies keep apart), and the drawn
+  // body that shows blows, hits and death (none in bare test zombies).
+  float agentRadius = 0.15f;
+  ZombieBody* body = nullptr;
 
   // Damage interface (bullets, hazards, the wave director).
   void DoHit(Rigidbody* rb, Vec3 dir, int damage) override;

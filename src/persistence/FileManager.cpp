@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "persistence/ProductionEncryption.h"
+#include "persistence/SaveStore.h"
+#include "persistence/StoreOps.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Trace.h"
@@ -142,32 +144,29 @@ std::string UtcStamp() {
 }
 
 // Moves an unreadable file to a free "<path>.unreadable-<stamp>[-N]" name; never replaces
-// anything there. True also when the file has gone meanwhile.
-bool SetAside(std::string_view name, const std::string& path, const char* before, std::string& error) {
+// anything there. True also when the file has gone meanwhile (aside stays empty then).
+// File system only: no log, no trace, no marks.
+bool MoveAside(const std::string& path, std::string& aside, std::string& error) {
+  aside.clear();
   const std::string base = path + ".unreadable-" + UtcStamp();
   for (int k = 0; k < 100; ++k) {
-    const std::string aside = k == 0 ? base : base + "-" + std::to_string(k);
-    int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+    const std::string to = k == 0 ? base : base + "-" + std::to_string(k);
+    int rc = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && errno == EINVAL) {
       // A file system without no-replace renames: check, then rename.
       std::error_code ec;
-      if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) {
+      if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) {
         errno = EEXIST;
       } else {
-        rc = ::rename(path.c_str(), aside.c_str());
+        rc = ::rename(path.c_str(), to.c_str());
       }
     }
     if (rc == 0) {
       SyncFolder(fs::path(path).parent_path().string());
-      Log::Warning("Moved unreadable " + path + " to " + aside + " " + before);
-      Trace::Emit(TraceEvents::SaveSetAside, {{"file", name}, {"to", fs::path(aside).filename().string()}});
-      Unmark(name);
+      aside = to;
       return true;
     }
-    if (errno == ENOENT) {
-      Unmark(name);
-      return true;
-    }
+    if (errno == ENOENT) return true;
     if (errno != EEXIST) break;
   }
   error = ErrnoText("Could not move the unreadable file aside to '" + base + "'");
@@ -251,64 +250,179 @@ void FileManager::ReportUnreadable(std::string_view fileName, std::string_view w
   if (IsValidFileName(fileName)) Mark(fileName);
 }
 
-FileManager::ReadStatus FileManager::Examine(std::string_view fileName, std::string& text, std::string& why) {
+namespace {
+
+FileManager::ReadStatus ExamineAt(const std::string& path, std::string& text, std::string& why) {
   text.clear();
   why.clear();
   try {
-    if (!IsValidFileName(fileName)) {
-      why = Refused(fileName);
-      return ReadStatus::Unreadable;
-    }
     std::string raw;
-    switch (ReadCapped(PathOf(fileName), raw, why)) {
+    switch (ReadCapped(path, raw, why)) {
       case RawRead::Missing:
-        return ReadStatus::Missing;
+        return FileManager::ReadStatus::Missing;
       case RawRead::Failed:
-        return ReadStatus::Unreadable;
+        return FileManager::ReadStatus::Unreadable;
       case RawRead::Ok:
         break;
     }
     text = ProductionEncryption::DecryptString(raw, ProductionEncryption::key());
-    return ReadStatus::Ok;
+    return FileManager::ReadStatus::Ok;
   } catch (const std::exception& e) {
     why = e.what();
   } catch (...) {
     why = "unknown error";
   }
   text.clear();
-  return ReadStatus::Unreadable;
+  return FileManager::ReadStatus::Unreadable;
+}
+
+}  // namespace
+
+namespace store_ops {
+
+std::string CheckText(std::string_view text) {
+  if (!cipher_detail::IsValidUtf8(text)) return "Text is not valid UTF-8";
+  // Base64 of the IV and the padded ciphertext.
+  const std::size_t bytes = ProductionEncryption::kIvSize + (text.size() / 16 + 1) * 16;
+  const std::size_t size = 4 * ((bytes + 2) / 3);
+  if (size > FileManager::kMaxFileSize)
+    return "The record is " + std::to_string(size) + " bytes encrypted, more than the limit of " +
+           std::to_string(FileManager::kMaxFileSize);
+  return {};
+}
+
+Outcome Write(const std::string& name, const std::string& path, std::string_view text, bool setAsideFirst) {
+  Outcome o;
+  o.op = Op::Write;
+  o.name = name;
+  o.path = path;
+  try {
+    const std::string file = ProductionEncryption::EncryptString(text, ProductionEncryption::key());
+    if (file.size() > FileManager::kMaxFileSize) {
+      o.error = "The record is " + std::to_string(file.size()) + " bytes encrypted, more than the limit of " +
+                std::to_string(FileManager::kMaxFileSize);
+      o.asideOwed = setAsideFirst;
+      return o;
+    }
+    if (setAsideFirst && !MoveAside(path, o.asideTo, o.error)) {
+      o.asideOwed = true;
+      return o;
+    }
+    o.ok = Files::WritePathAtomic(path, file, &o.error);
+  } catch (const std::exception& e) {
+    o.error = e.what();
+  } catch (...) {
+    o.error = "unknown error";
+  }
+  return o;
+}
+
+Outcome Delete(const std::string& name, const std::string& path, bool setAsideFirst) {
+  Outcome o;
+  o.op = Op::Delete;
+  o.name = name;
+  o.path = path;
+  try {
+    // Nothing at all at the path (not even a dangling link): already deleted.
+    std::error_code ec;
+    const auto st = fs::symlink_status(path, ec);
+    if (st.type() == fs::file_type::not_found) {
+      o.ok = true;
+      return o;
+    }
+    // A record this run could not read (or cannot read now, say under another build's key)
+    // is kept aside rather than deleted unread.
+    std::string text, why;
+    const bool unreadable = setAsideFirst || (st.type() == fs::file_type::regular &&
+                                              ExamineAt(path, text, why) == FileManager::ReadStatus::Unreadable);
+    if (unreadable) {
+      o.ok = MoveAside(path, o.asideTo, o.error);
+      o.asideOwed = !o.ok;
+    } else if (::unlink(path.c_str()) == 0) {
+      o.ok = true;
+    } else {
+      o.error = ErrnoText("Could not delete file '" + path + "'");
+    }
+  } catch (const std::exception& e) {
+    o.error = e.what();
+  } catch (...) {
+    o.error = "unknown error";
+  }
+  return o;
+}
+
+void Report(const Outcome& o) {
+  if (!o.asideTo.empty()) {
+    Log::Warning("Moved unreadable " + o.path + " to " + o.asideTo + " " +
+                 (o.op == Op::Write ? "before writing over it" : "instead of deleting it"));
+    Trace::Emit(TraceEvents::SaveSetAside, {{"file", o.name}, {"to", fs::path(o.asideTo).filename().string()}});
+  }
+  if (o.op == Op::Write) {
+    if (o.ok) {
+      Trace::Emit(TraceEvents::SaveWritten, {{"file", o.name}});
+    } else {
+      LogFailure("Failed to write to ", o.path, " with exception: ", o.error);
+      Trace::Emit(TraceEvents::SaveFailed, {{"file", o.name}, {"error", o.error}});
+    }
+  } else if (!o.ok) {
+    LogFailure("Failed to Delete ", o.path, " with exception ", o.error);
+  }
+}
+
+}  // namespace store_ops
+
+FileManager::ReadStatus FileManager::Examine(std::string_view fileName, std::string& text, std::string& why) {
+  if (!IsValidFileName(fileName)) {
+    text.clear();
+    why = Refused(fileName);
+    return ReadStatus::Unreadable;
+  }
+  return ExamineAt(PathOf(fileName), text, why);
 }
 
 bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileContents) {
-  const std::string path = PathOf(fileName);
-  std::string error;
-  try {
-    OpenDataFolder();
-    if (!IsValidFileName(fileName)) {
-      error = Refused(fileName);
-    } else {
-      const std::string text = ProductionEncryption::EncryptString(fileContents, ProductionEncryption::key());
-      if (text.size() > kMaxFileSize) {
-        error = "The record is " + std::to_string(text.size()) + " bytes encrypted, more than the limit of " +
-                std::to_string(kMaxFileSize);
-      } else if ((!IsMarkedUnreadable(fileName) || SetAside(fileName, path, "before writing over it", error)) &&
-                 Files::Write(fileName, text, &error)) {
-        Trace::Emit(TraceEvents::SaveWritten, {{"file", fileName}});
-        return true;
-      }
-    }
-  } catch (const std::exception& e) {
-    error = e.what();
-  } catch (...) {
-    error = "unknown error";
+  OpenDataFolder();
+  const std::string name(fileName);
+  std::string path = PathOf(fileName);
+  store_ops::Outcome refused;
+  refused.name = name;
+  refused.path = path;
+  if (!IsValidFileName(fileName)) {
+    refused.error = Refused(fileName);
+    store_ops::Report(refused);
+    return false;
   }
-  LogFailure("Failed to write to ", path, " with exception: ", error);
-  Trace::Emit(TraceEvents::SaveFailed, {{"file", fileName}, {"error", error}});
-  return false;
+  const bool setAside = IsMarkedUnreadable(fileName);
+  if (SaveStore::running()) {
+    // Checked here so that a read of the pending write only ever sees a text that will be stored.
+    refused.error = store_ops::CheckText(fileContents);
+    if (!refused.error.empty()) {
+      store_ops::Report(refused);
+      return false;
+    }
+    SaveStore::QueueWrite(fileName, std::move(path), fileContents, setAside);
+    Unmark(fileName);  // the store moves it aside now
+    return true;
+  }
+  const store_ops::Outcome o = store_ops::Write(name, path, fileContents, setAside);
+  if (!o.asideOwed) Unmark(fileName);
+  store_ops::Report(o);
+  return o.ok;
 }
 
 bool FileManager::LoadFromFile(std::string_view fileName, std::string& result) {
   OpenDataFolder();
+  if (SaveStore::running() && IsValidFileName(fileName)) {
+    switch (SaveStore::Find(PathOf(fileName), &result)) {
+      case SaveStore::Pending::Write:
+        return true;
+      case SaveStore::Pending::Delete:
+        result = "null";
+        return false;
+      case SaveStore::Pending::None:
+        break;
+    }
+  }
   std::string text, why;
   switch (Examine(fileName, text, why)) {
     case ReadStatus::Ok:
@@ -329,39 +443,28 @@ bool FileManager::LoadFromFile(std::string_view fileName, std::string& result) {
 }
 
 bool FileManager::DeleteFile(std::string_view a_FileName) {
-  const std::string path = PathOf(a_FileName);
-  std::string error;
-  try {
-    OpenDataFolder();
-    if (!IsValidFileName(a_FileName)) {
-      error = Refused(a_FileName);
-    } else {
-      // Nothing at all at the path (not even a dangling link): already deleted.
-      std::error_code ec;
-      const auto st = fs::symlink_status(path, ec);
-      if (st.type() == fs::file_type::not_found) {
-        Unmark(a_FileName);
-        return true;
-      }
-      // A record this run could not read (or cannot read now, say under another build's key)
-      // is kept aside rather than deleted unread.
-      std::string text, why;
-      const bool unreadable = IsMarkedUnreadable(a_FileName) ||
-                              (st.type() == fs::file_type::regular &&
-                               Examine(a_FileName, text, why) == ReadStatus::Unreadable);
-      if (unreadable) {
-        if (SetAside(a_FileName, path, "instead of deleting it", error)) return true;
-      } else if (Files::Delete(a_FileName, &error)) {
-        return true;
-      }
-    }
-  } catch (const std::exception& e) {
-    error = e.what();
-  } catch (...) {
-    error = "unknown error";
+  OpenDataFolder();
+  const std::string name(a_FileName);
+  std::string path = PathOf(a_FileName);
+  if (!IsValidFileName(a_FileName)) {
+    store_ops::Outcome refused;
+    refused.op = store_ops::Op::Delete;
+    refused.name = name;
+    refused.path = path;
+    refused.error = Refused(a_FileName);
+    store_ops::Report(refused);
+    return false;
   }
-  LogFailure("Failed to Delete ", path, " with exception ", error);
-  return false;
+  const bool setAside = IsMarkedUnreadable(a_FileName);
+  if (SaveStore::running()) {
+    SaveStore::QueueDelete(a_FileName, std::move(path), setAside);
+    Unmark(a_FileName);
+    return true;
+  }
+  const store_ops::Outcome o = store_ops::Delete(name, path, setAside);
+  if (!o.asideOwed) Unmark(a_FileName);
+  store_ops::Report(o);
+  return o.ok;
 }
 
 }  // namespace gh

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -110,6 +112,12 @@ bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
+    // Records are almost all ASCII: skip it eight bytes at a time (saves check on the frame).
+    for (uint64_t w; i + 8 <= n; i += 8) {
+      std::memcpy(&w, s.data() + i, 8);
+      if (w & 0x8080808080808080ull) break;
+    }
+    if (i == n) break;
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       ++i;
@@ -220,6 +228,14 @@ ProductionEncryption::Bytes ProductionEncryption::GenerateRandomBytes(std::size_
   if (length > static_cast<std::size_t>(INT_MAX)) throw std::runtime_error("Too many random bytes asked for");
   if (length > 0 && RAND_bytes(out.data(), static_cast<int>(length)) != 1) Fail("Could not get random bytes");
   return out;
+}
+
+void ProductionEncryption::WarmUp() {
+  try {
+    (void)EncryptString("", key());
+  } catch (...) {
+    ERR_clear_error();  // the first real save reports it
+  }
 }
 
 ProductionEncryption::Bytes ProductionEncryption::GenerateRandomKey(std::size_t keySizeInBytes) {

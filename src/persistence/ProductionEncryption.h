@@ -34,6 +34,10 @@ class ProductionEncryption {
   static void Warm();
   // A new key; the game's own flow does not use it.
   static Bytes GenerateRandomKey(std::size_t keySizeInBytes);
+
+  // Sets up the random generator (one per thread) and the cipher on the calling thread, so
+  // that its first save does not pay for them. Never throws.
+  static void WarmUp();
 };
 
 namespace cipher_detail {

@@ -58,61 +58,95 @@ template <class R, class V> void Fields(R& r, V& v) requires std::is_same_v<std:
   v("weaponData", r.weaponData);
 }
 
+void AppendFloat(std::string& out, float v) {
+  if (!std::isfinite(v)) {  // JSON has no such numbers
+    out += "null";
+    return;
+  }
+  char buf[64];
+  const char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  const std::string_view s(buf, static_cast<std::size_t>(end - buf));
+  if (s.find('.') != std::string_view::npos) {
+    out += s;
+    return;
+  }
+  const std::size_t e = s.find('e');
+  out += s.substr(0, e);
+  out += ".0";
+  if (e != std::string_view::npos) out += s.substr(e);
+}
+
+// Appends straight into one text (a bundle's entries too): saves run on the frame thread.
 class Writer {
  public:
-  std::string out = "{";
+  explicit Writer(std::string& out) : out_(out) { out_ += '{'; }
+  void Finish() { out_ += '}'; }
   void operator()(const char* key, const int32_t& v) {
     Key(key);
-    out += std::to_string(v);
+    Int(v);
   }
   void operator()(const char* key, const bool& v) {
     Key(key);
-    out += v ? "true" : "false";
+    out_ += v ? "true" : "false";
   }
   void operator()(const char* key, const float& v) {
     Key(key);
-    out += FloatToJson(v);
+    AppendFloat(out_, v);
   }
   void operator()(const char* key, const std::vector<int32_t>& v) {
     Key(key);
-    out += '[';
+    out_ += '[';
     for (std::size_t i = 0; i < v.size(); ++i) {
-      if (i) out += ',';
-      out += std::to_string(v[i]);
+      if (i) out_ += ',';
+      Int(v[i]);
     }
-    out += ']';
+    out_ += ']';
   }
   void operator()(const char* key, const std::optional<std::vector<WeaponDataPtr>>& v) {
     Key(key);
     if (!v) {
-      out += "null";
+      out_ += "null";
       return;
     }
-    out += '[';
+    out_ += '[';
     bool first = true;
     for (const WeaponDataPtr& e : *v) {
       if (!e) continue;  // never stored by SaveDataManager; skipping keeps the file readable
-      if (!first) out += ',';
+      if (!first) out_ += ',';
       first = false;
-      out += ToJson(*e);
+      Writer entry(out_);
+      Fields(*e, entry);
+      entry.Finish();
     }
-    out += ']';
+    out_ += ']';
   }
 
  private:
   void Key(const char* key) {
-    if (out.size() > 1) out += ',';
-    out += '"';
-    out += key;
-    out += "\":";
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += key;
+    out_ += "\":";
   }
+  void Int(int32_t v) {
+    char buf[16];
+    out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  }
+  std::string& out_;
+  bool first_ = true;
 };
 
 template <class R> std::string Write(const R& r) {
-  Writer w;
+  // Sized like this record's last text: one allocation, no regrowth while appending.
+  static thread_local std::size_t lastSize = 512;
+  std::string out;
+  out.reserve(lastSize);
+  Writer w(out);
   Fields(r, w);
-  w.out += '}';
-  return std::move(w.out);
+  w.Finish();
+  lastSize = out.size() + out.size() / 8;
+  return out;
 }
 
 // Why a value is not an int32, or nullptr when it is one.
@@ -242,17 +276,8 @@ template <class R> std::optional<R> Read(std::string_view text, std::string* why
 }  // namespace
 
 std::string FloatToJson(float v) {
-  if (!std::isfinite(v)) return "null";  // JSON has no such numbers
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, res.ptr);
-  if (s.find('.') == std::string::npos) {
-    const auto e = s.find('e');
-    if (e == std::string::npos)
-      s += ".0";
-    else
-      s.insert(e, ".0");
-  }
+  std::string s;
+  AppendFloat(s, v);
   return s;
 }
 

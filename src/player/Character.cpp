@@ -15,7 +15,7 @@ void Character::OnCreate() {
 void Character::UpdateGroundPosition() {
   const Vec3 p = transform().position();
   RaycastHit hit;
-  if (Physics::Raycast(p + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), hit, 50.0f, groundMask, QueryTriggerInteraction::Ignore)) {
+  if (scene().physics().Raycast(p + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), hit, 50.0f, groundMask, QueryTriggerInteraction::Ignore)) {
     groundPosition = hit.point;
   } else {
     groundPosition = Vec3(p.x, 0, p.z);

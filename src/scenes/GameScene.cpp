@@ -97,7 +97,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   surface->buildOnStart = false;
   surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
   // Every wave zombie and both bosses can be on the navmesh at once.
-  s.Service<Navigation>().SetAgentCapacity(zombies + 2);
+  s.navigation().SetAgentCapacity(zombies + 2);
 
   SceneObject *gateLeft = nullptr, *gateRight = nullptr;
   BuildArena(s, L, gateLeft, gateRight);

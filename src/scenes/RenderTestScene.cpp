@@ -108,7 +108,7 @@ MeshRenderer* Shape(Scene& s, const char* name, PrimitiveType type, Color c, Vec
 }  // namespace
 
 void BuildRenderTestScene(Scene& s) {
-  RenderEnvironment& env = RenderWorld::Of(s).environment;
+  RenderEnvironment& env = s.renderWorld().environment;
   env.fogStartDistance = 20;
   env.fogEndDistance = 90;
 
@@ -163,7 +163,7 @@ void BuildRenderTestScene(Scene& s) {
   surface(Shape(s, "Wall", PrimitiveType::Box, {0.72f, 0.7f, 0.66f, 1}, Vec3(-3, 1.5f, 6), Vec3(0.5f, 3, 3)),
           Surface::Brick, Colors::White);
   // Marks the weapons leave: bullet holes in the wall's lit side, blood on the wall and the ground.
-  DecalPool& decals = RenderWorld::Of(s).decals;
+  DecalPool& decals = s.renderWorld().decals;
   const Vec3 holes[] = {{-3.1f, 1.2f, 4.49f}, {-2.92f, 1.7f, 4.49f}, {-3.05f, 2.2f, 4.49f}, {-2.74f, 1.35f, 5.1f}};
   for (Vec3 p : holes) decals.Place(DecalKind::BulletHole, p, p.z < 4.5f ? Vec3(0, 0, -1) : Vec3(1, 0, 0), 0.14f);
   decals.Place(DecalKind::Blood, Vec3(-2.74f, 0.9f, 5.6f), Vec3(1, 0, 0), 0.7f);

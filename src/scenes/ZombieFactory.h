@@ -1,8 +1,11 @@
 #pragma once
 // Builds the zombies of the game scene: a humanoid skeleton of eleven bones with colliders and
-// joints, body variants, a voice, a navigation agent and the shared zombie animator controller.
+// joints, the drawn body, body variants, a voice, a navigation agent and the shared zombie
+// animator controller.
 #include <memory>
 
+#include "enemies/ZombieBody.h"
+#include "enemies/ZombieClips.h"
 #include "platform/core/Scene.h"
 
 namespace gh {
@@ -14,14 +17,14 @@ struct ZombieLayers {
   int enemy = 0;
   LayerMask player = 0;
   LayerMask crouch = 0;
+  // The navigation agent's radius: zombies keep this far apart (half a body's width).
+  float agentRadius = 0.3f;
 };
 
-// The controller every zombie shares: "State" 0 idle, 1 chase (walk or run by "MoveType"),
-// 2 crouch; the attack on layer 1.
-std::shared_ptr<AnimatorController> MakeZombieController();
-
 // variant picks one of three bodies; scale 1 is an ordinary zombie, larger for the boss zombies.
+// The wardrobe's look dresses it (the default look without one).
 Enemy* BuildZombie(Scene& scene, const std::string& name, int variant, float scale, const ZombieLayers& layers,
-                   const std::shared_ptr<AnimatorController>& controller);
+                   const std::shared_ptr<AnimatorController>& controller,
+                   std::shared_ptr<const ZombieWardrobe> wardrobe = nullptr);
 
 }  // namespace gh

@@ -106,7 +106,7 @@ TEST_F(CommandLineTest, HelpOffersTheScenesThatExist) {
 TEST_F(CommandLineTest, TheWindowWithoutADisplayIsRefusedWithOneLine) {
   RunResult r = RunGame({"--data-dir", (dir / "data").string(), "--config-dir", (dir / "config").string(), "--frames",
                          "1"},
-                        {.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}});
+                        {.setEnv = {}, .unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, .stdinFile = {}});
   EXPECT_EQ(r.exitCode, 2);
   // The whole output: no word of the video library's.
   EXPECT_EQ(r.output,

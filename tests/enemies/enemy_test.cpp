@@ -29,10 +29,10 @@ class EnemyTest : public GameFixture {
 
 TEST_F(EnemyTest, SetUpGivesTheChaseTuning) {
   Enemy* e = ZombieWithAgent();
-  EXPECT_FLOAT_EQ(agent->speed, 5.0f);
-  EXPECT_FLOAT_EQ(agent->acceleration, 20.0f);
-  EXPECT_FLOAT_EQ(agent->stoppingDistance, 0.5f);
-  EXPECT_FALSE(agent->autoBraking);
+  EXPECT_FLOAT_EQ(agent->speed(), 5.0f);
+  EXPECT_FLOAT_EQ(agent->acceleration(), 20.0f);
+  EXPECT_FLOAT_EQ(agent->stoppingDistance(), 0.5f);
+  EXPECT_FALSE(agent->autoBraking());
   EXPECT_FLOAT_EQ(e->startAgentSpeed, 5.0f);
   ASSERT_NE(e->objPivot, nullptr);
   EXPECT_EQ(e->objPivot->name, "DummyPivot");
@@ -42,17 +42,17 @@ TEST_F(EnemyTest, AWeakerSlowIsIgnoredAStrongerOneReplacesIt) {
   Enemy* e = ZombieWithAgent();
   // Body hit (75) then head hit (50): the head hit's slow is ignored.
   e->SlowMe(75);
-  EXPECT_FLOAT_EQ(agent->speed, 3.75f);
+  EXPECT_FLOAT_EQ(agent->speed(), 3.75f);
   e->SlowMe(50);
-  EXPECT_FLOAT_EQ(agent->speed, 3.75f);
+  EXPECT_FLOAT_EQ(agent->speed(), 3.75f);
   StepSeconds(1.2f);
   EXPECT_FALSE(e->isSlowed);
-  EXPECT_FLOAT_EQ(agent->speed, 5.0f);
+  EXPECT_FLOAT_EQ(agent->speed(), 5.0f);
   // Head hit then body hit: the body hit replaces it, from the restored speed.
   e->SlowMe(50);
-  EXPECT_FLOAT_EQ(agent->speed, 2.5f);
+  EXPECT_FLOAT_EQ(agent->speed(), 2.5f);
   e->SlowMe(75);
-  EXPECT_FLOAT_EQ(agent->speed, 3.75f);
+  EXPECT_FLOAT_EQ(agent->speed(), 3.75f);
   EXPECT_FLOAT_EQ(e->lastSlowPercentage, 75.0f);
 }
 
@@ -85,21 +85,21 @@ TEST_F(EnemyTest, ALowBeamOverTheProbeMakesItCrouchAndKeepsTheSlow) {
 
   Step(3);
   EXPECT_FALSE(e->isCrouching);
-  EXPECT_FLOAT_EQ(agent->speed, 5.0f) << "a free probe keeps the set-up speed";
+  EXPECT_FLOAT_EQ(agent->speed(), 5.0f) << "a free probe keeps the set-up speed";
   beam->SetActive(true);
   Step(3);
   EXPECT_TRUE(e->isCrouching);
   EXPECT_FALSE(e->canCrouch);
-  EXPECT_FLOAT_EQ(agent->speed, 1.0f);
+  EXPECT_FLOAT_EQ(agent->speed(), 1.0f);
   beam->SetActive(false);
   Step(3);
   EXPECT_FALSE(e->isCrouching);
-  EXPECT_FLOAT_EQ(agent->speed, 5.0f);
+  EXPECT_FLOAT_EQ(agent->speed(), 5.0f);
   // A slow in force applies to whatever base speed the crouch rules set.
   e->SlowMe(50);
   beam->SetActive(true);
   Step(3);
-  EXPECT_FLOAT_EQ(agent->speed, 0.5f);
+  EXPECT_FLOAT_EQ(agent->speed(), 0.5f);
   EXPECT_FLOAT_EQ(e->speedBeforeSlow, 1.0f);
 }
 
@@ -112,7 +112,7 @@ class PlantedZombieTest : public GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
     const std::vector<Vec3> floor = {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}};
-    ASSERT_TRUE(scene->Service<Navigation>().Build(floor, {0, 1, 2, 0, 2, 3}, NavMeshBuildSettings{}));
+    ASSERT_TRUE(scene->navigation().Build(floor, {0, 1, 2, 0, 2, 3}, NavMeshBuildSettings{}));
     SceneObject* p = scene->CreateObject("Player");
     p->layer = kPlayerLayer;
     p->transform().SetPosition(Vec3(0, 0.9f, 0));
@@ -151,7 +151,7 @@ TEST_F(PlantedZombieTest, ARingOfZombiesStopsAtArmsLengthAndStaysThere) {
       const Vec3 at = zs[i]->transform().position();
       // Planted at most one frame's travel inside the 1.5 m ring, never further in.
       EXPECT_GE(Flat(at, player->groundPosition), 1.5f - 5 * kDt) << zs[i]->name() << " at frame " << f;
-      if (plantedAt[i] < 0 && zs[i]->agent->speed == 0) {
+      if (plantedAt[i] < 0 && zs[i]->agent->speed() == 0) {
         plantedAt[i] = f;
         plantedPos[i] = at;
       } else if (plantedAt[i] >= 0) {
@@ -161,6 +161,37 @@ TEST_F(PlantedZombieTest, ARingOfZombiesStopsAtArmsLengthAndStaysThere) {
     if (::testing::Test::HasFailure()) break;
   }
   for (int i = 0; i < kCount; ++i) EXPECT_GE(plantedAt[i], 0) << zs[i]->name() << " never reached the player";
+}
+
+// The arena's zombies are agents half a body wide: a dozen coming in a bunch from one side
+// spread around the player instead of standing inside each other, and none is pushed in
+// closer than the others.
+TEST_F(PlantedZombieTest, ABunchFromOneSideKeepsApartAroundThePlayer) {
+  constexpr int kCount = 12;
+  const float radius = ZombieLayers{}.agentRadius;
+  std::vector<Enemy*> zs;
+  for (int i = 0; i < kCount; ++i) {
+    Enemy* e = Zombie(i, 1, 0);
+    e->transform().SetPosition(Vec3(static_cast<float>(i % 4) * 0.8f - 1.2f, 0, 12.0f + static_cast<float>(i / 4) * 0.8f));
+    e->agentRadius = radius;
+    e->SetAnimMovementType();
+    zs.push_back(e);
+  }
+  float nearestToPlayer = 1e9f;
+  for (int f = 0; f < static_cast<int>(12.0f / kDt); ++f) {
+    Step(1, kDt);
+    for (Enemy* z : zs) nearestToPlayer = std::min(nearestToPlayer, Flat(z->transform().position(), player->groundPosition));
+  }
+  int planted = 0;
+  float closestPair = 1e9f;
+  for (int i = 0; i < kCount; ++i) {
+    planted += zs[i]->agent->speed() == 0 ? 1 : 0;
+    for (int j = i + 1; j < kCount; ++j)
+      closestPair = std::min(closestPair, Flat(zs[i]->transform().position(), zs[j]->transform().position()));
+  }
+  EXPECT_GE(planted, 8) << "most reach the ring around the player";
+  EXPECT_GT(closestPair, 1.5f * radius) << "two zombies stand inside each other";
+  EXPECT_GT(nearestToPlayer, 1.2f) << "pushed in at the player's face";
 }
 
 // The player's health, one entry per blow: (frame, hp after it).
@@ -217,7 +248,7 @@ TEST_F(EnemyTest, AZombieEnteringTheArenaScreamsLoudBeforeItGrowls) {
   std::vector<std::string> played;
   auto device = std::make_unique<ClipLog>();
   device->played = &played;
-  Audio::Get().SetDevice(std::move(device));
+  Engine::services().audio().SetDevice(std::move(device));
   Enemy* z = BuildZombie(*scene, "Zombie0", 0, 1.0f, ZombieLayers{}, MakeZombieController());
   z->transform().SetPosition(Vec3(30, 0, 0));
   // Heard from beside it: a voice beyond the falloff distance never reaches the device.
@@ -228,7 +259,7 @@ TEST_F(EnemyTest, AZombieEnteringTheArenaScreamsLoudBeforeItGrowls) {
   // frame's updates.
   scene->tweens().Float(0, 1, 0.05f, [](float) {}).OnComplete([z] { z->object()->SetActive(true); });
   StepSeconds(6);
-  Audio::Get().SetDevice(nullptr);
+  Engine::services().audio().SetDevice(nullptr);
   ASSERT_FALSE(played.empty());
   EXPECT_EQ(played.front(), "zombie_scream_loud");
   EXPECT_EQ(std::count(played.begin(), played.end(), "zombie_scream_loud"), 1) << "once per entry";

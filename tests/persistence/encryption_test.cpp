@@ -89,12 +89,25 @@ TEST(ProductionEncryption, NonAsciiRoundTrips) {
                                std::string("nul\0inside", 10)};
   for (const std::string& t : texts)
     EXPECT_EQ(ProductionEncryption::DecryptString(ProductionEncryption::EncryptString(t, TestKey()), TestKey()), t);
+  // Inside long ASCII runs, across the eight-byte steps of the check.
+  for (const std::size_t at : {0u, 6u, 7u, 8u, 15u, 16u, 21u})
+    for (const std::string& t : texts) {
+      const std::string longText = std::string(at, 'a') + t + std::string(17, 'b');
+      EXPECT_TRUE(cipher_detail::IsValidUtf8(longText)) << at;
+    }
 }
 
 TEST(ProductionEncryption, RefusesToEncryptInvalidUtf8) {
-  // Such a text could never be read back as UTF-8.
-  for (const char* bad : {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
+  // Such a text could never be read back as UTF-8. Alone, and after and before ASCII runs of
+  // every length around the check's eight-byte steps.
+  for (const char* bad : {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
     EXPECT_THROW(ProductionEncryption::EncryptString(bad, TestKey()), std::runtime_error) << Hex((const uint8_t*)bad, 1);
+    for (std::size_t before = 0; before <= 17; ++before)
+      for (const std::size_t after : {0u, 1u, 8u, 9u}) {
+        const std::string t = std::string(before, 'a') + bad + std::string(after, 'b');
+        EXPECT_FALSE(cipher_detail::IsValidUtf8(t)) << Hex((const uint8_t*)bad, 1) << " at " << before << ", " << after << " bytes after";
+      }
+  }
 }
 
 TEST(ProductionEncryption, DecryptRejectsDamagedInput) {

@@ -118,7 +118,7 @@ TEST_F(SceneBuildTest, ATextButtonIsARoundedImageWithItsCaptionInside) {
   EXPECT_EQ(caption->GetComponent<TextLabel>()->text, "Hold the gate");
   EXPECT_FLOAT_EQ(caption->GetComponent<TextLabel>()->fontSize, 52);
   Step();
-  EXPECT_TRUE(UI::Of(*scene)->Tap("Canvas/Play"));
+  EXPECT_TRUE(scene->ui().Tap("Canvas/Play"));
   Step();
   EXPECT_EQ(clicks, 1);
   Engine::Reset();
@@ -159,14 +159,14 @@ TEST_F(SceneBuildTest, BlocksAndBunkersAreSolidWhereDrawnZonesOnlyReport) {
   Step();
 
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(Vec3(0, 2, 0), kForward, hit, 50));
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(0, 2, 0), kForward, hit, 50));
   EXPECT_EQ(hit.collider->object(), block);
   EXPECT_NEAR(hit.distance, 9.5f, 0.01f);
-  ASSERT_TRUE(Physics::Raycast(Vec3(10, 10, 0), Vec3(0, -1, 0), hit, 20));
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(10, 10, 0), Vec3(0, -1, 0), hit, 20));
   EXPECT_EQ(hit.collider->object(), bunker);
   EXPECT_NEAR(hit.point.y, 2.5f, 0.01f);
-  EXPECT_FALSE(Physics::Raycast(Vec3(-10, 10, 0), Vec3(0, -1, 0), hit, 20)) << "a shot passes through a zone";
-  EXPECT_TRUE(Physics::CheckSphere(Vec3(-10, 1, 0), 0.5f, Layers::Bit(GameLayer::IgnoreRaycast), QueryTriggerInteraction::Collide))
+  EXPECT_FALSE(scene->physics().Raycast(Vec3(-10, 10, 0), Vec3(0, -1, 0), hit, 20)) << "a shot passes through a zone";
+  EXPECT_TRUE(scene->physics().CheckSphere(Vec3(-10, 1, 0), 0.5f, Layers::Bit(GameLayer::IgnoreRaycast), QueryTriggerInteraction::Collide))
       << "yet the zone is there for what asks about triggers";
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/Time.h"
 
 namespace gh {
@@ -317,10 +318,10 @@ void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight,
 
 // ---------------------------------------------------------------- the pass
 
-void Animator::OnEnable() { scene().Service<Animators>().Add(this); }
+void Animator::OnEnable() { detail::SceneAccess::Service<Animators>(scene()).Add(this); }
 
 void Animator::OnDisable() {
-  if (Animators* a = scene().FindService<Animators>()) a->Remove(this);
+  if (Animators* a = detail::SceneAccess::Find<Animators>(scene())) a->Remove(this);
 }
 
 void Animator::Evaluate(float dt) {

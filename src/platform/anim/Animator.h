@@ -214,6 +214,7 @@ class Animator : public Component {
 // Runs the animators of a scene in its animate phase.
 class Animators : public SceneService {
  public:
+  static constexpr bool kPlatformService = true;
   explicit Animators(Scene& scene);
   void OnAnimate(float dt) override;
   void Add(Animator* a);

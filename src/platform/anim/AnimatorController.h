@@ -206,7 +206,7 @@ struct AnimatorControllerLayer {
 
 class AnimatorController {
  public:
-  explicit AnimatorController(std::string name = "Controller") : name(std::move(name)) {}
+  explicit AnimatorController(std::string controllerName = "Controller") : name(std::move(controllerName)) {}
 
   std::string name;
   std::vector<AnimatorControllerParameter> parameters;

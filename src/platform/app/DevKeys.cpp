@@ -72,7 +72,7 @@ void DevKeys::SetConsoleOpen(bool open) {
   line_.clear();
   Trace::Emit(TraceEvents::DevPanel, {{"panel", "console"}, {"open", open}});
   if (open)
-    if (Input* in = Input::current()) in->Clear();
+    if (Input* in = Engine::services().input()) in->Clear();
 }
 
 void DevKeys::SetOverlayShown(bool shown) {

@@ -10,7 +10,6 @@ namespace gh {
 namespace {
 // False once the engine's audio has been torn down at exit; handles destroyed later skip it.
 bool g_audioAlive = false;
-Audio::SourceState g_detached;
 }  // namespace
 
 // ---------------------------------------------------------------- Audio
@@ -43,14 +42,14 @@ Audio::~Audio() {
   // Only at exit: the engine's service list may already be gone, so it is left alone.
 }
 
-Audio& Audio::Get() {
+Audio& EngineServices::audio() const {
   static Audio audio;
   audio.EnsureRegistered();
   return audio;
 }
 
 void Audio::EnsureRegistered() {
-  const auto& list = Engine::services();
+  const auto& list = Engine::services().all();
   if (std::find(list.begin(), list.end(), this) != list.end()) return;
   Engine::AddService(this);
   SetPaused(Engine::appPaused());  // a pause sent while it was not listening (or reset since)
@@ -330,14 +329,17 @@ void Audio::OnEndFrame() {
 
 // ---------------------------------------------------------------- AudioSource
 
-AudioSource::AudioSource() : audio_(&Audio::Get()) { id_ = audio_->CreateSource(this); }
+AudioSource::AudioSource() : audio_(&Engine::services().audio()) { id_ = audio_->CreateSource(this); }
 
 AudioSource::~AudioSource() {
   if (audio_ && g_audioAlive) audio_->DestroySource(id_);
 }
 
-Audio::SourceState& AudioSource::State() { return audio_ ? audio_->source(id_) : g_detached; }
-const Audio::SourceState& AudioSource::State() const { return audio_ ? audio_->source(id_) : g_detached; }
+Audio::SourceState& AudioSource::State() {
+  static Audio::SourceState detached;
+  return audio_ ? audio_->source(id_) : detached;
+}
+const Audio::SourceState& AudioSource::State() const { return const_cast<AudioSource*>(this)->State(); }
 
 void AudioSource::SetDistances(float minD, float maxD) {
   State().minDistance = std::max(0.0f, minD);
@@ -373,9 +375,9 @@ void AudioSource::OnDisable() { Stop(); }
 // ---------------------------------------------------------------- AudioListener
 
 AudioListener::~AudioListener() {
-  if (g_audioAlive) Audio::Get().RemoveListener(this);
+  if (g_audioAlive) Engine::services().audio().RemoveListener(this);
 }
-void AudioListener::OnEnable() { Audio::Get().AddListener(this); }
-void AudioListener::OnDisable() { Audio::Get().RemoveListener(this); }
+void AudioListener::OnEnable() { Engine::services().audio().AddListener(this); }
+void AudioListener::OnDisable() { Engine::services().audio().RemoveListener(this); }
 
 }  // namespace gh

@@ -36,10 +36,6 @@ class Audio : public EngineService {
   // 0 most important .. 256 least; ties go to the louder sound.
   static constexpr int kDefaultPriority = 128;
 
-  // The engine's audio: made on first use with the null device, and registered with the engine
-  // (again after Engine::Reset).
-  static Audio& Get();
-
   // Gain of a fully placed sound at `distance` from the listener: 1 up to minDistance, falling as
   // an inverse of the distance, lowered so that it reaches silence at maxDistance.
   static float Falloff(float distance, float minDistance, float maxDistance);
@@ -63,7 +59,19 @@ class Audio : public EngineService {
   void OnBeginFrame() override;
   void OnEndFrame() override;
 
-  // ---- used by the handles
+  Audio();
+  ~Audio() override;
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+ private:
+  // Made on first use with the null device, and registered with the engine (again after
+  // Engine::Reset).
+  friend class EngineServices;
+
+  // ---- the handles' side
+  friend class AudioSource;
+  friend class AudioListener;
   struct SourceState {
     AudioSource* owner = nullptr;
     const AudioClip* clip = nullptr;
@@ -88,12 +96,6 @@ class Audio : public EngineService {
   void AddListener(AudioListener* l);
   void RemoveListener(AudioListener* l);
 
-  Audio();
-  ~Audio() override;
-  Audio(const Audio&) = delete;
-  Audio& operator=(const Audio&) = delete;
-
- private:
   struct Voice {
     int source = -1;  // -1: free
     const AudioClip* clip = nullptr;

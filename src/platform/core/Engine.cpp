@@ -34,7 +34,11 @@ void Engine::AddService(EngineService* s) {
 void Engine::RemoveService(EngineService* s) {
   Services().erase(std::remove(Services().begin(), Services().end(), s), Services().end());
 }
-const std::vector<EngineService*>& Engine::services() { return Services(); }
+const EngineServices& Engine::services() {
+  static const EngineServices table;
+  return table;
+}
+const std::vector<EngineService*>& EngineServices::all() const { return Services(); }
 void Engine::RequestQuit() { g_quit = true; }
 bool Engine::quitRequested() { return g_quit; }
 
@@ -98,6 +102,7 @@ void Engine::Frame(float udt) {
 void Engine::Shutdown() {
   if (Scene* s = SceneManager::current()) s->SendAppQuit();
   SceneManager::Unload();
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAppQuit();
 }
 
 void Engine::SendAppPause(bool paused) {
@@ -106,6 +111,7 @@ void Engine::SendAppPause(bool paused) {
   Trace::Emit(TraceEvents::AppPause, {{"paused", paused}});
   for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAppPause(paused);
   if (Scene* s = SceneManager::current() ? SceneManager::current() : Scene::Current()) s->SendAppPause(paused);
+  for (std::size_t i = 0; i < Services().size(); ++i) Services()[i]->OnAfterAppPause(paused);
 }
 
 bool Engine::appPaused() { return g_appPaused; }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,9 @@ std::string& ConfigDirRef() {
   static std::string d = XdgDir("XDG_CONFIG_HOME", ".config");
   return d;
 }
-bool g_failBeforeRename = false;
+// Read by the save store's writer thread too.
+std::atomic<bool> g_failBeforeRename{false};
+std::atomic<Files::BeforeRenameHook> g_beforeRename{nullptr};
 int g_lockFd = -1;
 
 void SetError(std::string* error, const std::string& what) {
@@ -44,6 +47,7 @@ const std::string& Files::ConfigDir() { return ConfigDirRef(); }
 void Files::SetDataDir(std::string dir) { DataDirRef() = std::move(dir); }
 void Files::SetConfigDir(std::string dir) { ConfigDirRef() = std::move(dir); }
 void Files::SetFailBeforeRename(bool on) { g_failBeforeRename = on; }
+void Files::SetBeforeRenameHook(BeforeRenameHook hook) { g_beforeRename = hook; }
 
 std::string Files::DataPath(std::string_view name) { return DataDir() + "/" + std::string(name); }
 
@@ -146,6 +150,7 @@ bool Files::WritePathAtomic(const std::string& path, std::string_view text, std:
     return false;
   }
   ::close(fd);
+  if (const BeforeRenameHook hook = g_beforeRename) hook(tmp);
   if (g_failBeforeRename) {
     ::unlink(tmp.c_str());
     SetError(error, "Injected failure before rename of '" + tmp + "'");

@@ -57,6 +57,10 @@ class Files {
   // Test hook: when set, an atomic write fails after its temporary file is complete and
   // before the rename, as a crash there would.
   static void SetFailBeforeRename(bool on);
+  // Test hook: called with the temporary file's path once it is complete and synced, just
+  // before the rename (from whichever thread writes). nullptr stops.
+  using BeforeRenameHook = void (*)(const std::string& temporaryPath);
+  static void SetBeforeRenameHook(BeforeRenameHook hook);
 };
 
 }  // namespace gh

@@ -1,8 +1,9 @@
-#include "platform/core/InputScript.h"
+#include "platform/core/InputScriptInternal.h"
 
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "platform/core/Console.h"
 #include "platform/core/Files.h"
@@ -10,17 +11,28 @@
 #include "platform/core/Time.h"
 
 namespace gh {
+
+struct InputScript::Events {
+  struct Event {
+    double t;
+    nlohmann::json body;
+  };
+  std::vector<Event> list;
+  std::size_t next = 0;
+};
+
 namespace {
+using Handler = InputScriptRouting::Handler;
 struct Entry {
-  InputScript::Handler handler;
+  Handler handler;
   bool deviceEvent = false;
 };
 std::map<std::string, Entry>& Handlers() {
   static std::map<std::string, Entry> h;
   return h;
 }
-InputScript::Handler& RecordHook() {
-  static InputScript::Handler h;
+Handler& RecordHook() {
+  static Handler h;
   return h;
 }
 
@@ -52,7 +64,7 @@ int NestingDepth(std::string_view line) {
 }
 }  // namespace
 
-std::string InputScript::Describe(const nlohmann::json& event) {
+std::string InputScriptRouting::Describe(const nlohmann::json& event) {
   constexpr std::size_t kMax = 200;
   // Depth is bounded when a script is read; dump escapes control characters.
   std::string s = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -64,11 +76,16 @@ std::string InputScript::Describe(const nlohmann::json& event) {
   return s;
 }
 
-void InputScript::SetHandler(const std::string& kind, Handler h, bool deviceEvent) {
+void InputScriptRouting::SetHandler(const std::string& kind, Handler h, bool deviceEvent) {
   Handlers()[kind] = Entry{std::move(h), deviceEvent};
 }
-void InputScript::ClearHandlers() { Handlers().clear(); }
-void InputScript::SetRecordHook(Handler h) { RecordHook() = std::move(h); }
+void InputScriptRouting::ClearHandlers() { Handlers().clear(); }
+void InputScriptRouting::SetRecordHook(Handler h) { RecordHook() = std::move(h); }
+
+InputScript::InputScript() : events_(std::make_unique<Events>()) {}
+InputScript::~InputScript() = default;
+bool InputScript::finished() const { return events_->next >= events_->list.size(); }
+std::size_t InputScript::size() const { return events_->list.size(); }
 
 bool InputScript::Load(const std::string& path, std::string* error) {
   std::string text, why;
@@ -80,8 +97,9 @@ bool InputScript::Load(const std::string& path, std::string* error) {
 }
 
 bool InputScript::LoadText(const std::string& text, std::string* error, const std::string& source) {
-  events_.clear();
-  next_ = 0;
+  auto& events = events_->list;
+  events.clear();
+  events_->next = 0;
   std::istringstream in(text);
   std::string line;
   int n = 0;
@@ -90,7 +108,7 @@ bool InputScript::LoadText(const std::string& text, std::string* error, const st
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto fail = [&](const std::string& why) {
       if (error) *error = source + ":" + std::to_string(n) + ": " + why;
-      events_.clear();
+      events.clear();
       return false;
     };
     if (NestingDepth(line) > kMaxDepth) return fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -99,16 +117,19 @@ bool InputScript::LoadText(const std::string& text, std::string* error, const st
     if (!j.contains("t") || !j["t"].is_number() || j["t"].get<double>() < 0) return fail("needs a time \"t\" >= 0");
     if (j.size() < 2) return fail("has no event besides \"t\"");
     if (j.contains("console") && !j["console"].is_string()) return fail("\"console\" must be a string");
-    events_.push_back({j["t"].get<double>(), std::move(j)});
+    events.push_back({j["t"].get<double>(), std::move(j)});
   }
-  std::stable_sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Events::Event& a, const Events::Event& b) { return a.t < b.t; });
   return true;
 }
 
 void InputScript::OnBeginFrame() {
   const double now = Time::unscaledTimeAsDouble() + 1e-6;
-  while (next_ < events_.size() && events_[next_].t <= now) {
-    const nlohmann::json& e = events_[next_++].body;
+  auto& events = events_->list;
+  std::size_t& next = events_->next;
+  while (next < events.size() && events[next].t <= now) {
+    const nlohmann::json& e = events[next++].body;
     if (e.contains("console")) {
       if (RecordHook()) RecordHook()(e);
       Console::Execute(e["console"].get<std::string>());
@@ -123,7 +144,7 @@ void InputScript::OnBeginFrame() {
         break;
       }
     }
-    if (!handled) Log::Warning("Input event with no handler: " + Describe(e));
+    if (!handled) Log::Warning("Input event with no handler: " + InputScriptRouting::Describe(e));
   }
 }
 

@@ -33,6 +33,9 @@ class Collider;
 struct Collision;
 struct ControllerColliderHit;
 class Sequence;
+enum class SingletonPolicy;  // platform/core/Singleton.h
+template <class T>
+bool RegisterSingleton(T*& instance, T* self, SingletonPolicy policy);
 
 enum class Space { Self, World };
 
@@ -240,14 +243,14 @@ class Component {
     return ReportRequired(!field.empty(), fieldName);
   }
 
-  // Used by the singleton helper: the slot is cleared when this component is destroyed.
+ private:
+  friend class Scene;
+  template <class T> friend bool RegisterSingleton(T*& instance, T* self, SingletonPolicy policy);
+  // The singleton helper's slot, cleared when this component is destroyed.
   void BindInstanceSlot(void* slot, void (*clear)(void* slot, Component* self)) {
     instanceSlot_ = slot;
     clearInstance_ = clear;
   }
-
- private:
-  friend class Scene;
   friend class SceneObject;
   template <class T> friend class ObjectRef;
   enum Hook : uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };

@@ -25,7 +25,6 @@ Scene::Scene(int buildIndex, std::string name)
   for (auto& l : lists_) l.reserve(1024);
   for (auto* v : {&destroyComponents_, &roundComponents_, &doomedComponents_}) v->reserve(256);
   for (auto* v : {&destroyObjects_, &roundObjects_, &doomedObjects_}) v->reserve(256);
-  g_current = this;
 }
 
 Scene::~Scene() {

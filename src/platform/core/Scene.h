@@ -13,6 +13,10 @@ namespace gh {
 
 class Sequencer;
 class Tweens;
+class Physics;
+class Navigation;
+class UI;
+class RenderWorld;
 
 // A per-scene service. One owner per service; components hold thin handles onto it.
 // The frame loop calls these at their place in the frame (see Engine.cpp).
@@ -29,12 +33,16 @@ class SceneService {
 };
 
 namespace detail {
+struct SceneAccess;
 int NextServiceTypeId();
 template <class S>
 int ServiceTypeId() {
   static const int id = NextServiceTypeId();
   return id;
 }
+// The platform's own scene services say so (kPlatformService); they have named accessors.
+template <class S>
+concept PlatformService = requires { requires S::kPlatformService; };
 }  // namespace detail
 
 class Scene {
@@ -45,7 +53,8 @@ class Scene {
   // Disables and destroys every object, then the services.
   ~Scene();
 
-  // The scene the frame loop is running (the newest one when none was set).
+  // The scene the frame loop is running: set by the scene manager (or a test driving a scene
+  // by hand). Constructing a scene leaves it alone, so a preview scene redirects nothing.
   static Scene* Current();
   static void SetCurrent(Scene* s);
 
@@ -71,9 +80,43 @@ class Scene {
     for (SceneObject* r : roots_) r->GetComponentsInChildren<T>(out, includeInactive);
   }
 
-  // Per-scene service, created on first use.
+  // The scene's services, each made on first use. One way in: through the scene. Each is defined
+  // in its own module (platform/physics, nav, ui, render), which the caller links.
+  Physics& physics();
+  Navigation& navigation();
+  UI& ui();
+  RenderWorld& renderWorld();
+  Sequencer& sequences() { return *sequences_; }
+  Tweens& tweens() { return *tweens_; }
+
+  // A scene service the game defines itself, made on first use. The platform's services are
+  // reached through the accessors above only.
   template <class S>
+    requires(!detail::PlatformService<S>)
   S& Service() {
+    return MakeService<S>();
+  }
+
+  // While building, OnCreate/OnEnable wait until the scene manager wakes the scene (so builders
+  // can set fields first).
+  bool building() const { return building_; }
+  // True while the scene's objects are being destroyed (services stay quiet then).
+  bool tearingDown() const { return tearingDown_; }
+
+ private:
+  // Engine side: the frame loop, the scene manager, objects and components. Tests that drive a
+  // scene by hand use detail::SceneAccess (platform/core/SceneInternal.h).
+  friend class Engine;
+  friend class SceneManager;
+  friend class SceneObject;
+  friend class Component;
+  friend struct detail::SceneAccess;
+  friend void Destroy(SceneObject* object);
+  friend void Destroy(Component* component);
+
+  // Per-scene service by type, created on first use (the accessors above and engine code).
+  template <class S>
+  S& MakeService() {
     int id = detail::ServiceTypeId<S>();
     if (id >= static_cast<int>(servicesById_.size())) servicesById_.resize(static_cast<std::size_t>(id) + 1, nullptr);
     if (!servicesById_[static_cast<std::size_t>(id)]) {
@@ -90,14 +133,6 @@ class Scene {
                                                        : nullptr;
   }
   const std::vector<std::unique_ptr<SceneService>>& services() const { return services_; }
-
-  Sequencer& sequences() { return *sequences_; }
-  Tweens& tweens() { return *tweens_; }
-
-  // While building, OnCreate/OnEnable wait until Awaken (so builders can set fields first).
-  bool building() const { return building_; }
-  // True while the scene's objects are being destroyed (services stay quiet then).
-  bool tearingDown() const { return tearingDown_; }
   void BeginBuild() { building_ = true; }
   void Awaken();
 
@@ -110,7 +145,6 @@ class Scene {
   void SendAppPause(bool paused);
   void SendAppQuit();
 
-  // Used by SceneObject and Component.
   void MarkDestroy(SceneObject* o);
   void MarkDestroy(Component* c);
   void OnComponentEnabled(Component* c);
@@ -118,7 +152,6 @@ class Scene {
   void Reparent(SceneObject* o, SceneObject* newParent);
   uint32_t NextObjectId() { return ++lastObjectId_; }
 
- private:
   void RunList(int which);
   void DestroyNow(SceneObject* o);
   void DestroyComponentNow(Component* c);

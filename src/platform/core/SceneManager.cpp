@@ -96,7 +96,7 @@ Scene* SceneManager::current() { return Current().get(); }
 
 void SceneManager::Unload() {
   if (!Current()) return;
-  for (EngineService* s : Engine::services()) s->OnSceneUnloading(*Current());
+  for (EngineService* s : Engine::services().all()) s->OnSceneUnloading(*Current());
   Current().reset();
   Scene::SetCurrent(nullptr);
 }
@@ -112,7 +112,7 @@ Scene& SceneManager::LoadNow(int index) {
   if (it != Registry().end() && it->second.build) it->second.build(s);
   s.Awaken();
   Time::Driver::OnSceneLoaded();
-  for (EngineService* svc : Engine::services()) svc->OnSceneLoaded(s);
+  for (EngineService* svc : Engine::services().all()) svc->OnSceneLoaded(s);
   Trace::Emit(TraceEvents::SceneLoaded, {{"index", index}, {"name", name}});
   return s;
 }

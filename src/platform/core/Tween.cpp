@@ -67,8 +67,6 @@ float EaseValue(Ease e, float t) {
   return t;
 }
 
-Tweens& SceneTweens() { return Scene::Current()->tweens(); }
-
 // ---------------------------------------------------------------- handles
 
 Tween& Tween::SetEase(Ease e) {

@@ -222,7 +222,4 @@ class Tweens {
   bool anyKilled_ = false;
 };
 
-// Tweens of the current scene.
-Tweens& SceneTweens();
-
 }  // namespace gh

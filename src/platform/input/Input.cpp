@@ -87,7 +87,7 @@ Input::~Input() {
   Engine::RemoveService(this);
 }
 
-Input* Input::current() { return g_current; }
+Input* EngineServices::input() const { return g_current; }
 
 void Input::AddBackend(InputBackend* b) {
   if (std::find(backends_.begin(), backends_.end(), b) == backends_.end()) backends_.push_back(b);

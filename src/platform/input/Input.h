@@ -90,15 +90,13 @@ class Input : public EngineService, public InputEvents {
   static constexpr int kMaxTouches = 10;
   static constexpr int kMaxQueuedEvents = 512;      // a frame's events beyond this are dropped
 
-  // Becomes the current Input when there is none; registers the script handlers
+  // Becomes the engine's input (Engine::services().input()) when there is none; registers the script handlers
   // ("key", "mouse", "button", "wheel", "touch", "axis") with InputScript.
   // The owner adds it to the engine: Engine::AddService(&input).
   Input();
   ~Input() override;
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
-
-  static Input* current();
 
   void AddBackend(InputBackend* b);
   void RemoveBackend(InputBackend* b);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/core/InputScript.h"
+#include "platform/core/InputScriptInternal.h"
 #include "platform/core/Time.h"
 
 namespace gh {
@@ -17,7 +17,7 @@ bool InputRecorder::Open(const std::string& path, std::string* error) {
     return false;
   }
   // Script events that are not device events (taps, presses, console lines) are written as run.
-  InputScript::SetRecordHook([](const nlohmann::json& e) {
+  InputScriptRouting::SetRecordHook([](const nlohmann::json& e) {
     if (e.contains("console") && e["console"].is_string()) {
       ConsoleLine(e["console"].get<std::string>());
     } else {
@@ -28,7 +28,7 @@ bool InputRecorder::Open(const std::string& path, std::string* error) {
 }
 
 void InputRecorder::Close() {
-  InputScript::SetRecordHook(nullptr);
+  InputScriptRouting::SetRecordHook(nullptr);
   if (file_) std::fclose(file_);
   file_ = nullptr;
 }

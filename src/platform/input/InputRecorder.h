@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace gh {
 
@@ -30,10 +30,9 @@ class InputRecorder {
   static void Axis(std::string_view name, float value);
   // A console line, typed or from a script.
   static void ConsoleLine(std::string_view line);
+ private:
   // Any other script event (taps, presses), as given.
   static void ScriptEvent(const nlohmann::json& event);
-
- private:
   static void Begin();
   static void End();
   static void String(std::string_view s);

@@ -22,7 +22,7 @@ namespace gh {
 
 class ScriptInputBackend {
  public:
-  // Registers the handlers with InputScript (again after InputScript::ClearHandlers).
+  // Registers the handlers with InputScript (again after InputScriptRouting::ClearHandlers).
   static void Register();
 };
 

@@ -140,7 +140,11 @@ struct Navigation::Impl {
   int FilterIndex(NavAreaMask mask);
   void SetFilter(dtQueryFilter& f, NavAreaMask mask) const;
   dtCrowdAgentParams ParamsFor(const nav::AgentRecord& r) const;
-  static bool SameParams(const dtCrowdAgentParams& a, const dtCrowdAgentParams& b);
+  // The speed cap of this moment: the agent's speed, zero when stopped or arrived, lower while
+  // braking toward the stopping distance.
+  float MaxSpeedFor(const nav::AgentRecord& r) const;
+  // An agent's settings changed: the crowd gets them now.
+  void ApplySettings(nav::AgentRecord& r);
 
   int Register(NavMeshAgent* a);
   void Unregister(NavMeshAgent* a, int slot);

@@ -8,7 +8,7 @@
 namespace gh {
 
 void NavMeshAgent::OnEnable() {
-  nav_ = &scene().Service<Navigation>();
+  nav_ = &scene().navigation();
   slot_ = nav_->impl_->Register(this);
 }
 
@@ -18,6 +18,46 @@ void NavMeshAgent::OnDisable() {
 }
 
 void NavMeshAgent::OnDestroy() { OnDisable(); }
+
+void NavMeshAgent::Forward() {
+  if (nav_ && slot_ >= 0) nav_->impl_->ApplySettings(nav_->impl_->records[static_cast<std::size_t>(slot_)]);
+}
+
+void NavMeshAgent::SetSpeed(float v) {
+  speed_ = v;
+  Forward();
+}
+void NavMeshAgent::SetAcceleration(float v) {
+  acceleration_ = v;
+  Forward();
+}
+void NavMeshAgent::SetAngularSpeed(float v) { angularSpeed_ = v; }  // read by the service as it turns
+void NavMeshAgent::SetRadius(float v) {
+  radius_ = v;
+  Forward();
+}
+void NavMeshAgent::SetHeight(float v) {
+  height_ = v;
+  Forward();
+}
+void NavMeshAgent::SetStoppingDistance(float v) {
+  stoppingDistance_ = v;
+  Forward();
+}
+void NavMeshAgent::SetAutoBraking(bool on) {
+  autoBraking_ = on;
+  Forward();
+}
+void NavMeshAgent::SetAvoidancePriority(int p) { avoidancePriority_ = p; }
+void NavMeshAgent::SetAreaMask(NavAreaMask mask) {
+  areaMask_ = mask;
+  Forward();
+}
+void NavMeshAgent::SetIsStopped(bool stopped) {
+  isStopped_ = stopped;
+  Forward();
+}
+void NavMeshAgent::SetUpdateRotation(bool on) { updateRotation_ = on; }
 
 bool NavMeshAgent::SetDestination(Vec3 target) {
   if (!nav_ || slot_ < 0) return false;
@@ -36,7 +76,7 @@ bool NavMeshAgent::CalculatePath(Vec3 target, NavMeshPath& path) const {
     path.ClearCorners();
     return false;
   }
-  return nav_->impl_->FindPath(ag->corridor.getFirstPoly(), nav::V(ag->npos), target, areaMask, path);
+  return nav_->impl_->FindPath(ag->corridor.getFirstPoly(), nav::V(ag->npos), target, areaMask_, path);
 }
 
 bool NavMeshAgent::SetPath(const NavMeshPath& path) {

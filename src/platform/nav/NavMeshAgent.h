@@ -1,6 +1,6 @@
 #pragma once
 // Moves its own scene object over the scene's navmesh, avoiding other agents.
-// The fields are read by Navigation every frame; the agent's movement state lives there.
+// A thin handle: its settings are forwarded to Navigation when set; the movement state lives there.
 #include <cstdint>
 
 #include "platform/core/Object.h"
@@ -10,17 +10,30 @@ namespace gh {
 
 class NavMeshAgent : public Component {
  public:
-  float speed = 3.5f;            // m/s
-  float acceleration = 8.0f;     // m/s^2, for speeding up and braking
-  float angularSpeed = 120.0f;   // deg/s toward the direction of motion
-  float radius = 0.15f;
-  float height = 2.0f;
-  float stoppingDistance = 0.0f;
-  bool autoBraking = true;       // slow down so as to stop at the stopping distance
-  int avoidancePriority = 50;    // 0 most important .. 99 least
-  NavAreaMask areaMask = kAllAreas;
-  bool isStopped = false;        // brake and hold, keeping the path
-  bool updateRotation = true;
+  // Each setter hands its value to the navigation service at once; the service does not read
+  // these back every frame.
+  float speed() const { return speed_; }
+  void SetSpeed(float metresPerSecond);             // [Limit: >= 0; less moves as 0]
+  float acceleration() const { return acceleration_; }
+  void SetAcceleration(float metresPerSecond2);     // speeding up and braking [Limit: >= 0]
+  float angularSpeed() const { return angularSpeed_; }
+  void SetAngularSpeed(float degreesPerSecond);     // toward the direction of motion; 0 never turns
+  float radius() const { return radius_; }
+  void SetRadius(float metres);                     // [Limit: >= 0.01 as used]
+  float height() const { return height_; }
+  void SetHeight(float metres);                     // [Limit: >= 0.01 as used]
+  float stoppingDistance() const { return stoppingDistance_; }
+  void SetStoppingDistance(float metres);           // [Limit: >= 0]
+  bool autoBraking() const { return autoBraking_; }
+  void SetAutoBraking(bool on);                     // slow down so as to stop at the stopping distance
+  int avoidancePriority() const { return avoidancePriority_; }
+  void SetAvoidancePriority(int priority);          // 0 most important .. 99 least
+  NavAreaMask areaMask() const { return areaMask_; }
+  void SetAreaMask(NavAreaMask mask);
+  bool isStopped() const { return isStopped_; }
+  void SetIsStopped(bool stopped);                  // brake and hold, keeping the path
+  bool updateRotation() const { return updateRotation_; }
+  void SetUpdateRotation(bool on);
 
   // Plans a path now (never pending) and follows it. False when the agent is not on the
   // navmesh or no point of the navmesh is near the target.
@@ -48,8 +61,22 @@ class NavMeshAgent : public Component {
 
  private:
   friend class Navigation;
+  // Tells the service the settings changed (nothing when not registered).
+  void Forward();
+
   Navigation* nav_ = nullptr;
   int slot_ = -1;
+  float speed_ = 3.5f;
+  float acceleration_ = 8.0f;
+  float angularSpeed_ = 120.0f;
+  float radius_ = 0.15f;
+  float height_ = 2.0f;
+  float stoppingDistance_ = 0.0f;
+  bool autoBraking_ = true;
+  int avoidancePriority_ = 50;
+  NavAreaMask areaMask_ = kAllAreas;
+  bool isStopped_ = false;
+  bool updateRotation_ = true;
 };
 
 }  // namespace gh

@@ -3,6 +3,7 @@
 #include "platform/core/Geometry.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/nav/NavMeshAgent.h"
 
 namespace gh {
@@ -23,18 +24,18 @@ void NavMeshSurface::Collect() {
 
 bool NavMeshSurface::Finish(bool ok) {
   built_ = true;
-  builtVersion_ = scene().Service<Navigation>().navMeshVersion();
+  builtVersion_ = scene().navigation().navMeshVersion();
   if (!ok) Log::Warning("NavMeshSurface '" + name() + "': nothing walkable to bake");
   return ok;
 }
 
 bool NavMeshSurface::BuildNavMesh() {
   Collect();
-  return Finish(scene().Service<Navigation>().Build(verts_, indices_, settings, useBakeCache));
+  return Finish(scene().navigation().Build(verts_, indices_, settings, useBakeCache));
 }
 
 bool NavMeshSurface::UpdateNavMesh() {
-  Navigation& nav = scene().Service<Navigation>();
+  Navigation& nav = scene().navigation();
   // Someone else's navmesh (or none) is replaced whole, as BuildNavMesh would.
   if (!built_ || nav.navMeshVersion() != builtVersion_) return BuildNavMesh();
   Collect();
@@ -47,7 +48,7 @@ void NavMeshSurface::OnStart() {
 
 void NavMeshSurface::OnDestroy() {
   // The navmesh goes with the surface that built it (unless something rebuilt it since).
-  if (Navigation* nav = scene().FindService<Navigation>(); nav && built_ && nav->navMeshVersion() == builtVersion_)
+  if (Navigation* nav = detail::SceneAccess::Find<Navigation>(scene()); nav && built_ && nav->navMeshVersion() == builtVersion_)
     nav->Clear();
 }
 

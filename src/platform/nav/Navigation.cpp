@@ -104,23 +104,26 @@ int Navigation::Impl::FilterIndex(NavAreaMask mask) {
   return 0;
 }
 
+float Navigation::Impl::MaxSpeedFor(const nav::AgentRecord& r) const {
+  const NavMeshAgent& a = *r.agent;
+  float maxSpeed = std::max(a.speed(), 0.0f);
+  if (a.isStopped()) return 0;
+  if (r.hasTarget) {
+    const float left = r.distanceToEnd - std::max(a.stoppingDistance(), 0.0f);
+    if (left <= 0) return 0;
+    if (a.autoBraking() && std::isfinite(left))
+      maxSpeed = std::min(maxSpeed, std::sqrt(2.0f * std::max(a.acceleration(), 0.0f) * left));
+  }
+  return maxSpeed;
+}
+
 dtCrowdAgentParams Navigation::Impl::ParamsFor(const nav::AgentRecord& r) const {
   const NavMeshAgent& a = *r.agent;
   dtCrowdAgentParams p{};
-  p.radius = std::max(a.radius, 0.01f);
-  p.height = std::max(a.height, 0.01f);
-  p.maxAcceleration = std::max(a.acceleration, 0.0f);
-  float maxSpeed = std::max(a.speed, 0.0f);
-  if (a.isStopped) {
-    maxSpeed = 0;
-  } else if (r.hasTarget) {
-    float left = r.distanceToEnd - std::max(a.stoppingDistance, 0.0f);
-    if (left <= 0)
-      maxSpeed = 0;
-    else if (a.autoBraking && std::isfinite(left))
-      maxSpeed = std::min(maxSpeed, std::sqrt(2.0f * p.maxAcceleration * left));
-  }
-  p.maxSpeed = maxSpeed;
+  p.radius = std::max(a.radius(), 0.01f);
+  p.height = std::max(a.height(), 0.01f);
+  p.maxAcceleration = std::max(a.acceleration(), 0.0f);
+  p.maxSpeed = MaxSpeedFor(r);
   p.collisionQueryRange = p.radius * 12.0f;
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 2.0f;
@@ -131,12 +134,12 @@ dtCrowdAgentParams Navigation::Impl::ParamsFor(const nav::AgentRecord& r) const 
   return p;
 }
 
-bool Navigation::Impl::SameParams(const dtCrowdAgentParams& a, const dtCrowdAgentParams& b) {
-  return a.radius == b.radius && a.height == b.height && a.maxAcceleration == b.maxAcceleration &&
-         a.maxSpeed == b.maxSpeed && a.collisionQueryRange == b.collisionQueryRange &&
-         a.pathOptimizationRange == b.pathOptimizationRange && a.separationWeight == b.separationWeight &&
-         a.updateFlags == b.updateFlags && a.obstacleAvoidanceType == b.obstacleAvoidanceType &&
-         a.queryFilterType == b.queryFilterType;
+void Navigation::Impl::ApplySettings(nav::AgentRecord& r) {
+  if (!crowd || r.crowdIdx < 0) return;  // Place reads them when it puts the agent on
+  dtCrowdAgentParams p = ParamsFor(r);
+  p.queryFilterType = static_cast<unsigned char>(FilterIndex(r.agent->areaMask()));
+  crowd->updateAgentParameters(r.crowdIdx, &p);
+  r.applied = p;
 }
 
 int Navigation::Impl::Register(NavMeshAgent* a) {
@@ -219,13 +222,13 @@ bool Navigation::Impl::Place(nav::AgentRecord& r, Vec3 pos) {
   r.lastPos = pos;
   if (!mesh || !crowd) return false;
   dtQueryFilter filter;
-  SetFilter(filter, r.agent->areaMask);
+  SetFilter(filter, r.agent->areaMask());
   dtPolyRef ref = 0;
   float nearest[3];
   if (dtStatusFailed(query->findNearestPoly(nav::F(pos), nav::kPlaceExtents, &filter, &ref, nearest)) || !ref)
     return false;
   dtCrowdAgentParams p = ParamsFor(r);
-  p.queryFilterType = static_cast<unsigned char>(FilterIndex(r.agent->areaMask));
+  p.queryFilterType = static_cast<unsigned char>(FilterIndex(r.agent->areaMask()));
   int idx = crowd->addAgent(nearest, &p);
   if (idx < 0) {
     if (!r.warnedFull) Log::Warning("Navigation: the crowd is full; '" + r.agent->name() + "' stays off the navmesh");
@@ -273,7 +276,7 @@ bool Navigation::Impl::PlanTo(nav::AgentRecord& r, Vec3 target) {
   if (r.crowdIdx < 0) return false;
   const dtCrowdAgent* ag = crowd->getAgent(r.crowdIdx);
   dtQueryFilter filter;
-  SetFilter(filter, r.agent->areaMask);
+  SetFilter(filter, r.agent->areaMask());
   dtPolyRef startRef = ag->corridor.getFirstPoly();
   dtPolyRef endRef = 0;
   float endPos[3];
@@ -390,7 +393,7 @@ void Navigation::Impl::RepairAgents() {
     if (valid) continue;
     // Its corridor crossed a rebuilt tile: stand on the new polygon here, keep the velocity, and
     // plan the way to the same destination again.
-    SetFilter(filter, r.agent->areaMask);
+    SetFilter(filter, r.agent->areaMask());
     dtPolyRef ref = 0;
     float nearest[3];
     if (dtStatusFailed(query->findNearestPoly(ag->npos, nav::kPlaceExtents, &filter, &ref, nearest)) || !ref) {
@@ -426,11 +429,11 @@ void Navigation::Impl::Update(float dt) {
       if (Place(r, p) && r.hasTarget && !PlanTo(r, r.destination)) r.hasTarget = false;
       if (r.crowdIdx < 0) continue;
     }
-    dtCrowdAgentParams want = ParamsFor(r);
-    want.queryFilterType = static_cast<unsigned char>(FilterIndex(r.agent->areaMask));
-    if (!SameParams(want, r.applied)) {
-      crowd->updateAgentParameters(r.crowdIdx, &want);
-      r.applied = want;
+    // Settings arrive through the agent's setters; only the braking cap moves with the path.
+    const float maxSpeed = MaxSpeedFor(r);
+    if (maxSpeed != r.applied.maxSpeed) {
+      r.applied.maxSpeed = maxSpeed;
+      crowd->updateAgentParameters(r.crowdIdx, &r.applied);
     }
   }
 
@@ -444,8 +447,8 @@ void Navigation::Impl::Update(float dt) {
     t.SetPosition(pos);
     r.lastPos = t.position();
     Vec3 flat(ag->vel[0], 0, ag->vel[2]);
-    if (r.agent->updateRotation && r.agent->angularSpeed > 0 && glm::dot(flat, flat) > 1e-4f)
-      t.SetRotation(Q::RotateTowards(t.rotation(), Q::LookRotation(glm::normalize(flat)), r.agent->angularSpeed * dt));
+    if (r.agent->updateRotation() && r.agent->angularSpeed() > 0 && glm::dot(flat, flat) > 1e-4f)
+      t.SetRotation(Q::RotateTowards(t.rotation(), Q::LookRotation(glm::normalize(flat)), r.agent->angularSpeed() * dt));
     if (r.hasTarget && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
       int n = ag->ncorners;
       if (n == 0)
@@ -461,6 +464,8 @@ void Navigation::Impl::Update(float dt) {
 }
 
 // ---------------------------------------------------------------- Navigation
+
+Navigation& Scene::navigation() { return MakeService<Navigation>(); }
 
 Navigation::Navigation(Scene& scene) : impl_(std::make_unique<Impl>(scene)) { InstallCountingAllocators(); }
 

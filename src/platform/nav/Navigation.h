@@ -82,6 +82,7 @@ struct NavTileInfo {
 
 class Navigation : public SceneService {
  public:
+  static constexpr bool kPlatformService = true;
   // Agents a scene holds unless it sets its own number.
   static constexpr int kDefaultAgentCapacity = 128;
   static constexpr int kMaxAgentCapacity = 4096;

@@ -15,7 +15,7 @@ Collider::Collider(Shape shape, bool controller)
 
 Collider::~Collider() = default;
 
-void Collider::OnEnable() { scene().Service<Physics>().world().Register(*state_); }
+void Collider::OnEnable() { scene().physics().world().Register(*state_); }
 
 void Collider::OnDisable() {
   if (state_->world) state_->world->Unregister(*state_);

@@ -74,10 +74,12 @@ class Collider : public Component, public NavGeometrySource {
   void OnDisable() override;
   void OnDestroy() override;
 
+ protected:
   // Engine side.
+  friend class phys::World;
+  friend class Physics;
   phys::ColliderState* state() const { return state_.get(); }
 
- protected:
   Collider(Shape shape, bool controller = false);
   // Subclasses call this after changing geo_.
   void GeometryChanged();

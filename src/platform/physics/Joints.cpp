@@ -7,7 +7,7 @@ namespace gh {
 Joint::Joint() : state_(std::make_unique<phys::JointState>(this)) {}
 Joint::~Joint() = default;
 
-void Joint::OnEnable() { scene().Service<Physics>().world().Register(*state_); }
+void Joint::OnEnable() { scene().physics().world().Register(*state_); }
 void Joint::OnDisable() {
   if (state_->world) state_->world->Unregister(*state_);
 }

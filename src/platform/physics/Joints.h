@@ -41,10 +41,11 @@ class Joint : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+ protected:
   // Engine side.
+  friend class phys::World;
   phys::JointState* state() const { return state_.get(); }
 
- protected:
   Joint();
   void Changed();
 

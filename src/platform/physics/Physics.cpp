@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/core/SceneInternal.h"
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsInternal.h"
 
@@ -71,35 +72,31 @@ void Physics::ResetSettings() {
 
 void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   if (!a || !b || a == b) return;
-  World& w = a->scene().Service<Physics>().world();
+  World& w = a->scene().physics().world();
   w.SetIgnored(*a->state(), *b->state(), ignore);
 }
 
 bool Physics::GetIgnoreCollision(const Collider* a, const Collider* b) {
   if (!a || !b) return false;
-  Physics* p = a->scene().FindService<Physics>();
+  Physics* p = detail::SceneAccess::Find<Physics>(a->scene());
   return p && p->world().IsIgnored(*a->state(), *b->state());
 }
 
 // ---------------------------------------------------------------- queries
 
-Physics* Physics::Current() {
-  Scene* s = Scene::Current();
-  return s ? &s->Service<Physics>() : nullptr;
-}
+Physics& Scene::physics() { return MakeService<Physics>(); }
 
-namespace {
-World* QueryWorld() {
-  Physics* p = Physics::Current();
-  if (!p) return nullptr;
-  World& w = p->world();
+World& Physics::QueryWorld() {
+  World& w = *world_;
   w.Flush();
   if (GlobalSettings().autoSyncTransforms) {
     w.Sync();
     w.Flush();
   }
-  return &w;
+  return w;
 }
+
+namespace {
 bool HitTriggers(QueryTriggerInteraction q) {
   return q == QueryTriggerInteraction::UseGlobal ? GlobalSettings().queriesHitTriggers
                                                  : q == QueryTriggerInteraction::Collide;
@@ -108,8 +105,7 @@ bool HitTriggers(QueryTriggerInteraction q) {
 
 bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, LayerMask mask,
                       QueryTriggerInteraction triggers) {
-  World* w = QueryWorld();
-  return w && w->Raycast(origin, direction, maxDistance, mask, HitTriggers(triggers), hit);
+  return QueryWorld().Raycast(origin, direction, maxDistance, mask, HitTriggers(triggers), hit);
 }
 
 bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
@@ -121,15 +117,14 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask 
 int Physics::RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance,
                         LayerMask mask, QueryTriggerInteraction triggers) {
   hits.clear();
-  World* w = QueryWorld();
-  return w ? w->RaycastAll(origin, direction, maxDistance, mask, HitTriggers(triggers), hits) : 0;
+  return QueryWorld().RaycastAll(origin, direction, maxDistance, mask, HitTriggers(triggers), hits);
 }
 
 int Physics::OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& results, LayerMask mask,
                            QueryTriggerInteraction triggers) {
   results.clear();
-  World* w = QueryWorld();
-  if (!w || !(radius > 0)) return 0;
+  World* w = &QueryWorld();
+  if (!(radius > 0)) return 0;
   btSphereShape shape(radius);
   World::OverlapFilter f;
   f.mask = mask;
@@ -151,8 +146,7 @@ struct QueryBox {
 int Physics::OverlapBox(Vec3 center, Vec3 halfExtents, std::vector<Collider*>& results, Quat orientation,
                         LayerMask mask, QueryTriggerInteraction triggers) {
   results.clear();
-  World* w = QueryWorld();
-  if (!w) return 0;
+  World* w = &QueryWorld();
   QueryBox box(halfExtents);
   World::OverlapFilter f;
   f.mask = mask;
@@ -161,8 +155,8 @@ int Physics::OverlapBox(Vec3 center, Vec3 halfExtents, std::vector<Collider*>& r
 }
 
 bool Physics::CheckSphere(Vec3 center, float radius, LayerMask mask, QueryTriggerInteraction triggers) {
-  World* w = QueryWorld();
-  if (!w || !(radius > 0)) return false;
+  World* w = &QueryWorld();
+  if (!(radius > 0)) return false;
   btSphereShape shape(radius);
   World::OverlapFilter f;
   f.mask = mask;
@@ -172,8 +166,7 @@ bool Physics::CheckSphere(Vec3 center, float radius, LayerMask mask, QueryTrigge
 
 bool Physics::CheckBox(Vec3 center, Vec3 halfExtents, Quat orientation, LayerMask mask,
                        QueryTriggerInteraction triggers) {
-  World* w = QueryWorld();
-  if (!w) return false;
+  World* w = &QueryWorld();
   QueryBox box(halfExtents);
   World::OverlapFilter f;
   f.mask = mask;
@@ -182,11 +175,9 @@ bool Physics::CheckBox(Vec3 center, Vec3 halfExtents, Quat orientation, LayerMas
 }
 
 void Physics::SyncTransforms() {
-  Physics* p = Current();
-  if (!p) return;
-  p->world().Flush();
-  p->world().Sync();
-  p->world().Flush();
+  world_->Flush();
+  world_->Sync();
+  world_->Flush();
 }
 
 // ---------------------------------------------------------------- stepping

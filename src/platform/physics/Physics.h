@@ -1,8 +1,8 @@
 #pragma once
 // The physics service of a scene: one Bullet world, stepped at the fixed 0.02 s by the frame
 // loop (OnFixedStep: pose sync, step, pose write-back, trigger and contact reports), plus the
-// queries game code uses. Queries are static and run on the current scene; they see transforms
-// as of the last step (or the last SyncTransforms) and every collider enabled since.
+// queries game code uses (scene().physics()). Queries see transforms as of the last step (or the
+// last SyncTransforms) and every collider enabled since.
 //
 // Settings that a project sets once (gravity, the 32 x 32 layer collision matrix, whether
 // queries hit triggers) are process-wide; ignored collider pairs belong to the colliders' scene.
@@ -39,6 +39,7 @@ struct RaycastHit {
 
 class Physics : public SceneService {
  public:
+  static constexpr bool kPlatformService = true;
   explicit Physics(Scene& scene);
   ~Physics() override;
   Physics(const Physics&) = delete;
@@ -61,37 +62,34 @@ class Physics : public SceneService {
   static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
   static bool GetIgnoreCollision(const Collider* a, const Collider* b);
 
-  // ---- queries on the current scene. A ray or shape that starts inside a collider does not
+  // ---- queries on this scene's world (scene().physics().Raycast(...)). A ray or shape that starts inside a collider does not
   // report it. Directions need not be normalised.
-  static bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
+  bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
                       LayerMask layerMask = kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool Raycast(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
+  bool Raycast(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
                       LayerMask layerMask = kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every collider along the ray (its nearest hit), nearest first. Returns the count.
-  static int RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance = kInfinity,
+  int RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance = kInfinity,
                         LayerMask layerMask = kDefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Colliders overlapping the sphere / box; results is cleared first. Returns the count.
-  static int OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& results, LayerMask layerMask = kAllLayers,
+  int OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& results, LayerMask layerMask = kAllLayers,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static int OverlapBox(Vec3 center, Vec3 halfExtents, std::vector<Collider*>& results, Quat orientation = kIdentity,
+  int OverlapBox(Vec3 center, Vec3 halfExtents, std::vector<Collider*>& results, Quat orientation = kIdentity,
                         LayerMask layerMask = kAllLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool CheckSphere(Vec3 center, float radius, LayerMask layerMask = kDefaultRaycastLayers,
+  bool CheckSphere(Vec3 center, float radius, LayerMask layerMask = kDefaultRaycastLayers,
                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool CheckBox(Vec3 center, Vec3 halfExtents, Quat orientation = kIdentity,
+  bool CheckBox(Vec3 center, Vec3 halfExtents, Quat orientation = kIdentity,
                        LayerMask layerMask = kDefaultRaycastLayers,
                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  // Pushes transforms moved by code into the current scene's world now.
-  static void SyncTransforms();
+  // Pushes transforms moved by code into this world now.
+  void SyncTransforms();
 
   // Heap allocations Bullet has made so far in this process (steady-state checks).
   static uint64_t bulletAllocations();
-
-  // The current scene's physics (created on first use); null without a scene.
-  static Physics* Current();
 
   // One step of this world: what OnFixedStep does.
   void Simulate(float dt);
@@ -100,10 +98,16 @@ class Physics : public SceneService {
   void OnPreUpdate(float dt) override;
 
   Scene& scene() const { return scene_; }
-  // Engine side.
-  phys::World& world() const { return *world_; }
 
  private:
+  // Engine side: the components register with the world.
+  friend class Collider;
+  friend class Rigidbody;
+  friend class Joint;
+  phys::World& world() const { return *world_; }
+  // The world queries run on, brought up to date.
+  phys::World& QueryWorld();
+
   Scene& scene_;
   std::unique_ptr<phys::World> world_;
 };

@@ -23,7 +23,7 @@ btRigidBody* Ready(phys::BodyState& s) {
 Rigidbody::Rigidbody() : state_(std::make_unique<phys::BodyState>(this)) {}
 Rigidbody::~Rigidbody() = default;
 
-void Rigidbody::OnEnable() { scene().Service<Physics>().world().Register(*state_); }
+void Rigidbody::OnEnable() { scene().physics().world().Register(*state_); }
 void Rigidbody::OnDisable() {
   if (state_->world) state_->world->Unregister(*state_);
 }

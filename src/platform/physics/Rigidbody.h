@@ -86,10 +86,12 @@ class Rigidbody : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+ private:
   // Engine side.
+  friend class phys::World;
+  friend class Physics;
   phys::BodyState* state() const { return state_.get(); }
 
- private:
   std::unique_ptr<phys::BodyState> state_;
 };
 

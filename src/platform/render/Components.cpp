@@ -1,6 +1,7 @@
 // The thin render components: state and registration with their scene's RenderWorld.
 #include <algorithm>
 
+#include "platform/core/SceneInternal.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
@@ -30,14 +31,16 @@ const Material* MeshRenderer::materialAt(int slot) const {
   return !materials.empty() ? materials[0].get() : nullptr;
 }
 
-void MeshRenderer::OnEnable() { RenderWorld::Of(scene()).meshes.Add(this); }
-void MeshRenderer::OnDisable() { RenderWorld::Of(scene()).meshes.Remove(this); }
+RenderWorld& Scene::renderWorld() { return MakeService<RenderWorld>(); }
+
+void MeshRenderer::OnEnable() { scene().renderWorld().meshes.Add(this); }
+void MeshRenderer::OnDisable() { scene().renderWorld().meshes.Remove(this); }
 
 // ---- Camera
 
 Camera* Camera::main() {
   Scene* s = Scene::Current();
-  RenderWorld* w = s ? s->FindService<RenderWorld>() : nullptr;
+  RenderWorld* w = s ? detail::SceneAccess::Find<RenderWorld>(*s) : nullptr;
   if (!w) return nullptr;
   Camera* best = nullptr;
   // The list is unordered; take the lowest depth so the answer does not depend on enable order.
@@ -97,13 +100,13 @@ bool Camera::IsInView(Vec3 world) const {
   return v.z >= nearClipPlane && v.z <= farClipPlane && v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1;
 }
 
-void Camera::OnEnable() { RenderWorld::Of(scene()).cameras.Add(this); }
-void Camera::OnDisable() { RenderWorld::Of(scene()).cameras.Remove(this); }
+void Camera::OnEnable() { scene().renderWorld().cameras.Add(this); }
+void Camera::OnDisable() { scene().renderWorld().cameras.Remove(this); }
 
 // ---- Light
 
-void Light::OnEnable() { RenderWorld::Of(scene()).lights.Add(this); }
-void Light::OnDisable() { RenderWorld::Of(scene()).lights.Remove(this); }
+void Light::OnEnable() { scene().renderWorld().lights.Add(this); }
+void Light::OnDisable() { scene().renderWorld().lights.Remove(this); }
 
 // ---- LineRenderer
 
@@ -123,8 +126,8 @@ Vec3 LineRenderer::WorldPosition(int index) const {
   return useWorldSpace ? p : transform().TransformPoint(p);
 }
 
-void LineRenderer::OnEnable() { RenderWorld::Of(scene()).lines.Add(this); }
-void LineRenderer::OnDisable() { RenderWorld::Of(scene()).lines.Remove(this); }
+void LineRenderer::OnEnable() { scene().renderWorld().lines.Add(this); }
+void LineRenderer::OnDisable() { scene().renderWorld().lines.Remove(this); }
 
 // ---- TrailRenderer
 
@@ -154,7 +157,7 @@ void TrailRenderer::Sample(float now) {
   if (count_ == 0 || V3::Distance(GetPosition(count_ - 1), p) >= minVertexDistance) AddPosition(p, now);
 }
 
-void TrailRenderer::OnEnable() { RenderWorld::Of(scene()).trails.Add(this); }
-void TrailRenderer::OnDisable() { RenderWorld::Of(scene()).trails.Remove(this); }
+void TrailRenderer::OnEnable() { scene().renderWorld().trails.Add(this); }
+void TrailRenderer::OnDisable() { scene().renderWorld().trails.Remove(this); }
 
 }  // namespace gh

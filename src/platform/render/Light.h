@@ -1,7 +1,7 @@
 #pragma once
 // The directional light (the sun): its forward is the direction light travels. The first
 // enabled one casts the shadow map; the ambient light, sky and fog are the scene's
-// RenderEnvironment (RenderWorld::Of(scene).environment).
+// RenderEnvironment (scene.renderWorld().environment).
 #include "platform/core/Object.h"
 #include "platform/render/RenderWorld.h"
 

@@ -220,12 +220,12 @@ int ParticleSystem::particleCount() {
 bool ParticleSystem::IsAlive() { return isPlaying() || particleCount() > 0; }
 
 void ParticleSystem::OnEnable() {
-  RenderWorld::Of(scene()).particles.Add(this);
+  scene().renderWorld().particles.Add(this);
   if (playOnEnable) Play();
 }
 
 void ParticleSystem::OnDisable() {
-  RenderWorld::Of(scene()).particles.Remove(this);
+  scene().renderWorld().particles.Remove(this);
   playing_ = false;
   Clear();
 }

@@ -59,8 +59,8 @@ struct RenderEnvironment {
 
 class RenderWorld : public SceneService {
  public:
+  static constexpr bool kPlatformService = true;
   explicit RenderWorld(Scene& scene) : scene_(&scene) {}
-  static RenderWorld& Of(Scene& scene) { return scene.Service<RenderWorld>(); }
 
   RenderEnvironment environment;
   // Blood and bullet holes, a fixed pool made with the scene.

@@ -17,6 +17,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
@@ -1349,7 +1350,7 @@ Renderer::~Renderer() {
   if (g_instance == this) g_instance = nullptr;
 }
 
-Renderer* Renderer::instance() { return g_instance; }
+Renderer* EngineServices::renderer() const { return g_instance; }
 
 bool Renderer::Init(std::string* error) {
   if (!impl_->Init(error)) return false;
@@ -1391,7 +1392,7 @@ void Renderer::Render(int windowWidth, int windowHeight) {
   im.screenH = sh;
 
   Scene* scene = SceneManager::current() ? SceneManager::current() : Scene::Current();
-  RenderWorld* w = scene ? scene->FindService<RenderWorld>() : nullptr;
+  RenderWorld* w = scene ? detail::SceneAccess::Find<RenderWorld>(*scene) : nullptr;
 
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, sw, sh);

@@ -27,8 +27,7 @@ class Renderer : public EngineService {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // The renderer of the window, or nullptr headless.
-  static Renderer* instance();
+  // The window's renderer is Engine::services().renderer() (nullptr headless).
 
   // With a GL 3.3 core context current: shaders, the shadow map, and the generated surface,
   // cloud and decal textures (drawn here, so a headless run never makes them).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/InputScript.h"
+#include "platform/core/InputScriptInternal.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
@@ -76,23 +76,28 @@ UI::UI(Scene& scene) : scene_(scene) {
 
 UI::~UI() = default;
 
-UI* UI::Current() {
+UI& Scene::ui() { return MakeService<UI>(); }
+
+namespace {
+// Script taps go to the UI of the scene being run.
+UI* RunningUI() {
   Scene* s = SceneManager::current() ? SceneManager::current() : Scene::Current();
-  return s ? &s->Service<UI>() : nullptr;
+  return s ? &s->ui() : nullptr;
 }
+}  // namespace
 
 Vec2 UI::screenSize() { return g_screen; }
 void UI::SetScreenSize(Vec2 pixels) { g_screen = glm::max(pixels, Vec2(1)); }
 
 void UI::RegisterScriptHandlers() {
   auto handler = [](const char* kind, bool (UI::*fn)(std::string_view)) {
-    InputScript::SetHandler(kind, [kind, fn](const nlohmann::json& e) {
+    InputScriptRouting::SetHandler(kind, [kind, fn](const nlohmann::json& e) {
       const auto& v = e[kind];
       if (!v.is_string()) {
-        Log::Warning(std::string("UI ") + kind + " needs a path string: " + InputScript::Describe(e));
+        Log::Warning(std::string("UI ") + kind + " needs a path string: " + InputScriptRouting::Describe(e));
         return;
       }
-      if (UI* ui = UI::Current()) (ui->*fn)(v.get<std::string>());
+      if (UI* ui = RunningUI()) (ui->*fn)(v.get<std::string>());
     });
   };
   handler("tap", &UI::Tap);
@@ -416,7 +421,7 @@ bool UI::IsPressed(const UiRect* rect) const {
 }
 
 void UI::ReadDevices() {
-  if (!Input::current()) return;
+  if (!Engine::services().input()) return;
   if (Cursor::lockState() != CursorLockMode::Locked) {
     Vec2 mp = Input::mousePosition();
     bool moved = mp != lastMouse_;

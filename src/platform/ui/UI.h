@@ -1,5 +1,5 @@
 #pragma once
-// The UI service of a scene (scene.Service<UI>()): lays out every enabled Canvas, decides which
+// The UI service of a scene (scene.ui()): lays out every enabled Canvas, decides which
 // element a tap lands on, sends the pointer reports, and lists what to draw.
 //
 // Draw order is canvas order (Canvas::sortingOrder), then hierarchy order, parents before
@@ -70,12 +70,9 @@ struct UiDrawItem {
 
 class UI : public SceneService {
  public:
+  static constexpr bool kPlatformService = true;
   explicit UI(Scene& scene);
   ~UI() override;
-
-  static UI* Of(Scene& s) { return &s.Service<UI>(); }
-  // The UI of the scene being run (created on first use); nullptr without a scene.
-  static UI* Current();
 
   // Screen size in pixels for every canvas; the window sets it on resize. Headless: 1920 x 1080.
   static Vec2 screenSize();

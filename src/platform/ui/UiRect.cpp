@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/ui/UI.h"
 #include "platform/ui/Widgets.h"
 
@@ -156,7 +157,7 @@ Vec2 UiRect::AnchoredPositionAt(Vec2 screen) const {
 void UiRect::OnCreate() { bound_ = false; }
 
 void UiRect::OnDisable() {
-  if (UI* ui = scene().FindService<UI>()) ui->Forget(this);
+  if (UI* ui = detail::SceneAccess::Find<UI>(scene())) ui->Forget(this);
 }
 
 void UiRect::Invalidate(SceneObject* o) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/ui/UI.h"
 
 namespace gh {
@@ -19,9 +20,9 @@ void Canvas::OnCreate() {
   EnsureRect(object());
   UiRect::Invalidate(object());
 }
-void Canvas::OnEnable() { UI::Of(scene())->AddCanvas(this); }
+void Canvas::OnEnable() { scene().ui().AddCanvas(this); }
 void Canvas::OnDisable() {
-  if (UI* ui = scene().FindService<UI>()) ui->RemoveCanvas(this);
+  if (UI* ui = detail::SceneAccess::Find<UI>(scene())) ui->RemoveCanvas(this);
 }
 void Canvas::OnDestroy() { UiRect::Invalidate(object()); }
 

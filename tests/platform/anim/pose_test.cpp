@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LookAt,
                                            LookCase{"half_weight", 0.5f, 0, {5, 0, 0}, 45},
                                            LookCase{"clamped_behind", 1, 0.5f, {0.01f, 0, -5}, 90},
                                            LookCase{"off", 0, 0, {5, 0, 0}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST_F(PoseTest, LayersWithoutIkPassDoNotCallTheLookReceivers) {
   auto c = std::make_shared<AnimatorController>();

@@ -5,6 +5,7 @@
 
 #include "AnimTestScene.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/Tween.h"
 
 namespace gh::test {
@@ -85,7 +86,7 @@ TEST_P(AnimationEvents, CallTheirMethodAtTheirClipTime) {
 INSTANTIATE_TEST_SUITE_P(Loops, AnimationEvents,
                          ::testing::Values(EventCase{"looping", true, {0.25f, 1.25f, 2.25f}},
                                            EventCase{"one_shot", false, {0.25f}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST_F(AnimTest, EventsAtTheStartAndTheEndOfAClipFireOncePerPlay) {
   auto ctrl = std::make_shared<AnimatorController>();
@@ -196,7 +197,7 @@ TEST_P(DampedFloat, Reaches95PercentInAboutTheDampTimeAtAnyFrameRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, DampedFloat, ::testing::Values(30, 240),
-                         [](const auto& info) { return std::to_string(info.param) + "fps"; });
+                         [](const auto& testParam) { return std::to_string(testParam.param) + "fps"; });
 
 TEST_F(AnimTest, CrossFadeBlendsThenLandsInItsState) {
   auto c = std::make_shared<AnimatorController>();
@@ -437,7 +438,7 @@ TEST_F(AnimTest, BadReferencesAndHostileCallsFailCleanly) {
   a->object()->SetActive(true);
   StepSeconds(0.5f);
   EXPECT_EQ(dis->calls, 2);
-  EXPECT_EQ(scene->Service<Animators>().count(), 0);
+  EXPECT_EQ(detail::SceneAccess::Service<Animators>(*scene).count(), 0);
 
   // A controller-less animator, and one that loses its controller, do nothing.
   Animator* empty = scene->CreateObject("Empty")->AddComponent<Animator>();

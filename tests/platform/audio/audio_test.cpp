@@ -18,6 +18,12 @@
 namespace gh::test {
 namespace {
 
+// The handles' side of the service stays with the handles.
+template <class A>
+concept HandleBlockReachable = requires(A& a) { a.CreateSource(nullptr); } || requires(A& a) { a.source(0); } ||
+                               requires(A& a) { a.Play(0); } || requires(A& a) { a.AddListener(nullptr); };
+static_assert(!HandleBlockReachable<Audio>);
+
 constexpr float kDt = 1.0f / 60.0f;
 
 std::unique_ptr<AudioClip> Tone(const char* name, float seconds, double amplitude = 8000) {
@@ -32,12 +38,12 @@ class AudioTest : public ::testing::Test {
   void SetUp() override {
     Engine::Reset();
     Time::SetTimeScale(1.0f);
-    Audio::Get().SetDevice(nullptr);
+    Engine::services().audio().SetDevice(nullptr);
     scene = &SceneManager::LoadNow(-1);
   }
   void TearDown() override {
     Engine::Reset();
-    Audio::Get().SetDevice(nullptr);
+    Engine::services().audio().SetDevice(nullptr);
   }
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) Engine::Frame(kDt);
@@ -72,11 +78,11 @@ TEST_P(PitchedPlayback, PlaysForTheClipLengthOverPitchThenStops) {
   s->Play();
   EXPECT_TRUE(s->isPlaying()) << "at once, without waiting for a frame";
   EXPECT_NEAR(SecondsPlaying(s), 0.6f / pitch, kDt + 1e-4f);
-  EXPECT_EQ(Audio::Get().playingVoices(), 0);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pitches, PitchedPlayback, ::testing::Values(1.0f, 2.0f, 0.8f, 1.25f),
-                         [](const auto& info) { return std::string("x").append(std::to_string(static_cast<int>(info.param * 100))); });
+                         [](const auto& testParam) { return std::string("x").append(std::to_string(static_cast<int>(testParam.param * 100))); });
 
 TEST_F(AudioTest, LoopsUntilStoppedAndRestartsOnPlay) {
   auto clip = Tone("hum", 0.2f);
@@ -148,7 +154,7 @@ TEST_F(AudioTest, OneShotOnAPooledSourcePlaysWhileAnotherPlays) {
   b->PlayOneShot(shortClip.get(), 0.5f);
   EXPECT_TRUE(a->isPlaying());
   EXPECT_TRUE(b->isPlaying());
-  EXPECT_EQ(Audio::Get().playingVoices(), 2);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), 2);
   StepSeconds(0.4f);
   EXPECT_TRUE(a->isPlaying());
   EXPECT_FALSE(b->isPlaying());
@@ -162,14 +168,14 @@ TEST_F(AudioTest, OneShotOnAPooledSourcePlaysWhileAnotherPlays) {
   c->Play();
   c->PlayOneShot(shortClip.get());
   c->PlayOneShot(shortClip.get());
-  EXPECT_EQ(Audio::Get().playingVoices(), 3);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), 3);
   StepSeconds(0.5f);
   EXPECT_TRUE(c->isPlaying()) << "the loop goes on after the one-shots";
-  EXPECT_EQ(Audio::Get().playingVoices(), 1);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), 1);
   c->PlayOneShot(shortClip.get());
   c->Stop();
   EXPECT_FALSE(c->isPlaying());
-  EXPECT_EQ(Audio::Get().playingVoices(), 0);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), 0);
 }
 
 TEST_F(AudioTest, SoundRunsOnWhileTheGameIsFrozen) {
@@ -190,14 +196,14 @@ TEST_F(AudioTest, PastTheVoiceLimitTheOldestOneShotIsCutNeverALoop) {
   AudioSource* gun = MakeSource("Gun");
   AudioSource* late = MakeSource("Late");
   for (int i = 0; i < Audio::kMaxPlaying + 20; ++i) gun->PlayOneShot(clip.get());
-  EXPECT_EQ(Audio::Get().playingVoices(), Audio::kMaxPlaying);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), Audio::kMaxPlaying);
   late->PlayOneShot(clip.get());
   EXPECT_TRUE(late->isPlaying());
   EXPECT_TRUE(ambience->isPlaying());
   StepSeconds(2.1f);
   EXPECT_FALSE(gun->isPlaying());
   EXPECT_TRUE(ambience->isPlaying());
-  EXPECT_EQ(Audio::Get().playingVoices(), 1);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), 1);
 }
 
 TEST_F(AudioTest, SourcesDieWithTheirSceneAndTheServiceOutlivesIt) {
@@ -208,9 +214,9 @@ TEST_F(AudioTest, SourcesDieWithTheirSceneAndTheServiceOutlivesIt) {
   s->Play();
   Step();
   SceneManager::LoadNow(-1);
-  EXPECT_EQ(Audio::Get().playingVoices(), 0);
-  const auto& services = Engine::services();
-  EXPECT_NE(std::find(services.begin(), services.end(), &Audio::Get()), services.end());
+  EXPECT_EQ(Engine::services().audio().playingVoices(), 0);
+  const auto& services = Engine::services().all();
+  EXPECT_NE(std::find(services.begin(), services.end(), &Engine::services().audio()), services.end());
 }
 
 // Stands in for the sound card, which the tests cannot open: records what the service sends.
@@ -259,7 +265,7 @@ class RecordingDevice : public AudioDevice {
 TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   auto owned = std::make_unique<RecordingDevice>();
   RecordingDevice* dev = owned.get();
-  Audio::Get().SetDevice(std::move(owned));
+  Engine::services().audio().SetDevice(std::move(owned));
   ASSERT_EQ(static_cast<int>(dev->voices.size()), Audio::kRealVoices);
 
   SceneObject* cam = scene->CreateObject("Main Camera");
@@ -285,7 +291,7 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
   Step();
   EXPECT_EQ(v->position, Vec3(6, 0, 1)) << "the voice follows its object";
   EXPECT_EQ(dev->listenerPosition, Vec3(0, 1.7f, 0));
-  EXPECT_EQ(Audio::Get().listener(), cam->GetComponent<AudioListener>());
+  EXPECT_EQ(Engine::services().audio().listener(), cam->GetComponent<AudioListener>());
 
   // Muted, it gives its voice up but keeps its clock; unmuted, it picks up where that clock is.
   s->SetMute(true);
@@ -306,7 +312,7 @@ TEST_F(AudioTest, TheDeviceHearsClipGainPitchPositionAndListener) {
 
 // ---------------------------------------------------------------- falloff, the voice limit, the mix
 
-NullAudioDevice& Null() { return dynamic_cast<NullAudioDevice&>(Audio::Get().device()); }
+NullAudioDevice& Null() { return dynamic_cast<NullAudioDevice&>(Engine::services().audio().device()); }
 
 struct FalloffCase {
   const char* name;
@@ -356,7 +362,7 @@ TEST_P(Falloff, GainFallsWithTheDistanceFromTheListener) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, Falloff, ::testing::ValuesIn(kFalloff), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Distances, Falloff, ::testing::ValuesIn(kFalloff), [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(AudioFalloff, RunsDownWithoutAStepFromTheNearToTheFarDistance) {
   float last = 1;
@@ -399,9 +405,9 @@ TEST_F(AudioTest, AWaveIsACrowdOfTheNearestVoicesPastTheVoiceLimit) {
   buzz->Play();
   Step();
 
-  ASSERT_EQ(Audio::Get().realVoices(), Audio::kRealVoices);
+  ASSERT_EQ(Engine::services().audio().realVoices(), Audio::kRealVoices);
   EXPECT_EQ(Null().playing(), Audio::kRealVoices);
-  EXPECT_EQ(Audio::Get().playingVoices(), 62);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), 62);
   EXPECT_FALSE(music->isVirtual()) << "priority before loudness";
   EXPECT_TRUE(buzz->isVirtual());
   for (int i = 0; i < 60; ++i) {
@@ -426,13 +432,13 @@ TEST_F(AudioTest, AWaveIsACrowdOfTheNearestVoicesPastTheVoiceLimit) {
   ASSERT_NE(v, nullptr);
   EXPECT_NEAR(v->startedAt, walker->time(), 1e-5f);
   EXPECT_GT(v->startedAt, 0.25f) << "mid-clip, not from the start";
-  EXPECT_EQ(Audio::Get().realVoices(), Audio::kRealVoices);
+  EXPECT_EQ(Engine::services().audio().realVoices(), Audio::kRealVoices);
   EXPECT_TRUE(wave[static_cast<std::size_t>(Audio::kRealVoices - 2)]->isVirtual()) << "the farthest heard one made room";
 
   // As the wave dies, the voices come free for the rest.
   for (int i = 0; i < 40; ++i) wave[static_cast<std::size_t>(i)]->Stop();
   Step();
-  EXPECT_EQ(Audio::Get().realVoices(), 20 + 2) << "nineteen zombies, the walker, the music and the buzz";
+  EXPECT_EQ(Engine::services().audio().realVoices(), 20 + 2) << "nineteen zombies, the walker, the music and the buzz";
   EXPECT_FALSE(buzz->isVirtual());
 }
 
@@ -458,7 +464,7 @@ TEST_F(AudioTest, ASoundBarelyLouderDoesNotTakeAHeldVoice) {
   newcomer->SetVolume(0.7f);
   Step();
   EXPECT_FALSE(newcomer->isVirtual()) << "forty per cent louder is";
-  EXPECT_EQ(Audio::Get().realVoices(), Audio::kRealVoices);
+  EXPECT_EQ(Engine::services().audio().realVoices(), Audio::kRealVoices);
 }
 
 TEST_F(AudioTest, ALoudCrowdDucksTheMixAndItComesBackSlowly) {
@@ -472,7 +478,7 @@ TEST_F(AudioTest, ALoudCrowdDucksTheMixAndItComesBackSlowly) {
     crowd.push_back(s);
   }
   Step();
-  const float master = Audio::Get().masterGain();
+  const float master = Engine::services().audio().masterGain();
   EXPECT_LT(master, 0.2f);
   // The mix as the device plays it sits at the target, not above it and not ducked deeper.
   float power = 0;
@@ -488,12 +494,12 @@ TEST_F(AudioTest, ALoudCrowdDucksTheMixAndItComesBackSlowly) {
   for (std::size_t i = 1; i < crowd.size(); ++i) crowd[i]->Stop();
   crowd.front()->SetVolume(0.3f);
   Step();
-  EXPECT_LT(Audio::Get().masterGain(), 0.25f);
+  EXPECT_LT(Engine::services().audio().masterGain(), 0.25f);
   StepSeconds(3.0f);
-  EXPECT_GT(Audio::Get().masterGain(), 0.99f);
+  EXPECT_GT(Engine::services().audio().masterGain(), 0.99f);
   const NullAudioDevice::Voice* v = Null().Find(shout.get());
   ASSERT_NE(v, nullptr);
-  EXPECT_NEAR(v->gain, 0.3f * Audio::Get().masterGain(), 1e-5f);
+  EXPECT_NEAR(v->gain, 0.3f * Engine::services().audio().masterGain(), 1e-5f);
 }
 
 // Leaving the game (focus lost, minimised, `app_pause on`) reaches the sound through the engine.
@@ -510,7 +516,7 @@ TEST_F(AudioTest, LeavingTheGameHoldsEverySoundWhereItIsAndStartsNothingUntilThe
   const float at = ambience->time();
 
   Engine::SendAppPause(true);
-  EXPECT_TRUE(Audio::Get().paused());
+  EXPECT_TRUE(Engine::services().audio().paused());
   EXPECT_TRUE(Null().paused());
   AudioSource* ui = MakeSource("Button");
   ui->SetClip(click.get());
@@ -717,7 +723,7 @@ TEST(AudioClipLibrary, AClipIsUsableAtOnceAndTheSameWhoeverMakesIt) {
 TEST_F(AudioTest, ALibraryClipPlaysFromTheFrameItIsAskedFor) {
   auto owned = std::make_unique<RecordingDevice>();
   RecordingDevice* dev = owned.get();
-  Audio::Get().SetDevice(std::move(owned));
+  Engine::services().audio().SetDevice(std::move(owned));
   const AudioClip* clip = AudioClips::Get("death_sting");
   AudioSource* s = MakeSource("Sting");
   s->PlayOneShot(clip);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "SceneTest.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Singleton.h"
 #include "platform/core/Tween.h"
@@ -57,7 +58,7 @@ TEST_F(FrameOrderTest, HooksRunInTheDocumentedOrder) {
     g_log.push_back("built");
   });
   Scene& s = SceneManager::LoadNow(901);
-  s.Service<RecordingService>();
+  detail::SceneAccess::Service<RecordingService>(s);
   Engine::Frame(0.02f);  // exactly one physics step
   const std::vector<std::string> frame1 = {"built", "create", "enable", "start", "seq-begin", "fixed", "svc-step",
                                            "svc-pre", "update", "svc-post", "tween", "svc-animate", "late",

@@ -3,6 +3,7 @@
 
 #include "SceneTest.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneInternal.h"
 
 namespace gh::test {
 namespace {
@@ -37,12 +38,12 @@ TEST_F(RequireTest, AMissingFieldIsOneErrorWithTheObjectsPath) {
     SetUp();
     Log::Capture log;
     // Built the way scene builders build: fields first, OnCreate when the scene awakes.
-    scene->BeginBuild();
+    detail::SceneAccess::BeginBuild(*scene);
     SceneObject* panel = scene->CreateObject("Panel", scene->CreateObject("HUD", scene->CreateObject("Canvas")));
     auto* c = panel->AddComponent<Wired>();
     if (r.setTarget) c->target = panel;
     if (r.fillList) c->list = {1};
-    scene->Awaken();
+    detail::SceneAccess::Awaken(*scene);
     ASSERT_EQ(log.lines().size(), r.errors.size());
     for (std::size_t i = 0; i < r.errors.size(); ++i) {
       EXPECT_EQ(log.lines()[i].level, LogLevel::Error);

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "SceneTest.h"
 #include "platform/core/Console.h"
 #include "platform/core/Files.h"

@@ -340,7 +340,7 @@ TEST_F(InputTest, MalformedScriptEventsWarnAndChangeNothing) {
 
 TEST(InputWithoutService, QueriesReadNeutral) {
   Engine::Reset();
-  ASSERT_EQ(Input::current(), nullptr);
+  ASSERT_EQ(Engine::services().input(), nullptr);
   EXPECT_FALSE(Input::GetKey("w"));
   EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
   EXPECT_EQ(Input::touchCount(), 0);

@@ -73,7 +73,7 @@ bool PathCrosses(const NavMeshPath& path, const Rect& r, float shrink) {
 class NavTest : public SceneTest {
  protected:
   void Step(int frames = 1) { SceneTest::Step(frames, kDt); }
-  Navigation& nav() { return scene->Service<Navigation>(); }
+  Navigation& nav() { return scene->navigation(); }
 
   TestFloor* AddFloor(Vec2 size, int layer = 0) {
     SceneObject* o = scene->CreateObject("Floor");
@@ -171,10 +171,10 @@ TEST_F(NavTest, AgentWalksAroundWallAndStopsWithinStoppingDistance) {
     const Rect wall{{0, 0, 0}, {5.0f, 0.2f}};
 
     NavMeshAgent* a = AddAgent({0, 0, -4});
-    a->speed = c.speed;
-    a->acceleration = c.acceleration;
-    a->stoppingDistance = c.stoppingDistance;
-    a->autoBraking = c.autoBraking;
+    a->SetSpeed(c.speed);
+    a->SetAcceleration(c.acceleration);
+    a->SetStoppingDistance(c.stoppingDistance);
+    a->SetAutoBraking(c.autoBraking);
     ASSERT_TRUE(a->isOnNavMesh());
     const Vec3 goal{0, 0, 4};
     ASSERT_TRUE(a->SetDestination(goal));
@@ -188,7 +188,7 @@ TEST_F(NavTest, AgentWalksAroundWallAndStopsWithinStoppingDistance) {
     for (int f = 0; f < 900 && stillFrames < 30; ++f) {
       Step();
       Vec3 p = a->transform().position();
-      ASSERT_FALSE(wall.Contains(p, -a->radius + 0.05f)) << "frame " << f << " at " << p.x << "," << p.z;
+      ASSERT_FALSE(wall.Contains(p, -a->radius() + 0.05f)) << "frame " << f << " at " << p.x << "," << p.z;
       maxSpeed = std::max(maxSpeed, glm::length(a->velocity()));
       if (f == 60) {
         // Faces where it goes once the first turn is done.
@@ -215,16 +215,48 @@ TEST_F(NavTest, StoppedAgentBrakesAndHoldsItsPathUntilReleased) {
   NavMeshAgent* a = AddAgent({0, 0, -8});
   ASSERT_TRUE(a->SetDestination({0, 0, 8}));
   Step(60);
-  a->isStopped = true;
+  a->SetIsStopped(true);
   Step(60);
   EXPECT_LT(glm::length(a->velocity()), 1e-3f);
   const float heldZ = a->transform().position().z;
   Step(30);
   EXPECT_NEAR(a->transform().position().z, heldZ, 1e-4f);
   EXPECT_TRUE(a->hasPath());
-  a->isStopped = false;
+  a->SetIsStopped(false);
   Step(400);
   EXPECT_LT(FlatDistance(a->transform().position(), {0, 0, 8}), 0.1f);
+}
+
+// Settings go to the service when they are set: mid-walk, and while the agent is off the
+// navmesh (disabled), where they wait for it to come back on.
+TEST_F(NavTest, AgentSettingsReachTheServiceWhenSet) {
+  AddFloor({20, 20});
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  NavMeshAgent* a = AddAgent({0, 0, -8});
+  ASSERT_TRUE(a->SetDestination({0, 0, 8}));
+  Step(60);
+  EXPECT_NEAR(glm::length(a->velocity()), 3.5f, 0.05f);
+  a->SetSpeed(1.0f);
+  a->SetAcceleration(100.0f);
+  Step(10);
+  EXPECT_NEAR(glm::length(a->velocity()), 1.0f, 0.05f);
+
+  a->SetEnabled(false);
+  a->SetSpeed(2.0f);
+  a->SetRadius(0.6f);
+  a->SetEnabled(true);
+  ASSERT_TRUE(a->isOnNavMesh());
+  EXPECT_FLOAT_EQ(a->speed(), 2.0f);
+  ASSERT_TRUE(a->SetDestination({0, 0, 8}));
+  Step(30);
+  EXPECT_NEAR(glm::length(a->velocity()), 2.0f, 0.05f);
+  NavMeshAgent* b = AddAgent({3, 0, a->transform().position().z});
+  b->SetRadius(0.6f);
+  b->SetDestination(a->transform().position() + Vec3(0.2f, 0, 0));
+  for (int f = 0; f < 120; ++f) {
+    Step();
+    ASSERT_GE(FlatDistance(a->transform().position(), b->transform().position()), 1.2f - 0.15f) << "frame " << f;
+  }
 }
 
 // ---------------------------------------------------------------- rebuild
@@ -258,7 +290,7 @@ void NavTest::RebuildAroundMovedBlock(bool changedTilesOnly, int tileSize) {
   EXPECT_EQ(path.corners.size(), 2u);  // straight across while the block stands aside
 
   NavMeshAgent* a = AddAgent({0, 0, -7});
-  a->stoppingDistance = 0.3f;
+  a->SetStoppingDistance(0.3f);
   ASSERT_TRUE(a->SetDestination({0, 0, 7}));
   Step(60);
   ASSERT_LT(a->transform().position().z, -2.0f);  // still short of where the block goes
@@ -268,7 +300,9 @@ void NavTest::RebuildAroundMovedBlock(bool changedTilesOnly, int tileSize) {
   ASSERT_TRUE(changedTilesOnly ? surface->UpdateNavMesh() : surface->BuildNavMesh());
   EXPECT_NE(nav().navMeshVersion(), before);
   // The block sticks out past the floor, so moving it moves the tile grid: every tile is rebuilt.
-  if (changedTilesOnly) EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
+  if (changedTilesOnly) {
+    EXPECT_GT(nav().lastBuild().tilesBuilt, 0);
+  }
 
   ASSERT_TRUE(nav().CalculatePath({0, 0, -5}, {0, 0, 5}, kAllAreas, path));
   EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
@@ -282,7 +316,7 @@ void NavTest::RebuildAroundMovedBlock(bool changedTilesOnly, int tileSize) {
   EXPECT_NEAR(FlatDistance(a->destination(), {0, 0, 7}), 0.0f, 0.05f);
   for (int f = 0; f < 600; ++f) {
     Step();
-    ASSERT_FALSE(blockAtCentre.Contains(a->transform().position(), -a->radius + 0.05f)) << "frame " << f;
+    ASSERT_FALSE(blockAtCentre.Contains(a->transform().position(), -a->radius() + 0.05f)) << "frame " << f;
   }
   EXPECT_LE(FlatDistance(a->transform().position(), {0, 0, 7}), 0.3f + 0.02f);
 }
@@ -336,7 +370,7 @@ TEST_F(NavTest, ThirtyAgentsHeadingForOnePointDoNotPassThroughEachOther) {
       for (std::size_t j = i + 1; j < agents.size(); ++j) {
         float d = FlatDistance(agents[i]->transform().position(), agents[j]->transform().position());
         closest = std::min(closest, d);
-        ASSERT_GE(d, agents[i]->radius + agents[j]->radius - tolerance) << "frame " << f << " agents " << i << "," << j;
+        ASSERT_GE(d, agents[i]->radius() + agents[j]->radius() - tolerance) << "frame " << f << " agents " << i << "," << j;
       }
   }
   RecordProperty("closest_pair", std::to_string(closest));
@@ -622,7 +656,9 @@ TEST_F(NavTest, ChangedTileRebuildEqualsAFullBakeOfTheSameGeometry) {
 
     ASSERT_TRUE(yard.surface->BuildNavMesh());
     const NavMeshBuildStats full = nav().lastBuild();
-    if (c.maxTiles < 0) EXPECT_EQ(updated.tilesBuilt, full.tilesBuilt);
+    if (c.maxTiles < 0) {
+      EXPECT_EQ(updated.tilesBuilt, full.tilesBuilt);
+    }
     EXPECT_GT(full.tilesBuilt, c.maxTiles < 0 ? allTiles : allTiles - 1);
     EXPECT_EQ(full.polygons, updated.polygons);
     EXPECT_EQ(full.tiles, updated.tiles);
@@ -657,7 +693,7 @@ TEST_F(NavTest, ChangedTileRebuildKeepsAgentsAwayFromTheBlockThatMovedOntoTheirW
   for (int f = 0; f < 900; ++f) {
     Step();
     for (NavMeshAgent* a : walkers)
-      ASSERT_FALSE(blockNow.Contains(a->transform().position(), -a->radius + 0.05f)) << a->name() << " frame " << f;
+      ASSERT_FALSE(blockNow.Contains(a->transform().position(), -a->radius() + 0.05f)) << a->name() << " frame " << f;
   }
   for (NavMeshAgent* a : walkers) {
     EXPECT_TRUE(a->isOnNavMesh()) << a->name();

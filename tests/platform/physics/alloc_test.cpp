@@ -51,10 +51,10 @@ TEST_F(Allocations, SteadyStateStepsAndQueriesAllocateNothing) {
     Step();
     cc->Move(Vec3(std::sin(i * 0.05f), -0.5f, std::cos(i * 0.05f)) * 0.04f);
     RaycastHit hit;
-    Physics::Raycast(Vec3(i % 10 - 5.0f, 5, 0), Vec3(0, -1, 0.1f), hit);
-    Physics::RaycastAll(Vec3(-10, 0.5f, 4), Vec3(1, 0, 0), hits);
-    Physics::OverlapSphere(Vec3(0, 0.5f, -4), 1.5f, found);
-    Physics::CheckBox(Vec3(8, 1, 0), Vec3(0.5f));
+    scene->physics().Raycast(Vec3(i % 10 - 5.0f, 5, 0), Vec3(0, -1, 0.1f), hit);
+    scene->physics().RaycastAll(Vec3(-10, 0.5f, 4), Vec3(1, 0, 0), hits);
+    scene->physics().OverlapSphere(Vec3(0, 0.5f, -4), 1.5f, found);
+    scene->physics().CheckBox(Vec3(8, 1, 0), Vec3(0.5f));
   };
   for (int i = 0; i < 50; ++i) frame(i);  // buffers reach their sizes
 

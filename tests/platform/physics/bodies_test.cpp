@@ -9,6 +9,14 @@ namespace {
 
 using Bodies = PhysicsTest;
 
+// The Bullet-side state stays engine side (access is checked inside a requires-expression).
+template <class T>
+concept StateReachable = requires(T& t) { t.state(); };
+template <class P>
+concept WorldReachable = requires(P& p) { p.world(); };
+static_assert(!StateReachable<Rigidbody> && !StateReachable<BoxCollider> && !StateReachable<HingeJoint>);
+static_assert(!WorldReachable<Physics>);
+
 std::string Numbered(const char* prefix, int i) {
   std::string s(prefix);
   s += std::to_string(i);
@@ -126,7 +134,7 @@ TEST_F(Bodies, ChildCollidersFormOneCompoundBody) {
   EXPECT_NEAR(rb->worldCenterOfMass().y, 0.25f, 0.03f);
   // Queries report the child collider and the shared body.
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(Vec3(1, 5, 0), Vec3(0, -1, 0), hit));
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(1, 5, 0), Vec3(0, -1, 0), hit));
   EXPECT_EQ(hit.collider, right);
   EXPECT_EQ(hit.rigidbody, rb);
   EXPECT_EQ(hit.transform, &root->transform());
@@ -187,9 +195,9 @@ TEST_F(Bodies, APackedKinematicCrowdMeetsBodiesAndTriggersButNotItself) {
   ASSERT_FALSE(ballLog->collisions.empty()) << "the ball lands on the crowd";
   EXPECT_GT(ball->transform().position().y, 1.2f) << "and rests on it";
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(Vec3(-0.6f, 5, -0.6f), Vec3(0, -1, 0), hit, 10));
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(-0.6f, 5, -0.6f), Vec3(0, -1, 0), hit, 10));
   EXPECT_EQ(hit.collider, crowd[0]);
-  EXPECT_TRUE(Physics::CheckSphere(crowd[24]->transform().position() + Vec3(0.3f, 0, 0.3f), 0.2f));
+  EXPECT_TRUE(scene->physics().CheckSphere(crowd[24]->transform().position() + Vec3(0.3f, 0, 0.3f), 0.2f));
   // Loose again, one body of the crowd falls to the floor.
   crowd[12]->attachedRigidbody()->SetKinematic(false);
   crowd[12]->transform().SetPosition(Vec3(5, 1, 5));
@@ -237,7 +245,7 @@ TEST_F(Bodies, WithoutCollisionDetectionABodyFallsThroughTheFloor) {
   EXPECT_LT(box->transform().position().y, -2.0f);
   // Rays still find it.
   RaycastHit hit;
-  EXPECT_TRUE(Physics::Raycast(box->transform().position() + Vec3(0, 0, -5), Vec3(0, 0, 1), hit));
+  EXPECT_TRUE(scene->physics().Raycast(box->transform().position() + Vec3(0, 0, -5), Vec3(0, 0, 1), hit));
   EXPECT_EQ(hit.collider, box);
 }
 

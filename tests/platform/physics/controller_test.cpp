@@ -180,11 +180,11 @@ TEST_F(Controller, TriggersSeeTheController) {
   EXPECT_EQ(log->Count("enter Zone"), 1);
   // Rays and overlaps find it; a ray from inside does not.
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(cc->transform().position() + Vec3(0, 1, -5), Vec3(0, 0, 1), hit));
+  ASSERT_TRUE(scene->physics().Raycast(cc->transform().position() + Vec3(0, 1, -5), Vec3(0, 0, 1), hit));
   EXPECT_EQ(hit.collider, cc);
-  EXPECT_FALSE(Physics::Raycast(cc->transform().position() + Vec3(0, 1, 0), Vec3(0, -1, 0), hit, 0.5f));
+  EXPECT_FALSE(scene->physics().Raycast(cc->transform().position() + Vec3(0, 1, 0), Vec3(0, -1, 0), hit, 0.5f));
   std::vector<Collider*> found;
-  Physics::OverlapSphere(cc->transform().position() + Vec3(0, 1, 0), 0.1f, found);
+  scene->physics().OverlapSphere(cc->transform().position() + Vec3(0, 1, 0), 0.1f, found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0], cc);
 }
@@ -198,7 +198,7 @@ TEST_F(Controller, ResizingAndDisablingBehave) {
   Walk(cc, Vec3(0), 0.2f);
   ASSERT_TRUE(cc->isGrounded());
   // Head room for standing up is the caller's test.
-  EXPECT_TRUE(Physics::CheckBox(cc->transform().position() + Vec3(0, 2, 0), Vec3(0.5f, 0.75f, 0.5f)));
+  EXPECT_TRUE(scene->physics().CheckBox(cc->transform().position() + Vec3(0, 2, 0), Vec3(0.5f, 0.75f, 0.5f)));
   cc->SetEnabled(false);
   EXPECT_EQ(cc->Move(Vec3(1, 0, 0)), CollisionNone);
   EXPECT_NEAR(cc->transform().position().x, 0.0f, 1e-6f);

@@ -18,6 +18,49 @@ MeshCollider* Quad(Scene& s, const std::string& name, Vec3 pos) {
   return m;
 }
 
+// One way in: the platform's services through their accessors, game-defined ones by type.
+template <class S>
+concept ReachableByType = requires(Scene& s) { s.Service<S>(); };
+static_assert(!ReachableByType<Physics>);
+struct GameDefined : SceneService {
+  explicit GameDefined(Scene&) {}
+};
+static_assert(ReachableByType<GameDefined>);
+
+// A second scene (a shop's preview) is built while the game runs: the game's queries, its frame
+// and the current scene stay the game's.
+TEST_F(Queries, APreviewSceneRedirectsNothing) {
+  Box("GameWall", Vec3(0, 0, 5), Vec3(2));
+  Rigidbody* falling = Body(Sphere("GameBall", Vec3(10, 5, 0), 0.5f));
+  {
+    Scene preview(-1, "Preview");
+    EXPECT_EQ(Scene::Current(), scene);
+    SceneObject* o = preview.CreateObject("PreviewWall");
+    o->transform().SetPosition(Vec3(0, 0, 2));
+    o->AddComponent<BoxCollider>()->SetSize(Vec3(2));
+    SceneObject* b = preview.CreateObject("PreviewBall");
+    b->transform().SetPosition(Vec3(-10, 5, 0));
+    b->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    b->AddComponent<Rigidbody>();
+
+    RaycastHit hit;
+    ASSERT_TRUE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.collider->name(), "GameWall");
+    ASSERT_TRUE(preview.physics().Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.collider->name(), "PreviewWall");
+    EXPECT_NE(&preview.physics(), &scene->physics());
+
+    Seconds(0.5f);
+    EXPECT_LT(falling->position().y, 4.0f) << "the game scene still steps";
+    EXPECT_EQ(b->transform().position().y, 5.0f) << "the preview is not run by the game's frame";
+    EXPECT_EQ(Scene::Current(), scene);
+  }
+  EXPECT_EQ(Scene::Current(), scene);
+  RaycastHit hit;
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+  EXPECT_EQ(hit.collider->name(), "GameWall");
+}
+
 TEST_F(Queries, RayReportsPointNormalAndDistanceForEachShape) {
   struct Case {
     const char* name;
@@ -49,7 +92,7 @@ TEST_F(Queries, RayReportsPointNormalAndDistanceForEachShape) {
   };
   for (const Case& c : cases) {
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(c.origin, c.dir, hit)) << c.name;
+    ASSERT_TRUE(scene->physics().Raycast(c.origin, c.dir, hit)) << c.name;
     EXPECT_EQ(hit.collider->name(), c.name);
     EXPECT_NEAR(hit.point.x, c.point.x, 1e-3f) << c.name;
     EXPECT_NEAR(hit.point.y, c.point.y, 1e-3f) << c.name;
@@ -60,16 +103,16 @@ TEST_F(Queries, RayReportsPointNormalAndDistanceForEachShape) {
     EXPECT_EQ(hit.rigidbody, nullptr);
   }
   // A mesh is hit from its front only, and follows its object's scale.
-  EXPECT_FALSE(Physics::Raycast(Vec3(61, 1, 10), Vec3(0, 0, -1)));
-  EXPECT_FALSE(Physics::Raycast(Vec3(63, 3, 0), Vec3(0, 0, 1)));
+  EXPECT_FALSE(scene->physics().Raycast(Vec3(61, 1, 10), Vec3(0, 0, -1)));
+  EXPECT_FALSE(scene->physics().Raycast(Vec3(63, 3, 0), Vec3(0, 0, 1)));
   scene->Find("Quad")->transform().SetLocalScale(Vec3(2));
-  Physics::SyncTransforms();
-  EXPECT_TRUE(Physics::Raycast(Vec3(63, 3, 0), Vec3(0, 0, 1)));
+  scene->physics().SyncTransforms();
+  EXPECT_TRUE(scene->physics().Raycast(Vec3(63, 3, 0), Vec3(0, 0, 1)));
   // Too short, and pointing away.
-  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), 3.9f));
-  EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), 4.1f));
-  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, -1)));
-  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0)));
+  EXPECT_FALSE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1), 3.9f));
+  EXPECT_TRUE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1), 4.1f));
+  EXPECT_FALSE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, -1)));
+  EXPECT_FALSE(scene->physics().Raycast(Vec3(0), Vec3(0)));
 }
 
 TEST_F(Queries, RayRespectsTheLayerMaskAndTheTriggerFlag) {
@@ -80,9 +123,9 @@ TEST_F(Queries, RayRespectsTheLayerMaskAndTheTriggerFlag) {
   trigger->object()->layer = 8;
   trigger->SetTrigger(true);
   farBox->object()->layer = 8;
-  auto first = [](LayerMask mask, QueryTriggerInteraction q) -> std::string {
+  auto first = [this](LayerMask mask, QueryTriggerInteraction q) -> std::string {
     RaycastHit hit;
-    return Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit, 100, mask, q) ? hit.collider->name() : "none";
+    return scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1), hit, 100, mask, q) ? hit.collider->name() : "none";
   };
   using Q = QueryTriggerInteraction;
   EXPECT_EQ(first(kAllLayers, Q::UseGlobal), "Near");
@@ -140,35 +183,35 @@ TEST_F(Queries, CheckOnALayerOfFewCollidersSeesOnlyThemWhereverTheyAre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Physics::CheckSphere(c.at, c.radius, c.mask, c.triggers), c.hit);
+    EXPECT_EQ(scene->physics().CheckSphere(c.at, c.radius, c.mask, c.triggers), c.hit);
     std::vector<Collider*> found;
-    EXPECT_EQ(Physics::OverlapSphere(c.at, c.radius, found, c.mask, c.triggers) > 0, c.hit) << "the list agrees";
+    EXPECT_EQ(scene->physics().OverlapSphere(c.at, c.radius, found, c.mask, c.triggers) > 0, c.hit) << "the list agrees";
   }
   // The player walks up to the crowd, and later leaves its layer.
   cc->Move(Vec3(-5, 0, 0));
-  EXPECT_TRUE(Physics::CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
-  EXPECT_FALSE(Physics::CheckSphere(Vec3(11.6f, 1, 0), 1.4f, P));
+  EXPECT_TRUE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
+  EXPECT_FALSE(scene->physics().CheckSphere(Vec3(11.6f, 1, 0), 1.4f, P));
   player->layer = kCrowd;
   Step();
-  EXPECT_FALSE(Physics::CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
-  EXPECT_TRUE(Physics::CheckSphere(Vec3(6.6f, 1, 0), 1.4f, Layers::Bit(kCrowd)));
+  EXPECT_FALSE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
+  EXPECT_TRUE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, Layers::Bit(kCrowd)));
   // Switched off, it is gone from every question.
   player->layer = kPlayer;
   Step();
-  ASSERT_TRUE(Physics::CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
+  ASSERT_TRUE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
   cc->SetEnabled(false);
-  EXPECT_FALSE(Physics::CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
+  EXPECT_FALSE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
   // One added later on a layer already asked about is seen at once.
   auto* late = Sphere("Late", Vec3(20, 1, 0), 0.5f);
   late->object()->layer = kPlayer;
-  EXPECT_TRUE(Physics::CheckSphere(Vec3(21, 1, 0), 0.6f, P));
+  EXPECT_TRUE(scene->physics().CheckSphere(Vec3(21, 1, 0), 0.6f, P));
 }
 
 TEST_F(Queries, RayStartingInsideAColliderPassesThroughIt) {
   Box("Around", Vec3(0), Vec3(2));
   Sphere("Ahead", Vec3(0, 0, 5), 1);
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1), hit));
   EXPECT_EQ(hit.collider->name(), "Ahead");
 }
 
@@ -178,12 +221,12 @@ TEST_F(Queries, RaycastAllReturnsEveryColliderNearestFirst) {
   Capsule("B", Vec3(0, 0, 6), 0.5f, 2);
   Box("Aside", Vec3(3, 0, 6), Vec3(1));
   std::vector<RaycastHit> hits;
-  ASSERT_EQ(Physics::RaycastAll(Vec3(0), Vec3(0, 0, 1), hits), 3);
+  ASSERT_EQ(scene->physics().RaycastAll(Vec3(0), Vec3(0, 0, 1), hits), 3);
   EXPECT_EQ(hits[0].collider->name(), "A");
   EXPECT_EQ(hits[1].collider->name(), "B");
   EXPECT_EQ(hits[2].collider->name(), "C");
   EXPECT_NEAR(hits[1].distance, 5.5f, 1e-3f);
-  EXPECT_EQ(Physics::RaycastAll(Vec3(0), Vec3(0, 0, 1), hits, 4), 1);
+  EXPECT_EQ(scene->physics().RaycastAll(Vec3(0), Vec3(0, 0, 1), hits, 4), 1);
 }
 
 TEST_F(Queries, OverlapSphereFindsExactlyTheCollidersWithinItsRadius) {
@@ -211,15 +254,15 @@ TEST_F(Queries, OverlapSphereFindsExactlyTheCollidersWithinItsRadius) {
     std::sort(n.begin(), n.end());
     return n;
   };
-  Physics::OverlapSphere(Vec3(0), 3, found);
+  scene->physics().OverlapSphere(Vec3(0), 3, found);
   EXPECT_EQ(names(), (std::vector<std::string>{"BodyIn", "BoxIn", "CapsuleIn", "MeshIn", "OtherLayerIn",
                                                "SphereIn", "TriggerIn"}));
-  Physics::OverlapSphere(Vec3(0), 3, found, ~Layers::Bit(12), QueryTriggerInteraction::Ignore);
+  scene->physics().OverlapSphere(Vec3(0), 3, found, ~Layers::Bit(12), QueryTriggerInteraction::Ignore);
   EXPECT_EQ(names(), (std::vector<std::string>{"BodyIn", "BoxIn", "CapsuleIn", "MeshIn", "SphereIn"}));
-  EXPECT_EQ(Physics::OverlapSphere(Vec3(100), 3, found), 0);
+  EXPECT_EQ(scene->physics().OverlapSphere(Vec3(100), 3, found), 0);
   EXPECT_TRUE(found.empty());
-  EXPECT_TRUE(Physics::CheckSphere(Vec3(0), 3));
-  EXPECT_FALSE(Physics::CheckSphere(Vec3(0), 0.3f, ~Layers::Bit(12), QueryTriggerInteraction::Ignore));
+  EXPECT_TRUE(scene->physics().CheckSphere(Vec3(0), 3));
+  EXPECT_FALSE(scene->physics().CheckSphere(Vec3(0), 0.3f, ~Layers::Bit(12), QueryTriggerInteraction::Ignore));
 }
 
 TEST_F(Queries, OverlapBoxAndCheckBoxUseTheRotation) {
@@ -227,37 +270,37 @@ TEST_F(Queries, OverlapBoxAndCheckBoxUseTheRotation) {
   Box("Ground", Vec3(0, -1.5f, 0), Vec3(10, 1, 10));
   std::vector<Collider*> found;
   // Unrotated, half extents 1.5: the corner reaches (1.5, 1.5), short of the ball.
-  EXPECT_EQ(Physics::OverlapBox(Vec3(0), Vec3(1.5f, 0.5f, 1.5f), found), 0);
+  EXPECT_EQ(scene->physics().OverlapBox(Vec3(0), Vec3(1.5f, 0.5f, 1.5f), found), 0);
   // Turned 45 degrees, its long half reaches along the diagonal; turned the other way it misses.
-  EXPECT_EQ(Physics::OverlapBox(Vec3(0), Vec3(2.6f, 0.5f, 0.3f), found, Q::Euler(0, -45, 0)), 1);
+  EXPECT_EQ(scene->physics().OverlapBox(Vec3(0), Vec3(2.6f, 0.5f, 0.3f), found, Q::Euler(0, -45, 0)), 1);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0]->name(), "Diagonal");
-  EXPECT_FALSE(Physics::CheckBox(Vec3(0), Vec3(2.6f, 0.5f, 0.3f), Q::Euler(0, 45, 0)));
-  EXPECT_FALSE(Physics::CheckBox(Vec3(0, -0.4f, 0), Vec3(0.5f)));
-  EXPECT_TRUE(Physics::CheckBox(Vec3(0, -0.6f, 0), Vec3(0.5f)));
-  EXPECT_FALSE(Physics::CheckBox(Vec3(0, -0.6f, 0), Vec3(0.5f), kIdentity, ~Layers::Bit(0)));
+  EXPECT_FALSE(scene->physics().CheckBox(Vec3(0), Vec3(2.6f, 0.5f, 0.3f), Q::Euler(0, 45, 0)));
+  EXPECT_FALSE(scene->physics().CheckBox(Vec3(0, -0.4f, 0), Vec3(0.5f)));
+  EXPECT_TRUE(scene->physics().CheckBox(Vec3(0, -0.6f, 0), Vec3(0.5f)));
+  EXPECT_FALSE(scene->physics().CheckBox(Vec3(0, -0.6f, 0), Vec3(0.5f), kIdentity, ~Layers::Bit(0)));
 }
 
 TEST_F(Queries, QueriesSeeNewCollidersAtOnceAndMovedOnesAfterASync) {
   auto* b = Box("Mover", Vec3(0, 0, 5), Vec3(1));
-  EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  EXPECT_TRUE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1)));
   b->transform().SetPosition(Vec3(10, 0, 5));
-  Physics::SyncTransforms();
-  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  scene->physics().SyncTransforms();
+  EXPECT_FALSE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1)));
   b->transform().SetPosition(Vec3(0, 0, 5));
   Step();
-  EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  EXPECT_TRUE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1)));
   b->SetEnabled(false);
-  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  EXPECT_FALSE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1)));
   b->SetEnabled(true);
-  EXPECT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  EXPECT_TRUE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1)));
   b->object()->SetActive(false);
-  EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1)));
+  EXPECT_FALSE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1)));
   // Sizes apply at once too.
   b->object()->SetActive(true);
   b->SetSize(Vec3(4));
   RaycastHit hit;
-  ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(0), Vec3(0, 0, 1), hit));
   EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
 }
 

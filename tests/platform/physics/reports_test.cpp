@@ -112,7 +112,7 @@ TEST_F(Reports, ATriggerCarriedByABodyMovesWithItAndSensesStaticColliders) {
     Step();
     // Rays see the sensor where the body is after this very step.
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(rb->position() + Vec3(0, 3, 0), Vec3(0, -1, 0), hit, 10, kAllLayers,
+    ASSERT_TRUE(scene->physics().Raycast(rb->position() + Vec3(0, 3, 0), Vec3(0, -1, 0), hit, 10, kAllLayers,
                                  QueryTriggerInteraction::Collide));
     EXPECT_EQ(hit.collider, sensor);
     EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);

@@ -5,7 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
-#include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -94,7 +94,7 @@ TEST_F(RenderComponents, PointsProjectInsideTheScreenOnlyInFrontOfTheCamera) {
     // In front means positive distance along forward, behind negative.
     EXPECT_EQ(v.z > 0, glm::dot(c.point - c.camPos, cam->transform().forward()) > 0);
     Destroy(cam->object());
-    scene_->FlushDestroys();
+    detail::SceneAccess::FlushDestroys(*scene_);
   }
 }
 
@@ -136,10 +136,10 @@ TEST_F(RenderComponents, MainIsTheTaggedEnabledCamera) {
   Camera* weapon = weaponObj->AddComponent<Camera>();
   weapon->depth = 1;
   EXPECT_EQ(Camera::main(), world);
-  EXPECT_EQ(RenderWorld::Of(*scene_).cameras.size(), 2u);
+  EXPECT_EQ(scene_->renderWorld().cameras.size(), 2u);
   world->SetEnabled(false);
   EXPECT_EQ(Camera::main(), nullptr);
-  EXPECT_EQ(RenderWorld::Of(*scene_).cameras.size(), 1u);
+  EXPECT_EQ(scene_->renderWorld().cameras.size(), 1u);
   world->SetEnabled(true);
   EXPECT_EQ(Camera::main(), world);
 }
@@ -155,7 +155,7 @@ TEST_F(RenderComponents, ComponentsJoinAndLeaveTheRenderListsWithTheirObjects) {
   parent->AddComponent<TrailRenderer>();
   parent->AddComponent<ParticleSystem>();
   parent->AddComponent<Light>();
-  RenderWorld& w = RenderWorld::Of(*scene_);
+  RenderWorld& w = scene_->renderWorld();
   EXPECT_EQ(w.meshes.size(), 5u);
   boxes[1]->object()->SetActive(false);
   boxes[3]->SetEnabled(false);
@@ -167,7 +167,7 @@ TEST_F(RenderComponents, ComponentsJoinAndLeaveTheRenderListsWithTheirObjects) {
   parent->SetActive(true);
   EXPECT_EQ(w.meshes.size(), 3u);
   Destroy(boxes[0]->object());
-  scene_->FlushDestroys();
+  detail::SceneAccess::FlushDestroys(*scene_);
   EXPECT_EQ(w.meshes.size(), 2u);
 }
 
@@ -316,7 +316,7 @@ TEST_F(RenderComponents, PresetsPlayAsTheirKindExpects) {
     Frames(static_cast<int>(ps->duration * 60) + 2);
     EXPECT_EQ(ps->isPlaying(), c.loops);
     Destroy(o);
-    scene_->FlushDestroys();
+    detail::SceneAccess::FlushDestroys(*scene_);
   }
 }
 

@@ -269,8 +269,8 @@ TEST(DecalPoolTest, EachSceneHasItsOwnPoolMadeUpFront) {
   {
     auto one = std::make_unique<Scene>(1, "One");
     auto two = std::make_unique<Scene>(2, "Two");
-    DecalPool& p1 = RenderWorld::Of(*one).decals;
-    DecalPool& p2 = RenderWorld::Of(*two).decals;
+    DecalPool& p1 = one->renderWorld().decals;
+    DecalPool& p2 = two->renderWorld().decals;
     EXPECT_EQ(p1.capacity(), DecalPool::kDefaultCapacity);
     const Decal* first = &p1.at(0);
     for (int i = 0; i < DecalPool::kDefaultCapacity + 3; ++i) p1.Place(DecalKind::BulletHole, Vec3(0), kUp);

@@ -3,6 +3,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"
 
@@ -129,7 +130,7 @@ TEST(FramePhases, TheHookBracketsPhysicsStepsAndNavigation) {
   {
     Scene scene(1, "Phases");
     Scene::SetCurrent(&scene);
-    scene.Service<Stepper>().log = &log;
+    detail::SceneAccess::Service<Stepper>(scene).log = &log;
     Engine::SetPhaseHook([](FramePhase p, bool begin) {
       g_log->push_back(std::string(begin ? "begin " : "end ") + (p == FramePhase::Physics ? "physics" : "navigation"));
     });

@@ -80,7 +80,7 @@ class UiFixture : public ::testing::Test {
     input->MouseButton(0, false);
     Frames(1);
   }
-  UI& ui() { return scene->Service<UI>(); }
+  UI& ui() { return scene->ui(); }
 
   Scene* scene = nullptr;
   std::unique_ptr<Input> input;

@@ -1,4 +1,4 @@
-#include "platform/render/UiPainter.h"
+#include "platform/window/UiPainter.h"
 
 #include <epoxy/gl.h>
 #include <imgui.h>

@@ -12,8 +12,8 @@ namespace gh {
 // are kept off stderr (unless ALSOFT_LOGLEVEL asks for them).
 std::unique_ptr<AudioDevice> CreateOpenAlDevice(std::string* error);
 
-// Opens the sound card and gives it to Audio::Get(); without one, says so in one line on stderr
-// and the game plays silently. True when there is sound.
+// Opens the sound card and gives it to the engine's audio; without one, says so in one line on
+// stderr and the game plays silently. True when there is sound.
 bool InstallOpenAlDevice();
 
 }  // namespace gh

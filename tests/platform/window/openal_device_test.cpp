@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/audio/Audio.h"
-#include "platform/render/OpenAlDevice.h"
+#include "platform/window/OpenAlDevice.h"
 
 namespace gh::test {
 namespace {
@@ -54,7 +54,7 @@ TEST_P(WithoutASoundCard, OneLineOfOursOnStderrAndTheNullDevice) {
     unsetenv("ALSOFT_LOGLEVEL");
     if (!std::freopen(err.c_str(), "w", stderr)) _exit(3);
     const bool sound = InstallOpenAlDevice();
-    const bool null = std::string(Audio::Get().device().name()) == "null";
+    const bool null = std::string(Engine::services().audio().device().name()) == "null";
     std::fflush(stderr);
     _exit(!sound && null ? 0 : 1);
   }
@@ -69,7 +69,7 @@ TEST_P(WithoutASoundCard, OneLineOfOursOnStderrAndTheNullDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutASoundCard, ::testing::ValuesIn(kNoCards),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
 
 }  // namespace
 }  // namespace gh::test

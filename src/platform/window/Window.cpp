@@ -29,15 +29,16 @@
 #include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Scene.h"
+#include "platform/core/SceneInternal.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputRecorder.h"
-#include "platform/render/OpenAlDevice.h"
+#include "platform/window/OpenAlDevice.h"
 #include "platform/render/RenderLook.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
-#include "platform/render/UiPainter.h"
+#include "platform/window/UiPainter.h"
 #include "platform/ui/UI.h"
 
 namespace gh {
@@ -325,7 +326,7 @@ bool SdlWindow::Open(const AppOptions& options, std::string* error) {
   InstallOpenAlDevice();
 
   keys_.Build();
-  input_ = Input::current();
+  input_ = Engine::services().input();
   if (input_) input_->AddBackend(this);
   for (int i = 0; i < SDL_NumJoysticks(); ++i)
     if (!pad_.pad && SDL_IsGameController(i)) {
@@ -608,7 +609,7 @@ bool SdlWindow::RunFrame() {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   Scene* scene = SceneManager::current() ? SceneManager::current() : Scene::Current();
-  if (UI* ui = scene ? scene->FindService<UI>() : nullptr)
+  if (UI* ui = scene ? detail::SceneAccess::Find<UI>(*scene) : nullptr)
     ui_.Draw(ui->drawList(), UI::screenSize(), Vec2(static_cast<float>(w), static_cast<float>(h)));
   DrawOverlay();
   DrawConsole();
@@ -665,7 +666,8 @@ void SdlWindow::Close(const AppOptions& options) {
   input_ = nullptr;
   if (pad_.pad) SDL_GameControllerClose(pad_.pad);
   pad_ = Gamepad{};
-  if (std::string(Audio::Get().device().name()) == "openal") Audio::Get().SetDevice(nullptr);
+  Audio& audio = Engine::services().audio();
+  if (std::string(audio.device().name()) == "openal") audio.SetDevice(nullptr);
   if (gl_) ui_.Shutdown();
   if (imgui_) {
     ImGui_ImplOpenGL3_Shutdown();

@@ -1,4 +1,4 @@
-#include "platform/render/OpenAlDevice.h"
+#include "platform/window/OpenAlDevice.h"
 
 #include <al.h>
 #include <alc.h>
@@ -216,7 +216,7 @@ std::unique_ptr<AudioDevice> CreateOpenAlDevice(std::string* error) {
 bool InstallOpenAlDevice() {
   std::string why;
   if (auto device = CreateOpenAlDevice(&why)) {
-    Audio::Get().SetDevice(std::move(device));
+    Engine::services().audio().SetDevice(std::move(device));
     return true;
   }
   // Said on stderr even without --verbose: a game that is silent for no stated reason is a puzzle.

@@ -1,0 +1,113 @@
+// A steady-state frame of the arena takes nothing from the heap: every pool is filled when the
+// scene starts. Counted by replacing the global allocation operators in this binary, so it also
+// runs in the optimised build without sanitizers (scripts/test runs it there too).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Files.h"
+#include "platform/core/SceneManager.h"
+#include "platform/input/Input.h"
+#include "scenes/GameScene.h"
+
+namespace {
+// Only the frame's own thread is counted: the clip synthesis worker may still be filling clips
+// in the background, which is start-up work, not the frame's.
+thread_local bool g_counting = false;
+std::atomic<long long> g_allocations{0};
+void* Allocate(std::size_t n) {
+  if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t n, std::align_val_t a) {
+  if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const auto align = static_cast<std::size_t>(a);
+  if (void* p = std::aligned_alloc(align, (n + align - 1) & ~(align - 1))) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace gh::test {
+namespace {
+
+struct WaveCase {
+  const char* name;
+  int zombies;  // a stress arena's wave zombies; 0: the designed arena
+};
+
+class FrameAllocations : public ::testing::TestWithParam<WaveCase> {};
+
+// The first wave starts at 5 s; by 8 s every zombie is through its first path and chasing, and
+// the next seconds are the chase, the attacks and the player's health going down.
+TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
+  const WaveCase c = GetParam();
+  const auto dir = std::filesystem::temp_directory_path() / ("gatehold-frame-guard-" + std::to_string(c.zombies));
+  std::filesystem::remove_all(dir);
+  Files::SetDataDir(dir.string());
+  Engine::Reset();
+  {
+    Input input;
+    Engine::AddService(&input);
+    const int index = 300 + c.zombies;
+    SceneManager::Register(index, "FrameGuard", [n = c.zombies](Scene& s) {
+      if (n > 0)
+        BuildStressGameScene(s, n);
+      else
+        BuildGameScene(s);
+    });
+    g_counting = true;
+    SceneManager::LoadNow(index);
+    g_counting = false;
+    ASSERT_GT(g_allocations.load(), 1000) << "the counter sees the scene being built";
+    const float dt = 1.0f / 120.0f;
+    for (int i = 0; i < 8 * 120; ++i) Engine::Frame(dt);
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 4 * 120; ++i) Engine::Frame(dt);
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0) << "heap allocations in 480 steady-state frames";
+    Engine::Reset();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waves, FrameAllocations,
+                         ::testing::Values(WaveCase{"FirstWave", 0}
+#ifndef GATEHOLD_SANITIZED
+                                           , WaveCase{"Crowd", 98}  // too slow under the sanitizers
+#endif
+                                           ),
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
+
+}  // namespace
+}  // namespace gh::test
