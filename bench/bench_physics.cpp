@@ -16,6 +16,12 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsInternal.h"
 
+namespace gh {
+struct PhysicsBenchAccess {
+  static btDiscreteDynamicsWorld& Bt(Physics& p) { return p.world().bt(); }
+};
+}  // namespace gh
+
 namespace {
 
 using namespace gh;
@@ -203,7 +209,7 @@ struct RawCopy {
 
 void BM_RawBulletStepThirtySettledRagdolls(benchmark::State& state) {
   Arena arena;
-  RawCopy raw(arena.physics->world().bt());
+  RawCopy raw(PhysicsBenchAccess::Bt(*arena.physics));
   for (int i = 0; i < 500; ++i) raw.world.stepSimulation(Time::kFixedStep, 0, Time::kFixedStep);
   for (auto _ : state) raw.world.stepSimulation(Time::kFixedStep, 0, Time::kFixedStep);
   state.counters["awake_bodies"] = raw.Awake();
@@ -214,7 +220,7 @@ BENCHMARK(BM_RawBulletStepThirtySettledRagdolls)->Unit(benchmark::kMicrosecond);
 // machine does weighs on both alike. Reports the median block of each, per step.
 void BM_SettledStepOverRawBullet(benchmark::State& state) {
   Arena arena;
-  RawCopy raw(arena.physics->world().bt());
+  RawCopy raw(PhysicsBenchAccess::Bt(*arena.physics));
   for (int i = 0; i < 500; ++i) {
     arena.physics->Simulate(Time::kFixedStep);
     raw.world.stepSimulation(Time::kFixedStep, 0, Time::kFixedStep);
