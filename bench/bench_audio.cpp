@@ -34,7 +34,7 @@ void BuildScene(Scene& s) {
     o->AddComponent<Walker>()->phase = 0.37f * static_cast<float>(i);
     auto* src = o->AddComponent<AudioSource>();
     src->SetSpatialBlend(1);
-    src->SetClip(AudioClips::Get(i % 2 ? "zombie_growl_1" : "zombie_growl_2"));
+    src->SetClip(AudioClips::Get(i % 2 ? "heartbeat" : "ambience_wind"));  // loops of the platform's own
     src->SetLoop(true);
     src->playOnAwake = true;
   }

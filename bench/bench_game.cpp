@@ -24,6 +24,7 @@
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "scenes/GameScene.h"
+#include "scenes/GameTables.h"
 
 namespace {
 using namespace gh;
@@ -111,6 +112,7 @@ void BM_Game(benchmark::State& state) {
   for (auto _ : state) {
     std::filesystem::remove_all(dir);
     Files::SetDataDir(dir.string());
+    if (std::string error; !LoadGameTables(&error)) return state.SkipWithError(error.c_str());
     Engine::Reset();
     Input input;
     Engine::AddService(&input);

@@ -53,11 +53,11 @@ void Enemy::OnEnable() { SetAnimMovementType(); }
 void Enemy::SetAnimMovementType() {
   if (Anim) Anim->SetInteger(kMoveType, Random::value() < 0.5f ? 1 : 0);
   if (agent) {
-    agent->SetSpeed(5);
+    agent->SetSpeed(tuning.chase.speed);
     agent->SetRadius(agentRadius);
     agent->SetAutoBraking(false);
-    agent->SetAcceleration(20);
-    agent->SetStoppingDistance(0.5f);
+    agent->SetAcceleration(tuning.chase.startAcceleration);
+    agent->SetStoppingDistance(tuning.chase.startStoppingDistance);
     startAgentSpeed = agent->speed();
   }
   currentStateID = 0;
@@ -82,7 +82,7 @@ void Enemy::OnUpdate() {
     return;
   }
   headHitTime += Time::deltaTime();
-  if (headHitTime > 0.8f) isHeadHit = false;
+  if (headHitTime > tuning.look.headHitSeconds) isHeadHit = false;
   // The player is always seen: only the attack range is tested.
   playerInAttackRange = scene().physics().CheckSphere(transform().position(), attackRange, IsPlayer);
   ikActive = true;
@@ -97,7 +97,7 @@ void Enemy::OnUpdate() {
 
 void Enemy::FadeOutAttack() {
   attackTween_.Kill();
-  attackTween_ = scene().tweens().Float(attackWeight, 0.0f, 0.3f, [this](float v) {
+  attackTween_ = scene().tweens().Float(attackWeight, 0.0f, tuning.attack.blendSeconds, [this](float v) {
     attackWeight = v;
     if (Anim) Anim->SetLayerWeight(1, v);
   });
@@ -110,22 +110,22 @@ void Enemy::HeadLook() {
   objPivot->transform().LookAt(look->position());
   float y = objPivot->transform().localRotation().y;
   const float dt = Time::deltaTime();
-  if (y > -0.63f && y < 0.63f) {
-    lookWeight = Mathf::Lerp(lookWeight, 1.0f, Mathf::Clamp01(8 * dt));
+  if (y > -tuning.look.limit && y < tuning.look.limit) {
+    lookWeight = Mathf::Lerp(lookWeight, 1.0f, Mathf::Clamp01(tuning.look.turnIn * dt));
     if (As && !As->isPlaying()) {
       if (isOutOfLook) {
         canPlayScreamQuiet = true;
         isOutOfLook = false;
       }
       if (!isChasing && canPlayScreamQuiet && !screamQuietClips.empty()) {
-        As->SetPitch(Random::Range(0.8f, 1.25f));
+        As->SetPitch(Random::Range(tuning.look.pitchMin, tuning.look.pitchMax));
         As->PlayOneShot(screamQuietClips[static_cast<std::size_t>(Random::Range(0, static_cast<int>(screamQuietClips.size())))]);
       }
       DoMouth(50);
       canPlayScreamQuiet = false;
     }
   } else {
-    lookWeight = Mathf::Lerp(lookWeight, 0.0f, Mathf::Clamp01(5 * dt));
+    lookWeight = Mathf::Lerp(lookWeight, 0.0f, Mathf::Clamp01(tuning.look.turnOut * dt));
     isOutOfLook = true;
   }
 }
@@ -171,18 +171,18 @@ void Enemy::AgentMovement() {
     lastPos = ground;
   }
   const Vec3 me = transform().position();
-  if (V3::Distance(me, ground) < 1.5f) {
+  if (V3::Distance(me, ground) < tuning.planted.distance) {
     // Planted next to the player.
-    agent->SetAvoidancePriority(99);
+    agent->SetAvoidancePriority(tuning.planted.avoidancePriority);
     agent->SetSpeed(0);
-    agent->SetAcceleration(10000);
-    agent->SetStoppingDistance(1);
+    agent->SetAcceleration(tuning.planted.acceleration);
+    agent->SetStoppingDistance(tuning.planted.stoppingDistance);
     return;
   }
-  agent->SetAvoidancePriority(50);
-  agent->SetAcceleration(10);
-  agent->SetStoppingDistance(0.5f);
-  if (isCrouching && agent->speed() == 0) agent->SetSpeed(1);
+  agent->SetAvoidancePriority(tuning.chase.avoidancePriority);
+  agent->SetAcceleration(tuning.chase.acceleration);
+  agent->SetStoppingDistance(tuning.chase.stoppingDistance);
+  if (isCrouching && agent->speed() == 0) agent->SetSpeed(tuning.chase.crouchCreepSpeed);
   elapsed += Time::deltaTime();
   if (V3::SqrMagnitude(ground - me) > maxDestinationValue) {
     // Far away: follow where the player was at the previous re-path.
@@ -191,7 +191,7 @@ void Enemy::AgentMovement() {
       if (agent->CalculatePath(destination, path)) agent->SetPath(path);
       destination = ground;
     }
-  } else if (elapsed > 1.0f) {
+  } else if (elapsed > tuning.chase.nearRepathSeconds) {
     elapsed = 0;
     agent->SetDestination(ground);
   }
@@ -208,7 +208,7 @@ void Enemy::Attack() {
     }
     if (Anim) Anim->SetBool(kIsAttacking, true);
     attackTween_.Kill();
-    attackTween_ = scene().tweens().Float(attackWeight, 1.0f, 0.3f, [this](float v) {
+    attackTween_ = scene().tweens().Float(attackWeight, 1.0f, tuning.attack.blendSeconds, [this](float v) {
       attackWeight = v;
       if (Anim) Anim->SetLayerWeight(1, v);
     });
@@ -216,9 +216,9 @@ void Enemy::Attack() {
   if (!alreadyAttacked) {
     alreadyAttacked = true;
     PlayRandom(attackingClips, 100);
-    if (events_) events_->playerStruck.Raise(5);
+    if (events_) events_->playerStruck.Raise(tuning.attack.damage);
     if (body) body->OnBlow();
-    if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(1.0f));
+    if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(tuning.attack.interval));
   }
 }
 
@@ -234,12 +234,12 @@ Sequence Enemy::ClearAttackAfter(float seconds) {
 
 void Enemy::OnFixedUpdate() {
   if (!agent || !crouchDetectorTransform) return;
-  const bool blocked = scene().physics().CheckBox(crouchDetectorTransform->position(), Vec3(0.2f, 0.6f, 0.2f),
+  const bool blocked = scene().physics().CheckBox(crouchDetectorTransform->position(), tuning.crouch.probeHalfExtents,
                                                   kIdentity, crouchOverlapsMask);
   if (blocked && canCrouch) {
     canCrouch = false;
     isCrouching = true;
-    float speed = (Shield && haveShieldPicked && Shield->activeSelf()) ? 0.8f : 1.0f;
+    float speed = (Shield && haveShieldPicked && Shield->activeSelf()) ? tuning.crouch.shieldSpeed : tuning.crouch.speed;
     if (isSlowed) {
       ApplySlowTo(speed);
     } else {
@@ -345,7 +345,7 @@ bool Enemy::OnMessage(std::string_view method, const MessageArgs&) {
 
 void Enemy::PlayRandom(const std::vector<const AudioClip*>& clips, float mouth) {
   if (!As || As->isPlaying() || clips.empty()) return;
-  As->SetPitch(Random::Range(0.8f, 1.25f));
+  As->SetPitch(Random::Range(tuning.look.pitchMin, tuning.look.pitchMax));
   As->PlayOneShot(clips[static_cast<std::size_t>(Random::Range(0, static_cast<int>(clips.size())))]);
   DoMouth(mouth);
 }

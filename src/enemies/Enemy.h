@@ -1,10 +1,12 @@
 #pragma once
 // One zombie: chases the player over the navmesh, looks at the player's head, growls, crouches
 // under low obstacles, strikes for 5 once a second in range, slows when shot and falls into its
-// ragdoll at 0 health. The same objects are re-used wave after wave.
+// ragdoll at 0 health. The same objects are re-used wave after wave. The numbers are in `tuning`
+// and the design-named fields, set from data/zombies.json by the scene builder.
 #include <string>
 #include <vector>
 
+#include "enemies/ZombieTuning.h"
 #include "game/Damageable.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Object.h"
@@ -72,6 +74,7 @@ class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
   LayerMask crouchOverlapsMask = 0;
   Transform* crouchDetectorTransform = nullptr;
   int currentStateID = 0;
+  ZombieTuning tuning;
   // Set by the scene: the navigation agent's radius (how far zombies keep apart), and the drawn
   // body that shows blows, hits and death (none in bare test zombies).
   float agentRadius = 0.15f;

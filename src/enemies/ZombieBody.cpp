@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "enemies/Enemy.h"
+#include "enemies/ZombieAssets.h"
 #include "enemies/EnemyRagdollController.h"
 #include "enemies/ZombieClips.h"
 #include "platform/anim/Animator.h"
@@ -368,7 +369,9 @@ ZombieBody* DressZombie(Scene& scene, SceneObject* root, SceneObject* model,
 
 void AddBloodEmitter(Scene& scene, SceneObject* root, ZombieBody* body) {
   SceneObject* fx = scene.CreateObject("BloodFx", root);
-  ParticleSettings s = PresetSettings(ParticlePreset::Blood);
+  RegisterZombieAssets();
+  const ParticleSettings* blood = ParticlePresets::Get("blood");
+  ParticleSettings s = blood ? *blood : ParticleSettings{};
   s.playOnEnable = false;
   s.maxParticles = 64;  // a death burst and a few hits before it
   fx->AddComponent<ParticleSystem>()->Apply(s);

@@ -23,6 +23,7 @@
 #include "platform/ui/Widgets.h"
 #include "player/Character.h"
 #include "scenes/GameScaffold.h"
+#include "scenes/GameTables.h"
 #include "scenes/SceneKit.h"
 #include "scenes/ZombieFactory.h"
 
@@ -39,39 +40,13 @@ GameLayers NameLayers() {
           GameLayer::LowObstacle, GameLayer::Obstacle};
 }
 
-void BuildArena(Scene& s, const GameLayers& L, SceneObject*& gateLeft, SceneObject*& gateRight) {
+// The arena's pieces, in the table's order.
+void BuildArena(Scene& s, const ArenaTable& arena, SceneObject*& gateLeft, SceneObject*& gateRight) {
   SceneObject* map = s.CreateObject("Map");
-  const Color sand(0.58f, 0.52f, 0.41f, 1), wall(0.56f, 0.55f, 0.52f, 1), dark(0.38f, 0.36f, 0.33f, 1);
-  // Floor of the arena and of the yard outside the north gate.
-  kit::Block(s, "Floor", map, Vec3(0, -0.5f, 10), Vec3(110, 1, 130), sand, L.ground, "Ground");
-  // Walls: 100 m x 100 m, 4 m high, with a 6 m gate in the middle of the north wall.
-  kit::Block(s, "WallSouth", map, Vec3(0, 2, -50.5f), Vec3(102, 4, 1), wall, L.wall, "Concrete");
-  kit::Block(s, "WallEast", map, Vec3(50.5f, 2, 0), Vec3(1, 4, 100), wall, L.wall, "Concrete");
-  kit::Block(s, "WallWest", map, Vec3(-50.5f, 2, 0), Vec3(1, 4, 100), wall, L.wall, "Concrete");
-  kit::Block(s, "WallNorthWest", map, Vec3(-26.5f, 2, 50.5f), Vec3(47, 4, 1), wall, L.wall, "Concrete");
-  kit::Block(s, "WallNorthEast", map, Vec3(26.5f, 2, 50.5f), Vec3(47, 4, 1), wall, L.wall, "Concrete");
-  // The yard where zombies gather before they come through the gate.
-  kit::Block(s, "YardWest", map, Vec3(-15.5f, 2, 61), Vec3(1, 4, 20), dark, L.wall, "Concrete");
-  kit::Block(s, "YardEast", map, Vec3(15.5f, 2, 61), Vec3(1, 4, 20), dark, L.wall, "Concrete");
-  kit::Block(s, "YardNorth", map, Vec3(0, 2, 71.5f), Vec3(32, 4, 1), dark, L.wall, "Concrete");
-  // Two sliding gates: not baked, so the navmesh runs through the opening.
-  const Color gate(0.42f, 0.30f, 0.20f, 1);
-  gateLeft = kit::Block(s, "GateLeft", map, Vec3(-1.5f, 1.75f, 50.5f), Vec3(3, 3.5f, 0.4f), gate, L.gate, "Metal");
-  gateRight = kit::Block(s, "GateRight", map, Vec3(1.5f, 1.75f, 50.5f), Vec3(3, 3.5f, 0.4f), gate, L.gate, "Metal");
-  // Bunkers to take cover behind.
-  const Vec3 bunkers[] = {{-16, 1.25f, 16}, {16, 1.25f, 16}, {-16, 1.25f, -16}, {16, 1.25f, -16}, {-30, 1.25f, 32},
-                          {30, 1.25f, 32}};
-  int i = 0;
-  for (Vec3 p : bunkers) kit::Bunker(s, "Bunker" + std::to_string(i++), map, p);
-  // A low beam across the way in: zombies crouch to pass under it.
-  kit::Block(s, "BeamPostW", map, Vec3(-2.4f, 0.9f, 30), Vec3(0.4f, 1.8f, 0.4f), dark, L.obstacle, "Concrete");
-  kit::Block(s, "BeamPostE", map, Vec3(2.4f, 0.9f, 30), Vec3(0.4f, 1.8f, 0.4f), dark, L.obstacle, "Concrete");
-  kit::Block(s, "Beam", map, Vec3(0, 1.55f, 30), Vec3(4.4f, 0.5f, 0.5f), gate, L.lowObstacle, "Metal");
-  // Crates scattered for colour.
-  const Vec3 crates[] = {{-8, 0.5f, 8}, {9, 0.5f, -6}, {-22, 0.5f, -4}, {24, 0.5f, 6}, {4, 0.5f, -28}};
-  i = 0;
-  for (Vec3 p : crates)
-    kit::Block(s, "Crate" + std::to_string(i++), map, p, Vec3(1), Color(0.60f, 0.42f, 0.22f, 1), L.obstacle, "Concrete");
+  for (const ArenaPiece& p : arena.pieces) {
+    SceneObject* o = kit::Block(s, p.name, map, p.center, p.size, p.color, Layers::NameToLayer(p.layer), p.tag);
+    if (p.kind == "gate") (gateLeft ? gateRight : gateLeft) = o;
+  }
 }
 
 }  // namespace
@@ -80,11 +55,15 @@ namespace {
 void BuildArenaScene(Scene& s, int zombies, bool spread);
 }  // namespace
 
-void BuildGameScene(Scene& s) { BuildArenaScene(s, 12, false); }
+void BuildGameScene(Scene& s) {
+  if (const GameTables* tables = CurrentGameTables()) BuildArenaScene(s, tables->zombies.roster.count, false);
+}
 void BuildStressGameScene(Scene& s, int waveZombies) { BuildArenaScene(s, waveZombies, true); }
 
 namespace {
 void BuildArenaScene(Scene& s, int zombies, bool spread) {
+  const GameTables* tables = CurrentGameTables();
+  if (!tables) return;
   const GameLayers L = NameLayers();
 
   // Light and the navmesh surface.
@@ -97,16 +76,16 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   surface->buildOnStart = false;
   surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
   // Every wave zombie and both bosses can be on the navmesh at once.
-  s.navigation().SetAgentCapacity(zombies + 2);
+  s.navigation().SetAgentCapacity(zombies + tables->zombies.roster.bosses);
 
   SceneObject *gateLeft = nullptr, *gateRight = nullptr;
-  BuildArena(s, L, gateLeft, gateRight);
+  BuildArena(s, tables->arena, gateLeft, gateRight);
 
   // The player: a capsule with a controller, the head zombies look at, the camera.
   SceneObject* player = s.CreateObject("Player");
   player->tag = "Player";
   player->layer = L.player;
-  player->transform().SetPosition(Vec3(0, 0.05f, 0));
+  player->transform().SetPosition(tables->arena.spawns.player);
   auto* cc = player->AddComponent<CharacterController>();
   cc->SetHeight(1.8f);
   cc->SetRadius(0.35f);
@@ -188,7 +167,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   panel->SetActive(false);
 
   // Zombies: twelve ordinary ones and two larger boss zombies.
-  const ZombieLayers zl{L.enemy, Layers::Bit(L.player), Layers::Bit(L.lowObstacle)};
+  const ZombieLayers zl{L.enemy, Layers::Bit(L.player), Layers::Bit(L.lowObstacle), tables->zombies.fields.agentRadius};
   auto controller = MakeZombieController();
   SceneObject* managers = s.CreateObject("GameManager");
   auto* gameHud = managers->AddComponent<GameHud>();
@@ -203,13 +182,13 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   gm->UI_Canvas = controls;
   gm->JoystickObject = joystick;
   gm->hud = gameHud;
-  gm->spawnPoint = Vec3(0, 0, 62);
-  // The yard inside its walls, less a zombie's width.
-  if (spread) gm->spawnSpread = Vec2(13.5f, 7.5f);
+  gm->spawnPoint = tables->arena.spawns.zombies;
+  if (spread) gm->spawnSpread = Vec2(tables->arena.spawns.stressSpread.x, tables->arena.spawns.stressSpread.z);
+  const ZombieTable& zt = tables->zombies;
   for (int i = 0; i < zombies; ++i)
-    gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller));
-  for (int i = 0; i < 2; ++i)
-    gm->bossZombies.push_back(BuildZombie(s, "BossZombie" + std::to_string(i), i, 1.35f, zl, controller));
+    gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller, nullptr, zt));
+  for (int i = 0; i < zt.roster.bosses; ++i)
+    gm->bossZombies.push_back(BuildZombie(s, "BossZombie" + std::to_string(i), i, zt.roster.bossScale, zl, controller, nullptr, zt));
 
   SceneObject* pgmObj = s.CreateObject("PlayerGameManager");
   auto* pgm = pgmObj->AddComponent<PlayerGameManager>();

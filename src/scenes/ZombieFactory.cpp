@@ -6,6 +6,7 @@
 #include "enemies/Enemy.h"
 #include "enemies/EnemyRagdollController.h"
 #include "enemies/ZombieBody.h"
+#include "enemies/ZombieAssets.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/SkinnedMeshRenderer.h"
 #include "platform/audio/Audio.h"
@@ -20,7 +21,7 @@ namespace gh {
 
 Enemy* BuildZombie(Scene& scene, const std::string& name, int variant, float scale, const ZombieLayers& layers,
                    const std::shared_ptr<AnimatorController>& controller,
-                   std::shared_ptr<const ZombieWardrobe> wardrobe) {
+                   std::shared_ptr<const ZombieWardrobe> wardrobe, const ZombieTable& table) {
   SceneObject* root = scene.CreateObject(name);
   root->tag = "Blood";
   root->layer = layers.enemy;
@@ -120,7 +121,12 @@ Enemy* BuildZombie(Scene& scene, const std::string& name, int variant, float sca
   e->IsPlayer = layers.player;
   e->crouchOverlapsMask = layers.crouch;
   e->crouchDetectorTransform = &probe->transform();
-  e->attackRange = 1.4f;
+  e->attackRange = table.fields.attackRange;
+  e->pathUpdateFrequency = table.fields.pathUpdateFrequency;
+  e->maxDestinationValue = table.fields.maxDestinationValue;
+  e->SlowTime = table.fields.SlowTime;
+  e->tuning = table.tuning;
+  RegisterZombieAssets();
   e->screamLoud = AudioClips::Get("zombie_scream_loud");
   for (int i = 1; i <= 3; ++i) e->screamQuietClips.push_back(AudioClips::Get("zombie_scream_quiet_" + std::to_string(i)));
   for (int i = 1; i <= 4; ++i) e->angryClips.push_back(AudioClips::Get("zombie_growl_" + std::to_string(i)));

@@ -7,6 +7,7 @@
 #include "enemies/ZombieBody.h"
 #include "enemies/ZombieClips.h"
 #include "platform/core/Scene.h"
+#include "scenes/GameTables.h"
 
 namespace gh {
 
@@ -22,9 +23,10 @@ struct ZombieLayers {
 };
 
 // variant picks one of three bodies; scale 1 is an ordinary zombie, larger for the boss zombies.
-// The wardrobe's look dresses it (the default look without one).
+// The wardrobe's look dresses it (the default look without one); its fields and tuning come from
+// the table (its defaults when none is given).
 Enemy* BuildZombie(Scene& scene, const std::string& name, int variant, float scale, const ZombieLayers& layers,
                    const std::shared_ptr<AnimatorController>& controller,
-                   std::shared_ptr<const ZombieWardrobe> wardrobe = nullptr);
+                   std::shared_ptr<const ZombieWardrobe> wardrobe = nullptr, const ZombieTable& table = {});
 
 }  // namespace gh

@@ -17,6 +17,7 @@
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Table.h"
 #include "platform/core/Text.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
@@ -27,6 +28,7 @@ namespace gh {
 namespace {
 WindowHost* g_window = nullptr;
 int g_stressScene = -1;
+std::function<bool(std::string*)> g_startCheck;
 
 // One line on stderr, whatever the values it echoes hold.
 int Fail(const std::string& why) {
@@ -92,6 +94,7 @@ bool ResolveScene(const std::string& s, int& index) {
 
 void SetWindowHost(WindowHost* host) { g_window = host; }
 void SetStressScene(int buildIndex) { g_stressScene = buildIndex; }
+void SetStartCheck(std::function<bool(std::string* error)> check) { g_startCheck = std::move(check); }
 
 int RunApp(const std::vector<std::string>& args) {
   AppOptions o;
@@ -106,6 +109,9 @@ int RunApp(const std::vector<std::string>& args) {
   SetCurrentAppOptions(o);
   // Nothing can shoot yet, so the built-in player has nothing to do.
   if (o.bot) std::fprintf(stderr, "gatehold: --bot has no effect until the weapons exist\n");
+  // A table that does not read stops the run here: no game on half its tuning.
+  if (!o.tablesDir.empty()) Tables::SetDir(std::filesystem::absolute(o.tablesDir).string());
+  if (g_startCheck && !g_startCheck(&error)) return Fail(error);
 
   if (!o.dataDir.empty()) Files::SetDataDir(std::filesystem::absolute(o.dataDir).string());
   if (!o.configDir.empty()) Files::SetConfigDir(std::filesystem::absolute(o.configDir).string());

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the game: headless (fixed frame time, as fast as the machine allows) or in the window.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ class WindowHost {
 void SetWindowHost(WindowHost* host);
 // The scene --stress starts in (the game registers its arena); without one --stress is refused.
 void SetStressScene(int buildIndex);
+
+// Runs once the command line is read, before anything else starts (the game reads its tuning
+// tables here). False refuses the run: *error is its one line on stderr and the exit code is 2.
+void SetStartCheck(std::function<bool(std::string* error)> check);
 
 // Exit codes: 0 done, 1 failure at run time, 2 bad command line or unreadable files.
 int RunApp(const std::vector<std::string>& args);

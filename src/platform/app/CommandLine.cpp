@@ -24,6 +24,7 @@ const char* UsageText() {
          "  --stress N             start in the arena with N wave zombies spread over the yard (1 to 1000)\n"
          "  --data-dir DIR         where saves live (default $XDG_DATA_HOME/gatehold)\n"
          "  --config-dir DIR       where prefs.json lives (default $XDG_CONFIG_HOME/gatehold)\n"
+         "  --tables DIR           read the game's tuning tables from DIR (default: data next to gatehold)\n"
          "  --input FILE           play an input script (JSON lines of timed events)\n"
          "  --trace FILE           write every game event as a JSON line\n"
          "  --record FILE          write what the player does as an input script for --input\n"
@@ -84,6 +85,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       if (!value(o.dataDir)) return fail("--data-dir needs a folder");
     } else if (a == "--config-dir") {
       if (!value(o.configDir)) return fail("--config-dir needs a folder");
+    } else if (a == "--tables") {
+      if (!value(o.tablesDir)) return fail("--tables needs a folder");
     } else if (a == "--input") {
       if (!value(o.inputFile)) return fail("--input needs a file");
     } else if (a == "--trace") {

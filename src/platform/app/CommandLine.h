@@ -17,7 +17,7 @@ struct AppOptions {
   std::optional<unsigned long long> seed;
   std::optional<int> fps;
   std::optional<int> stress;  // wave zombies of a stress arena
-  std::string dataDir, configDir, inputFile, traceFile, screenshotFile, recordFile;
+  std::string dataDir, configDir, tablesDir, inputFile, traceFile, screenshotFile, recordFile;
 };
 
 // False with a one-line *error for unknown flags, missing or bad values.

@@ -11,6 +11,9 @@
 namespace gh {
 
 struct AudioClipLibrary;
+namespace synth {
+class Synth;
+}
 
 // Mono 16-bit PCM.
 class AudioClip {
@@ -60,12 +63,20 @@ class AudioClip {
   std::atomic<bool> ready_{false};
 };
 
-// The clip library. Names (all lower case):
-//   weapons   gunshot_pistol gunshot_rifle gunshot_smg gunshot_shotgun gunshot_sniper gunshot_silenced
-//             rocket_launch grenade_launch dry_click reload reload_empty reload_open reload_insert
+// How a game folder's clip is made (the synthesiser is in platform/audio/ClipSynth.h). The maker
+// runs on the library's worker thread or on the frame thread, so it touches nothing but the Synth.
+using ClipMaker = void (*)(synth::Synth&);
+struct ClipRecipe {
+  float seconds = 0;  // [Limit: > 0, <= 60] length before a loop folds
+  float peak = 1;     // [Limit: > 0, <= 1] the loudest sample after normalising
+  ClipMaker make = nullptr;
+  float loop = 0;  // > 0: a seamless loop of this many seconds; the rest of `seconds` folds onto its start
+};
+
+// The clip library. The platform's own clips, by name (all lower case):
+//   weapons   rocket_launch grenade_launch dry_click reload reload_empty reload_open reload_insert
 //             reload_close bolt_action holster unholster melee grenade_throw bullet_casing
 //   blasts    explosion_big explosion_small
-//   zombies   zombie_growl_1..4 zombie_scream_quiet_1..3 zombie_scream_loud zombie_grunt_1..3
 //   boss      boss_scream boss_impact boss_dark_impact boss_horror_spawn boss_crystals_rise laser_beam
 //             crystal_rise crystal_shatter
 //   world     door_open door_close earthquake meteor mine_plant mine_arm impact_flesh impact_concrete
@@ -76,6 +87,7 @@ class AudioClip {
 //   player    hit kill damage_grunt_1..3 death_sting heartbeat
 //   mood      ambience_wind music_title
 // heartbeat, ambience_wind and music_title are loops: their ends meet without a seam.
+// Game folders add their own (gunshots, zombie voices) with Add; they are made the same way.
 class AudioClips {
  public:
   // The clip of a name, at once; the pointer stays valid for the run. Its samples are synthesised
@@ -83,7 +95,11 @@ class AudioClips {
   // before that thread gets to them (the same samples either way). Unknown names: nullptr and one
   // warning per name. Call from the frame thread.
   static const AudioClip* Get(std::string_view name);
+  // The platform's names, then the added ones in the order they were added.
   static const std::vector<std::string>& Names();
+  // Registers a clip made by `recipe` when it is asked for, seeded by its name like the platform's.
+  // False (and one warning) for a taken name or a recipe out of its limits. Call from the frame thread.
+  static bool Add(std::string name, ClipRecipe recipe);
   // Synthesises one clip afresh (nullptr for an unknown name).
   static std::unique_ptr<AudioClip> Synthesize(std::string_view name);
 };

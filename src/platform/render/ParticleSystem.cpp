@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 
 namespace gh {
@@ -34,18 +36,6 @@ ParticleSettings PresetSettings(ParticlePreset preset) {
       s.gravity = 1, s.drag = 2;
       s.shape = ParticleShape::Cone, s.shapeAngle = 40;
       s.additive = true, s.stretch = true;
-      break;
-    case ParticlePreset::Blood:
-      s.duration = 0.5f;
-      s.burstCount = 18;
-      s.lifetimeMin = 0.35f, s.lifetimeMax = 0.8f;
-      s.speedMin = 1.5f, s.speedMax = 4;
-      s.sizeMin = 0.06f, s.sizeMax = 0.14f;
-      s.endSize = 1.4f;
-      s.colorA = {0.55f, 0.02f, 0.02f, 1}, s.colorB = {0.8f, 0.06f, 0.04f, 1};
-      s.endColor = {0.7f, 0.7f, 0.7f, 0};
-      s.gravity = 1, s.drag = 1;
-      s.shape = ParticleShape::Cone, s.shapeAngle = 45;
       break;
     case ParticlePreset::Smoke:
       s.loop = true;
@@ -105,6 +95,37 @@ ParticleSettings PresetSettings(ParticlePreset preset) {
       break;
   }
   return s;
+}
+
+namespace {
+std::map<std::string, ParticleSettings, std::less<>>& Named() {
+  static std::map<std::string, ParticleSettings, std::less<>> m;
+  return m;
+}
+}  // namespace
+
+bool ParticlePresets::Add(std::string name, const ParticleSettings& settings) {
+  const bool valid = !name.empty() && settings.duration > 0 && settings.maxParticles >= 1 &&
+                     settings.maxParticles <= 4096 && settings.drag >= 0;
+  if (!valid || Named().count(name)) {
+    Log::Warning("Particle preset \"" + name + "\" not added: " + (valid ? "the name is taken" : "settings out of their limits"));
+    return false;
+  }
+  Named().emplace(std::move(name), settings);
+  return true;
+}
+
+const ParticleSettings* ParticlePresets::Get(std::string_view name) {
+  auto it = Named().find(name);
+  if (it != Named().end()) return &it->second;
+  Log::Warning("No particle preset named \"" + std::string(name) + "\"");
+  return nullptr;
+}
+
+bool ParticleSystem::ApplyPreset(std::string_view name) {
+  const ParticleSettings* s = ParticlePresets::Get(name);
+  if (s) Apply(*s);
+  return s != nullptr;
 }
 
 float ParticleSystem::now() const { return useUnscaledTime ? Time::unscaledTime() : Time::time(); }

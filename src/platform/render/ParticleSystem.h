@@ -7,13 +7,16 @@
 // never while it plays.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/core/Object.h"
 #include "platform/render/RenderWorld.h"
 
 namespace gh {
 
-enum class ParticlePreset { Sparks, Blood, Smoke, Fire, Debris, Explosion };
+// The platform's generic looks; game folders name their own with ParticlePresets::Add.
+enum class ParticlePreset { Sparks, Smoke, Fire, Debris, Explosion };
 enum class ParticleShape { Sphere, Hemisphere, Cone };  // the cone opens along the object's forward
 
 // What a system emits and how its particles move; presets fill all of it.
@@ -46,12 +49,23 @@ struct ParticleSettings {
 // Settings of a preset, to adjust before applying.
 ParticleSettings PresetSettings(ParticlePreset preset);
 
+// Presets registered by game folders (blood, for one), by name.
+class ParticlePresets {
+ public:
+  // False (and one warning) for a taken name or settings outside their limits.
+  static bool Add(std::string name, const ParticleSettings& settings);
+  // nullptr (and a warning) for an unknown name.
+  static const ParticleSettings* Get(std::string_view name);
+};
+
 class ParticleSystem : public Component, public ParticleSettings {
  public:
   ParticleSystem();
   explicit ParticleSystem(ParticlePreset preset);
 
   void ApplyPreset(ParticlePreset preset) { Apply(PresetSettings(preset)); }
+  // A registered preset; false (settings unchanged) for an unknown name.
+  bool ApplyPreset(std::string_view name);
   void Apply(const ParticleSettings& settings);
 
   void Play();

@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/ui/SpritePainter.h"
 
 namespace gh {
 
@@ -21,106 +22,7 @@ float Sprite::AlphaAt(Vec2 uv) const {
 
 namespace {
 
-// Signed distances in pixels (negative inside), pixel coordinates with y up.
-float SdCircle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
-float SdBox(Vec2 p, Vec2 c, Vec2 half, float radius = 0) {
-  Vec2 q = glm::abs(p - c) - half + Vec2(radius);
-  return glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
-}
-float SdSegment(Vec2 p, Vec2 a, Vec2 b, float r) {
-  Vec2 pa = p - a, ba = b - a;
-  float h = Mathf::Clamp01(glm::dot(pa, ba) / std::max(glm::dot(ba, ba), 1e-6f));
-  return glm::length(pa - ba * h) - r;
-}
-float SdPolygon(Vec2 p, const std::vector<Vec2>& v) {
-  float d = glm::dot(p - v[0], p - v[0]);
-  float s = 1;
-  for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
-    Vec2 e = v[j] - v[i], w = p - v[i];
-    Vec2 b = w - e * Mathf::Clamp01(glm::dot(w, e) / std::max(glm::dot(e, e), 1e-6f));
-    d = std::min(d, glm::dot(b, b));
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
-    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
-  }
-  return s * std::sqrt(d);
-}
-
-// A sprite being drawn: shapes are composited over transparent white-free pixels.
-class Painter {
- public:
-  Painter(int w, int h) : w_(w), h_(h), rgba_(static_cast<std::size_t>(w * h) * 4, 0.0f) {}
-  int w() const { return w_; }
-  int h() const { return h_; }
-  Vec2 size() const { return Vec2(static_cast<float>(w_), static_cast<float>(h_)); }
-
-  // Covers with colour where sdf < 0, one pixel of anti-aliasing.
-  template <class F>
-  void Fill(F sdf, Color c = Colors::White) {
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) {
-        float d = sdf(Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
-        float cov = Mathf::Clamp01(0.5f - d);
-        if (cov > 0) Blend(x, y, c, cov);
-      }
-  }
-  // Clears where sdf < 0 (cut-outs).
-  template <class F>
-  void Cut(F sdf) {
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) {
-        float d = sdf(Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
-        float keep = 1 - Mathf::Clamp01(0.5f - d);
-        rgba_[Index(x, y) + 3] *= keep;
-      }
-  }
-  // Per-pixel colour from a function of the position (backgrounds, overlays).
-  template <class F>
-  void Shade(F colorAt) {
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) {
-        Color c = colorAt(Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
-        Blend(x, y, Color(c.r, c.g, c.b, 1), c.a);
-      }
-  }
-
-  std::unique_ptr<Sprite> Finish(std::string name) {
-    auto s = std::make_unique<Sprite>();
-    s->name = std::move(name);
-    s->width = w_;
-    s->height = h_;
-    s->pixels.resize(static_cast<std::size_t>(w_ * h_) * 4);
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) {
-        std::size_t src = Index(x, y), dst = static_cast<std::size_t>(((h_ - 1 - y) * w_ + x) * 4);
-        for (int k = 0; k < 4; ++k)
-          s->pixels[dst + static_cast<std::size_t>(k)] =
-              static_cast<uint8_t>(std::lround(Mathf::Clamp01(rgba_[src + static_cast<std::size_t>(k)]) * 255.0f));
-      }
-    return s;
-  }
-
- private:
-  std::size_t Index(int x, int y) const { return static_cast<std::size_t>((y * w_ + x) * 4); }
-  void Blend(int x, int y, Color c, float cov) {
-    float a = c.a * cov;
-    float* p = &rgba_[Index(x, y)];
-    float outA = a + p[3] * (1 - a);
-    if (outA <= 0) return;
-    for (int k = 0; k < 3; ++k) p[k] = (c[k] * a + p[k] * p[3] * (1 - a)) / outA;
-    p[3] = outA;
-  }
-  int w_, h_;
-  std::vector<float> rgba_;
-};
-
-using Pts = std::vector<Vec2>;
-// Points given on a 0..1 grid, scaled to the painter.
-Pts Scaled(const Painter& p, std::initializer_list<Vec2> pts) {
-  Pts out;
-  for (Vec2 v : pts) out.push_back(v * p.size());
-  return out;
-}
-float Min(float a, float b) { return std::min(a, b); }
+using namespace sprite;
 
 std::unique_ptr<Sprite> Arrow(const char* name, float angleDeg) {
   Painter p(64, 64);
@@ -131,18 +33,6 @@ std::unique_ptr<Sprite> Arrow(const char* name, float angleDeg) {
   return p.Finish(name);
 }
 
-std::unique_ptr<Sprite> Weapon(const char* name, std::initializer_list<Vec2> body, float barrelFrom, float barrelTo,
-                               float barrelY, float barrelR) {
-  Painter p(256, 96);
-  Pts poly = Scaled(p, body);
-  p.Fill([&](Vec2 q) {
-    float d = SdPolygon(q, poly) - 1.5f;
-    if (barrelTo > barrelFrom)
-      d = Min(d, SdSegment(q, Vec2(barrelFrom * 256, barrelY * 96), Vec2(barrelTo * 256, barrelY * 96), barrelR));
-    return d;
-  });
-  return p.Finish(name);
-}
 
 std::unique_ptr<Sprite> Background(const char* name, Color top, Color bottom, float seed) {
   Painter p(256, 144);
@@ -503,76 +393,6 @@ const std::map<std::string, Maker, std::less<>>& Makers() {
          p.Fill([](Vec2 q) { return Min(SdSegment(q, Vec2(50, 54), Vec2(28, 28), 4), SdCircle(q, Vec2(18, 16), 12)); });
          return p.Finish("skin");
        }},
-      {"weapon_pistol",
-       [] {
-         return Weapon("weapon_pistol",
-                       {{0.25f, 0.80f}, {0.75f, 0.80f}, {0.75f, 0.58f}, {0.48f, 0.58f}, {0.42f, 0.15f},
-                        {0.28f, 0.15f}, {0.32f, 0.58f}, {0.25f, 0.58f}},
-                       0, 0, 0, 0);
-       }},
-      {"weapon_smg",
-       [] {
-         return Weapon("weapon_smg",
-                       {{0.12f, 0.72f}, {0.70f, 0.72f}, {0.70f, 0.50f}, {0.52f, 0.50f}, {0.50f, 0.10f},
-                        {0.42f, 0.10f}, {0.40f, 0.50f}, {0.30f, 0.50f}, {0.26f, 0.30f}, {0.18f, 0.30f},
-                        {0.20f, 0.50f}, {0.12f, 0.50f}},
-                       0.70f, 0.86f, 0.64f, 4);
-       }},
-      {"weapon_rifle",
-       [] {
-         return Weapon("weapon_rifle",
-                       {{0.02f, 0.52f}, {0.10f, 0.70f}, {0.62f, 0.72f}, {0.62f, 0.52f}, {0.46f, 0.52f},
-                        {0.44f, 0.14f}, {0.36f, 0.14f}, {0.36f, 0.52f}, {0.26f, 0.52f}, {0.22f, 0.34f},
-                        {0.14f, 0.34f}, {0.02f, 0.34f}},
-                       0.62f, 0.97f, 0.64f, 3.5f);
-       }},
-      {"weapon_shotgun",
-       [] {
-         return Weapon("weapon_shotgun",
-                       {{0.02f, 0.40f}, {0.06f, 0.66f}, {0.48f, 0.70f}, {0.48f, 0.50f}, {0.26f, 0.50f},
-                        {0.22f, 0.30f}, {0.10f, 0.28f}},
-                       0.48f, 0.98f, 0.62f, 6);
-       }},
-      {"weapon_sniper",
-       [] {
-         return Weapon("weapon_sniper",
-                       {{0.02f, 0.45f}, {0.08f, 0.62f}, {0.52f, 0.62f}, {0.52f, 0.48f}, {0.38f, 0.48f},
-                        {0.36f, 0.18f}, {0.30f, 0.18f}, {0.28f, 0.48f}, {0.18f, 0.42f}, {0.04f, 0.30f},
-                        // scope on top
-                        {0.22f, 0.62f}, {0.22f, 0.80f}, {0.46f, 0.80f}, {0.46f, 0.62f}},
-                       0.52f, 0.99f, 0.56f, 2.5f);
-       }},
-      {"weapon_rocket_launcher",
-       [] {
-         return Weapon("weapon_rocket_launcher",
-                       {{0.02f, 0.45f}, {0.02f, 0.78f}, {0.10f, 0.72f}, {0.90f, 0.72f}, {0.98f, 0.80f},
-                        {0.98f, 0.42f}, {0.90f, 0.50f}, {0.52f, 0.50f}, {0.50f, 0.20f}, {0.42f, 0.20f},
-                        {0.40f, 0.50f}, {0.10f, 0.50f}},
-                       0, 0, 0, 0);
-       }},
-      {"weapon_grenade_launcher",
-       [] {
-         return Weapon("weapon_grenade_launcher",
-                       {{0.04f, 0.38f}, {0.08f, 0.66f}, {0.40f, 0.70f}, {0.40f, 0.36f}, {0.30f, 0.36f},
-                        {0.28f, 0.12f}, {0.20f, 0.12f}, {0.18f, 0.36f}},
-                       0.40f, 0.82f, 0.56f, 12);
-       }},
-      {"weapon_lmg",
-       [] {
-         return Weapon("weapon_lmg",
-                       {{0.02f, 0.50f}, {0.08f, 0.72f}, {0.60f, 0.74f}, {0.60f, 0.50f}, {0.50f, 0.50f},
-                        {0.50f, 0.20f}, {0.34f, 0.20f}, {0.34f, 0.50f}, {0.24f, 0.50f}, {0.20f, 0.32f},
-                        {0.06f, 0.32f}},
-                       0.60f, 0.97f, 0.66f, 4.5f);
-       }},
-      {"weapon_knife",
-       [] {
-         return Weapon("weapon_knife",
-                       {{0.20f, 0.42f}, {0.42f, 0.42f}, {0.42f, 0.58f}, {0.20f, 0.58f},
-                        // blade
-                        {0.20f, 0.58f}, {0.42f, 0.58f}, {0.86f, 0.56f}, {0.42f, 0.42f}},
-                       0, 0, 0, 0);
-       }},
       {"background_0", [] { return Background("background_0", Color(0.10f, 0.12f, 0.20f, 1), Color(0.30f, 0.10f, 0.08f, 1), 0.0f); }},
       {"background_1", [] { return Background("background_1", Color(0.05f, 0.20f, 0.15f, 1), Color(0.02f, 0.05f, 0.04f, 1), 3.7f); }},
       {"background_2", [] { return Background("background_2", Color(0.30f, 0.25f, 0.20f, 1), Color(0.08f, 0.06f, 0.05f, 1), 7.1f); }},
@@ -595,30 +415,58 @@ std::map<std::string, std::unique_ptr<Sprite>, std::less<>>& Made() {
   return m;
 }
 
+// Makers the game registered, and every maker's name (the platform's first).
+struct Registered {
+  std::map<std::string, Maker, std::less<>> makers;
+  std::vector<std::string_view> names;
+};
+Registered& Game() {
+  static Registered r = [] {
+    Registered g;
+    for (auto& [k, v] : Makers()) g.names.push_back(k);
+    return g;
+  }();
+  return r;
+}
+
+const Maker* FindMaker(std::string_view name) {
+  if (auto mk = Makers().find(name); mk != Makers().end()) return &mk->second;
+  if (auto mk = Game().makers.find(name); mk != Game().makers.end()) return &mk->second;
+  return nullptr;
+}
+
 }  // namespace
 
 const Sprite* Sprites::Get(std::string_view name) {
   auto& made = Made();
   if (auto it = made.find(name); it != made.end()) return it->second.get();
-  auto mk = Makers().find(name);
-  if (mk == Makers().end()) {
+  const Maker* mk = FindMaker(name);
+  if (!mk) {
     Log::Warning("Sprites: no sprite named \"" + std::string(name) + "\"");
     return nullptr;
   }
-  auto s = mk->second();
+  auto s = (*mk)();
+  if (!s) {
+    Log::Warning("Sprites: the maker of \"" + std::string(name) + "\" drew nothing");
+    return nullptr;
+  }
   s->name = std::string(name);
   const Sprite* raw = s.get();
   made.emplace(std::string(name), std::move(s));
   return raw;
 }
 
-const std::vector<std::string_view>& Sprites::Names() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> n;
-    for (auto& [k, v] : Makers()) n.push_back(k);
-    return n;
-  }();
-  return names;
+const std::vector<std::string_view>& Sprites::Names() { return Game().names; }
+
+bool Sprites::Add(std::string name, std::function<std::unique_ptr<Sprite>()> maker) {
+  if (name.empty() || !maker) return false;
+  if (FindMaker(name) || Made().count(name)) {
+    Log::Warning("Sprites: \"" + name + "\" not added: the name is taken");
+    return false;
+  }
+  auto [it, added] = Game().makers.emplace(std::move(name), std::move(maker));
+  Game().names.push_back(it->first);  // the map's key outlives the view
+  return added;
 }
 
 const Sprite* Sprites::Add(std::unique_ptr<Sprite> sprite) {

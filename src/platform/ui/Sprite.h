@@ -3,6 +3,7 @@
 // white where it should take the Image's colour, plus a hint of the shape it was drawn from, so
 // the window can draw plain shapes as vectors and the rest as textures.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,21 +33,25 @@ struct Sprite {
 };
 
 // The sprite library. Sprites are made on first request and live for the run.
-// Names:
+// The platform's own names:
 //   shapes   "rect", "rounded_rect", "circle", "ring", "soft_circle"
 //   HUD      "hit_cross", "crosshair", "blood_overlay", "vignette", "joystick_base", "joystick_handle"
 //   icons    "arrow_left", "arrow_right", "arrow_up", "arrow_down", "star", "lock", "unlock", "check",
 //            "close", "pause", "play", "heart", "coin", "bullet", "reload", "scope", "grenade", "jump",
 //            "switch_weapon", "hand", "explosive_bullets", "flame", "terminator", "attack_speed",
 //            "damage", "recoil", "mine", "build", "skin"
-//   weapons  "weapon_pistol", "weapon_smg", "weapon_rifle", "weapon_shotgun", "weapon_sniper",
-//            "weapon_rocket_launcher", "weapon_grenade_launcher", "weapon_lmg", "weapon_knife"
 //   screens  "background_0", "background_1", "background_2", "dissolve_noise"
+// Game folders add their own (weapon pictures) with the maker form of Add; painting tools are in
+// platform/ui/SpritePainter.h.
 class Sprites {
  public:
   // nullptr (and one warning) for an unknown name.
   static const Sprite* Get(std::string_view name);
+  // Every name a maker is known for: the platform's, then the added ones in order.
   static const std::vector<std::string_view>& Names();
+  // Registers a sprite drawn by `maker` on its first Get. False (and one warning) when the name is
+  // taken.
+  static bool Add(std::string name, std::function<std::unique_ptr<Sprite>()> maker);
   // Adds a sprite made by the game, or replaces the pixels of the one with its name (pointers to
   // it stay valid); returns it.
   static const Sprite* Add(std::unique_ptr<Sprite> sprite);

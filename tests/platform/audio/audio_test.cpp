@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/ClipSynth.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -568,8 +570,7 @@ TEST(AudioClipLibrary, EveryClipIsAudibleAndOfSensibleLength) {
     EXPECT_GT(c->rms(), 0.01f) << n;
   }
   // The ones the game names by role.
-  for (const char* n : {"gunshot_rifle", "dry_click", "reload", "bolt_action", "grenade_throw", "explosion_big",
-                        "zombie_growl_1", "zombie_scream_loud", "zombie_grunt_1", "boss_scream", "boss_impact", "door_open",
+  for (const char* n : {"dry_click", "reload", "bolt_action", "grenade_throw", "explosion_big", "boss_scream", "boss_impact", "door_open",
                         "click", "purchase", "refusal", "countdown", "earthquake", "meteor", "footstep_sand_1",
                         "footstep_concrete_4", "footstep_metal_2", "footstep_wood_3", "gate_slide", "wave_horn", "hit", "kill",
                         "damage_grunt_1", "damage_grunt_3", "death_sting", "heartbeat", "ambience_wind", "music_title"})
@@ -586,8 +587,8 @@ float Rms(const AudioClip& c, float from, float to) {
 }
 
 TEST(AudioClipLibrary, ClipsHaveTheShapeTheirUseNeeds) {
-  const AudioClip& shot = *AudioClips::Get("gunshot_pistol");
-  EXPECT_GT(Rms(shot, 0, 0.05f), 5 * Rms(shot, shot.length() - 0.1f, shot.length())) << "a gunshot starts loud and dies";
+  const AudioClip& boom = *AudioClips::Get("explosion_small");
+  EXPECT_GT(Rms(boom, 0, 0.05f), 5 * Rms(boom, boom.length() - 0.1f, boom.length())) << "a blast starts loud and dies";
   const AudioClip& count = *AudioClips::Get("countdown");
   EXPECT_NEAR(count.length(), 6.0f, 0.01f) << "six seconds of count";
   for (int k = 0; k < 5; ++k) {
@@ -596,7 +597,7 @@ TEST(AudioClipLibrary, ClipsHaveTheShapeTheirUseNeeds) {
   }
   EXPECT_LT(AudioClips::Get("click")->length(), 0.1f);
   EXPECT_GT(AudioClips::Get("explosion_big")->length(), 2.5f);
-  EXPECT_NE(AudioClips::Get("zombie_growl_1")->data(), AudioClips::Get("zombie_growl_2")->data());
+  EXPECT_NE(AudioClips::Get("footstep_sand_1")->data(), AudioClips::Get("footstep_sand_2")->data());
 }
 
 // Zero crossings per second over a stretch: how bright it is.
@@ -737,8 +738,39 @@ TEST_F(AudioTest, ALibraryClipPlaysFromTheFrameItIsAskedFor) {
   EXPECT_NEAR(SecondsPlaying(s, 1000) + kDt, clip->length(), kDt + 1e-4f);
 }
 
+int g_testToneMade = 0;
+void TestTone(synth::Synth& s) {
+  ++g_testToneMade;
+  s.Tone(0, 0.3f, 440, 440, 1.0f, 0.01f, 0.1f);
+  s.Noise(0, 0.3f, 0.2f, 0.01f, 0.1f, 3000);
+}
+
+TEST(AudioClipLibrary, GameClipsAreMadeFromTheirRecipeWhenAskedForAndSeededByName) {
+  ASSERT_TRUE(AudioClips::Add("test_tone_a", ClipRecipe{0.3f, 0.8f, TestTone}));
+  ASSERT_TRUE(AudioClips::Add("test_tone_b", ClipRecipe{0.3f, 0.8f, TestTone}));
+  EXPECT_EQ(g_testToneMade, 0) << "nothing is synthesised until asked for";
+  const AudioClip* a = AudioClips::Get("test_tone_a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(AudioClips::Get("test_tone_a"), a) << "one clip per name";
+  EXPECT_NEAR(a->length(), 0.3f, 1e-3f);
+  EXPECT_NEAR(a->peak(), 0.8f, 0.01f);
+  EXPECT_EQ(AudioClips::Synthesize("test_tone_a")->data(), a->data());
+  EXPECT_NE(AudioClips::Get("test_tone_b")->data(), a->data()) << "the noise is seeded by the name";
+  const auto& names = AudioClips::Names();
+  EXPECT_EQ(names[names.size() - 2], "test_tone_a");
+  EXPECT_EQ(names.back(), "test_tone_b");
+
+  Log::Capture log;
+  EXPECT_FALSE(AudioClips::Add("test_tone_a", ClipRecipe{0.3f, 0.8f, TestTone})) << "a taken name";
+  EXPECT_FALSE(AudioClips::Add("explosion_big", ClipRecipe{0.3f, 0.8f, TestTone})) << "a platform name";
+  EXPECT_FALSE(AudioClips::Add("test_silent", ClipRecipe{0.0f, 0.8f, TestTone})) << "no length";
+  EXPECT_FALSE(AudioClips::Add("test_no_maker", ClipRecipe{0.3f, 0.8f, nullptr}));
+  EXPECT_EQ(log.Count(LogLevel::Warning), 4u);
+  EXPECT_EQ(AudioClips::Get("test_silent"), nullptr);
+}
+
 TEST(AudioClipLibrary, SynthesisIsDeterministicAndUnknownNamesFailCleanly) {
-  for (const char* n : {"gunshot_shotgun", "zombie_growl_3", "earthquake"}) {
+  for (const char* n : {"explosion_big", "footstep_metal_3", "earthquake"}) {
     auto a = AudioClips::Synthesize(n);
     auto b = AudioClips::Synthesize(n);
     ASSERT_TRUE(a && b);

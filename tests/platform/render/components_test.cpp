@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneInternal.h"
 #include "platform/core/Time.h"
@@ -296,9 +297,9 @@ struct PresetCase {
 
 TEST_F(RenderComponents, PresetsPlayAsTheirKindExpects) {
   const PresetCase cases[] = {
-      {ParticlePreset::Sparks, false, true},  {ParticlePreset::Blood, false, false},
-      {ParticlePreset::Smoke, true, false},   {ParticlePreset::Fire, true, true},
-      {ParticlePreset::Debris, false, false}, {ParticlePreset::Explosion, false, true},
+      {ParticlePreset::Sparks, false, true}, {ParticlePreset::Smoke, true, false},
+      {ParticlePreset::Fire, true, true},    {ParticlePreset::Debris, false, false},
+      {ParticlePreset::Explosion, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.preset));
@@ -318,6 +319,26 @@ TEST_F(RenderComponents, PresetsPlayAsTheirKindExpects) {
     Destroy(o);
     detail::SceneAccess::FlushDestroys(*scene_);
   }
+}
+
+TEST_F(RenderComponents, NamedPresetsAreTheGameFoldersOwn) {
+  ParticleSettings mist = PresetSettings(ParticlePreset::Smoke);
+  mist.loop = false;
+  mist.burstCount = 7;
+  ASSERT_TRUE(ParticlePresets::Add("test_mist", mist));
+  SceneObject* o = scene_->CreateObject("Fx");
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ASSERT_TRUE(ps->ApplyPreset("test_mist"));
+  EXPECT_FALSE(ps->loop);
+  EXPECT_EQ(ps->burstCount, 7);
+  Log::Capture log;
+  ParticleSettings broken = mist;
+  broken.maxParticles = 0;
+  EXPECT_FALSE(ParticlePresets::Add("test_mist", mist)) << "a taken name";
+  EXPECT_FALSE(ParticlePresets::Add("test_broken", broken)) << "no room for a particle";
+  EXPECT_FALSE(ps->ApplyPreset("no_such_preset"));
+  EXPECT_EQ(ps->burstCount, 7) << "an unknown name changes nothing";
+  EXPECT_EQ(log.Count(LogLevel::Warning), 3u);
 }
 
 TEST_F(RenderComponents, ParticlesLeaveTheGameRandomSequenceAlone) {

@@ -3,6 +3,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/core/Log.h"
+#include "platform/ui/SpritePainter.h"
 
 namespace gh::test {
 namespace {
@@ -184,6 +185,29 @@ TEST(Sprites, UnknownNamesAndGameSprites) {
   EXPECT_EQ(first, second) << "replaced in place, so images keep their pointer";
   EXPECT_EQ(second->AlphaAt(Vec2(0.5f)), 0.0f);
   EXPECT_EQ(second->version, 2u);
+}
+
+TEST(Sprites, GameMakersDrawOnFirstRequestAndKeepTheirName) {
+  int drawn = 0;
+  ASSERT_TRUE(Sprites::Add("test_dot", [&drawn] {
+    ++drawn;
+    sprite::Painter p(16, 16);
+    p.Fill([](Vec2 q) { return sprite::SdCircle(q, Vec2(8), 6); });
+    return p.Finish("whatever");
+  }));
+  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(Sprites::Names().back(), "test_dot");
+  const Sprite* dot = Sprites::Get("test_dot");
+  ASSERT_NE(dot, nullptr);
+  EXPECT_EQ(Sprites::Get("test_dot"), dot);
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(dot->name, "test_dot");
+  EXPECT_GT(dot->AlphaAt(Vec2(0.5f)), 0.9f);
+  EXPECT_EQ(dot->AlphaAt(Vec2(0.02f)), 0.0f);
+  Log::Capture cap;
+  EXPECT_FALSE(Sprites::Add("test_dot", [] { return std::unique_ptr<Sprite>(); })) << "a taken name";
+  EXPECT_FALSE(Sprites::Add("ring", [] { return std::unique_ptr<Sprite>(); })) << "a platform name";
+  EXPECT_EQ(cap.Count(LogLevel::Warning), 2u);
 }
 
 }  // namespace

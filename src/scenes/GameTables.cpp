@@ -1,0 +1,45 @@
+#include "scenes/GameTables.h"
+
+#include <set>
+
+#include "platform/core/Log.h"
+#include "platform/core/Table.h"
+
+namespace gh {
+
+template <class V> void Fields(ArenaTable& r, V& v) {
+  v("pieces", r.pieces, TableCount{1, 512});
+  v("spawns", r.spawns);
+  if (!v.ok()) return;
+  // The builder wires the first gate as the left one and the second as the right one.
+  int gates = 0;
+  std::set<std::string> names;
+  for (const ArenaPiece& p : r.pieces) {
+    gates += p.kind == "gate";
+    if (!names.insert(p.name).second) return v.Fail("pieces", "two pieces are named \"" + p.name.substr(0, 60) + "\"");
+  }
+  if (gates != 2) v.Fail("pieces", "expected 2 gates, found " + std::to_string(gates));
+}
+
+namespace {
+GameTables g_tables;
+bool g_loaded = false;
+}  // namespace
+
+bool LoadGameTables(std::string* error) {
+  GameTables t;
+  if (!LoadTable("arena.json", t.arena, error) || !LoadTable("zombies.json", t.zombies, error)) return false;
+  g_tables = std::move(t);
+  g_loaded = true;
+  return true;
+}
+
+const GameTables* CurrentGameTables() {
+  if (g_loaded) return &g_tables;
+  std::string error;
+  if (LoadGameTables(&error)) return &g_tables;
+  Log::Error("cannot read the game's tables: " + error);
+  return nullptr;
+}
+
+}  // namespace gh

@@ -1,0 +1,104 @@
+#pragma once
+// The game's tuning tables, read from the data folder once before the first scene (a run whose
+// tables do not read is refused) and used by the scene builders:
+//   arena.json    the arena's pieces in build order (floor, walls, yard, gates, bunkers, beam,
+//                 crates) and its spawn points
+//   zombies.json  how many zombies a wave has, their design-named fields and their tuning
+#include <string>
+#include <vector>
+
+#include "enemies/ZombieTuning.h"
+#include "platform/core/Math.h"
+
+namespace gh {
+
+// One static box of the arena: a collider and a drawn box of the same size.
+struct ArenaPiece {
+  std::string name;
+  std::string kind;   // "block"; "gate" (not baked into the navmesh; slides open); "bunker" (cover)
+  Vec3 center{0};
+  Vec3 size{1};       // [Limit: each 0.01..1000 m]
+  Color color{1};
+  std::string layer;  // one of the arena's layer names
+  std::string tag;    // the impact surface
+};
+
+struct ArenaSpawns {
+  Vec3 player{0};   // the player's feet
+  Vec3 zombies{0};  // where the wave director brings zombies in (the yard)
+  Vec3 stressSpread{0};  // half extents (x, z) of the yard a stress wave spreads over; y unused
+};
+
+struct ArenaTable {
+  std::vector<ArenaPiece> pieces;  // exactly two gates: left, then right
+  ArenaSpawns spawns;
+};
+
+struct ZombieRoster {
+  int count = 12;          // ordinary zombies, re-used every wave
+  int bosses = 2;          // boss zombies, one joins each tenth wave
+  float bossScale = 1.35f;
+};
+
+// Enemy's fields the builder sets: the design's, and the agent's radius (how far zombies keep apart).
+struct ZombieFields {
+  float agentRadius = 0.3f;  // as ZombieLayers' default
+  float attackRange = 1.4f;
+  float pathUpdateFrequency = 2;
+  float maxDestinationValue = 1500;
+  float SlowTime = 1;
+};
+
+struct ZombieTable {
+  ZombieRoster roster;
+  ZombieFields fields;
+  ZombieTuning tuning;
+};
+
+struct GameTables {
+  ArenaTable arena;
+  ZombieTable zombies;
+};
+
+// Reads every table from Tables::Dir(); false with one line naming the file, entry and member.
+// The tables in use change only when all of them read.
+bool LoadGameTables(std::string* error);
+// The tables read last; read now if none were (nullptr and an error line in the log if they do
+// not read).
+const GameTables* CurrentGameTables();
+
+template <class V> void Fields(ArenaPiece& r, V& v) {
+  v("name", r.name);
+  v("kind", r.kind, {"block", "gate", "bunker"});
+  v("center", r.center, {-1000, 1000});
+  v("size", r.size, {0.01, 1000});
+  v("color", r.color);
+  v("layer", r.layer, {"Ground", "Wall", "Gate", "Obstacle", "LowObstacle"});
+  v("tag", r.tag, {"Ground", "Concrete", "Metal", "Untagged"});
+}
+template <class V> void Fields(ArenaSpawns& r, V& v) {
+  v("player", r.player, {-1000, 1000});
+  v("zombies", r.zombies, {-1000, 1000});
+  v("stressSpread", r.stressSpread, {0, 1000});
+}
+template <class V> void Fields(ArenaTable& r, V& v);  // in GameTables.cpp: checks across pieces
+
+template <class V> void Fields(ZombieRoster& r, V& v) {
+  v("count", r.count, {0, 200});
+  v("bosses", r.bosses, {0, 10});
+  v("bossScale", r.bossScale, {0.1, 10});
+}
+template <class V> void Fields(ZombieFields& r, V& v) {
+  v("agentRadius", r.agentRadius, {0.01, 5});
+  v("attackRange", r.attackRange, {0, 20});
+  v("pathUpdateFrequency", r.pathUpdateFrequency, {0.01, 60});
+  v("maxDestinationValue", r.maxDestinationValue, {0, 1e8});
+  v("SlowTime", r.SlowTime, {0, 60});
+}
+template <class V> void Fields(ZombieTable& r, V& v) {
+  v("roster", r.roster);
+  v("fields", r.fields);
+  Fields(r.tuning, v);
+}
+
+}  // namespace gh

@@ -1,0 +1,71 @@
+// The game's tuning tables: a run on a table that does not read is refused before it starts.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "GameRun.h"
+
+namespace gh::test {
+namespace {
+
+class TablesTest : public GameRunTest {
+ protected:
+  // A copy of the shipped tables with one text replaced in one of them.
+  std::filesystem::path Tables(const std::string& file, const std::string& from, const std::string& to) {
+    const std::filesystem::path t = dir / "tables";
+    std::filesystem::copy(GATEHOLD_SOURCE_DIR "/data", t, std::filesystem::copy_options::recursive);
+    if (file.empty()) return t;
+    std::ifstream in(t / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    in.close();
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos) return t;
+    if (to == "<removed>") {
+      std::filesystem::remove(t / file);
+    } else {
+      s.replace(at, from.size(), to);
+      std::ofstream(t / file) << s;
+    }
+    return t;
+  }
+};
+
+struct BadTable {
+  const char* what;
+  std::string file, from, to;
+  std::string line;  // the one line on stderr
+};
+
+TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
+  const BadTable cases[] = {
+      {"arena: a size of two numbers", "arena.json", "\"size\": [47, 4, 1]", "\"size\": [47, 4]",
+       "gatehold: cannot read the game's tables: arena.json: entry pieces[4] (WallNorthWest): member \"size\": "
+       "expected 3 numbers"},
+      {"zombies: a negative chase speed", "zombies.json", "\"speed\": 5", "\"speed\": -5",
+       "gatehold: cannot read the game's tables: zombies.json: entry chase: member \"speed\": out of range 0 to 50"},
+      {"zombies: the table is gone", "zombies.json", "{", "<removed>",
+       "gatehold: cannot read the game's tables: zombies.json: "},
+  };
+  for (const BadTable& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "tables");
+    std::filesystem::remove(dir / "trace.jsonl");
+    const auto tables = Tables(c.file, c.from, c.to);
+    RunResult r = RunGame(Headless({"--scene", "2", "--frames", "10", "--tables", tables.string(), "--trace",
+                                    (dir / "trace.jsonl").string()}));
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_EQ(r.output.rfind(c.line, 0), 0u) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "trace.jsonl")) << "nothing ran";
+  }
+  // The same copy untouched plays.
+  std::filesystem::remove_all(dir / "tables");
+  RunResult r = RunGame(Headless({"--scene", "2", "--frames", "10", "--tables", Tables("", "", "").string()}));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+}  // namespace
+}  // namespace gh::test
