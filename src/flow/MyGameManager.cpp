@@ -6,6 +6,9 @@
 #include "game/GameEvents.h"
 #include "persistence/ProductionEncryption.h"
 #include "persistence/SaveDataManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/nav/NavMeshAgent.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
@@ -105,6 +108,8 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
                                          {"health", WaveRules::ToHealth(health)},
                                          {"boss_health", bossHealth},
                                          {"shields", shields}});
+  if (hud) hud->ShowWaveBanner(waveCount, totalZombieCountForWave);
+  GameEvents::Of(scene()).waveStarted.Raise(waveCount, totalZombieCountForWave);
 }
 
 void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
@@ -126,6 +131,7 @@ void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
 bool MyGameManager::CheckForNextWave() {
   zombieKilledCount++;
   Trace::Emit(TraceEvents::ZombieCounted, {{"killed", zombieKilledCount}, {"total", totalZombieCountForWave}});
+  if (hud) hud->ShowZombiesLeft(totalZombieCountForWave - zombieKilledCount);
   return zombieKilledCount == totalZombieCountForWave;
 }
 
@@ -138,11 +144,17 @@ int MyGameManager::GetNewWaveAfterDead() {
 }
 
 void MyGameManager::TurnOffAllZombies() {
+  // Switched off but left standing where they are, so that the death view shows who got the
+  // player: their pose and place hold with the animator and the agent off, which also leaves the
+  // frozen frames that follow as cheap as with the zombies hidden. Their voices, which would play
+  // on in real time, are stopped.
   auto off = [](Enemy* e) {
     if (!e) return;
     e->StopAllSequences();
     e->SetEnabled(false);
-    e->object()->SetActive(false);
+    if (e->Anim) e->Anim->SetEnabled(false);
+    if (e->agent) e->agent->SetEnabled(false);
+    if (e->As) e->As->Stop();
   };
   for (Enemy* e : zombieT) off(e);
   for (Enemy* e : bossZombies) off(e);

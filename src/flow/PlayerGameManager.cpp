@@ -38,6 +38,7 @@ void PlayerGameManager::AddDamage(int damage) {
   // The old health minus the blow: 20 blows of 5 kill on the 20th, not the 19th.
   if (before - damage <= 0) Die();
   UpdateHpUI();
+  GameEvents::Of(scene()).playerHurt.Raise(damage, currentHp);
 }
 
 void PlayerGameManager::Die() {
