@@ -6,9 +6,6 @@
 #include "game/GameEvents.h"
 #include "persistence/ProductionEncryption.h"
 #include "persistence/SaveDataManager.h"
-#include "platform/anim/Animator.h"
-#include "platform/audio/Audio.h"
-#include "platform/nav/NavMeshAgent.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
@@ -144,17 +141,11 @@ int MyGameManager::GetNewWaveAfterDead() {
 }
 
 void MyGameManager::TurnOffAllZombies() {
-  // Switched off but left standing where they are, so that the death view shows who got the
-  // player: their pose and place hold with the animator and the agent off, which also leaves the
-  // frozen frames that follow as cheap as with the zombies hidden. Their voices, which would play
-  // on in real time, are stopped.
   auto off = [](Enemy* e) {
     if (!e) return;
     e->StopAllSequences();
     e->SetEnabled(false);
-    if (e->Anim) e->Anim->SetEnabled(false);
-    if (e->agent) e->agent->SetEnabled(false);
-    if (e->As) e->As->Stop();
+    e->object()->SetActive(false);
   };
   for (Enemy* e : zombieT) off(e);
   for (Enemy* e : bossZombies) off(e);

@@ -79,7 +79,6 @@ const Transform* PlayerFeedback::Attacker() const {
   float bestD = tuning.attackerReach * tuning.attackerReach;
   bool bestStruck = false;
   auto consider = [&](const Enemy* e) {
-    // Enabled or not: the killing blow has already switched every zombie off.
     if (!e || e->dead || !e->object()->activeInHierarchy()) return;
     Vec3 d = e->transform().position() - at;
     d.y = 0;

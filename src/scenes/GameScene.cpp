@@ -26,11 +26,15 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
+#include "player/ActionSounds.h"
+#include "player/ArmsRig.h"
+#include "player/CharacterAnimationEvents.h"
 #include "player/Character.h"
 #include "player/Footsteps.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/GameTables.h"
 #include "scenes/SceneKit.h"
+#include "scenes/TouchHud.h"
 #include "scenes/ZombieFactory.h"
 
 namespace gh {
@@ -142,6 +146,10 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   character->headTOffsetObject = &headTarget->transform();
   character->cameraPivot = &head->transform();
   character->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle);
+  // The arms and the held gun, drawn by the weapon camera over the world; their action sounds
+  // play through the rig's audio service.
+  const ArmsRig arms = BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, cam);
+  arms.events->audio = s.CreateObject("AudioManager")->AddComponent<AudioManagerService>();
 
   // HUD.
   using kit::Centred;
@@ -196,6 +204,8 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
                                       "", {52, TextAlignment::MiddleCenter, Color(1.0f, 0.72f, 0.58f, 1)});
   SceneObject* controls = kit::Rect(s, "Controls", canvasObj, Fill())->object();
   SceneObject* joystick = kit::Rect(s, "Joystick", canvasObj, Pinned(Vec2(0, 0), Vec2(0), Vec2(700, 600)))->object();
+  BuildTouchHud(s, controls, joystick, character);
+  controls->SetActive(false);  // shown by the wave director in touch mode
   // Death: a dark backdrop and the panel with the waves and two buttons.
   SceneObject* deathBg = kit::ImageRect(s, "DeathBG", canvasObj, Fill(), "", Color(0.05f, 0.0f, 0.0f, 0.5f))->object();
   deathBg->SetActive(false);

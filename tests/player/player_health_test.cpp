@@ -68,8 +68,7 @@ TEST_F(PlayerHealthTest, DeathSetsTheSavedWaveBackByFiveOnce) {
     EXPECT_EQ(SavedWave(), r.saved);
     pgm->AddDamage(100);  // damage after death must not take another five waves
     EXPECT_EQ(SavedWave(), r.saved);
-    EXPECT_FALSE(gm->zombieT[0]->enabled()) << "all zombies are switched off";
-    EXPECT_TRUE(gm->zombieT[0]->object()->activeSelf()) << "and stay in view for the death";
+    EXPECT_FALSE(gm->zombieT[0]->object()->activeSelf()) << "all zombies are switched off";
   }
 }
 

@@ -171,7 +171,7 @@ TEST_F(FeelTest, LowHealthBeatsGreysAndReddensUntilHealthComesBack) {
   EXPECT_EQ(low[2]["on"], true);
 }
 
-TEST_F(FeelTest, DeathSinksTheEyeAmongTheZombiesStillStandingWhileTheStingPlays) {
+TEST_F(FeelTest, DeathSinksTheEyeWhileTheStingPlaysAndTheZombiesAreSwitchedOff) {
   Enemy* z = ZombieAt(0, Vec3(0, 0, 1.3f));
   pgm->currentHp = 20;
   Step();
@@ -183,16 +183,13 @@ TEST_F(FeelTest, DeathSinksTheEyeAmongTheZombiesStillStandingWhileTheStingPlays)
   pgm->AddDamage(20);
   ASSERT_TRUE(pgm->isDead());
   ASSERT_FLOAT_EQ(Time::timeScale(), 0.0f);
-  const Vec3 zombieAt = z->transform().position();
   StepSeconds(feel->tuning.deathDropTime + 0.1f);  // real frames of a frozen game
   EXPECT_FALSE(heart->isPlaying());
   EXPECT_TRUE(voice->isPlaying()) << "the sting runs past the drop";
   EXPECT_TRUE(feel->deathView());
   EXPECT_NEAR(eye->localPosition().y, home.y - feel->tuning.deathDrop, 1e-3f);
   EXPECT_NEAR(Q::ToEuler(eye->localRotation()).z, feel->tuning.deathRoll, 0.5f);
-  EXPECT_TRUE(z->object()->activeInHierarchy()) << "the zombie stays in view";
-  EXPECT_FALSE(z->enabled()) << "but is switched off";
-  EXPECT_EQ(z->transform().position(), zombieAt) << "and frozen where it stood";
+  EXPECT_FALSE(z->object()->activeInHierarchy()) << "the zombies are stopped and hidden";
   EXPECT_GT(Desaturation(), 0.0f);
   // The killing blow flashed once; the frozen game takes no more.
   EXPECT_EQ(Events("hurt_flash").size(), 1u);
