@@ -87,11 +87,18 @@ void BuildArenaSet(Scene& s, SceneObject** gateLeft, SceneObject** gateRight) {
   wind->playOnAwake = true;
 }
 
-void BuildGameScene(Scene& s) {
-  if (const GameTables* tables = CurrentGameTables()) BuildGameScene(s, tables->zombies.roster.count);
-}
+namespace {
+void BuildArenaScene(Scene& s, int zombies, bool spread);
+}  // namespace
 
-void BuildGameScene(Scene& s, int zombies) {
+void BuildGameScene(Scene& s) {
+  if (const GameTables* tables = CurrentGameTables()) BuildArenaScene(s, tables->zombies.roster.count, false);
+}
+void BuildGameScene(Scene& s, int zombies) { BuildArenaScene(s, zombies, false); }
+void BuildStressGameScene(Scene& s, int waveZombies) { BuildArenaScene(s, waveZombies, true); }
+
+namespace {
+void BuildArenaScene(Scene& s, int zombies, bool spread) {
   const GameTables* tables = CurrentGameTables();
   if (!tables) return;
   const GameLayers L = NameLayers();
@@ -232,6 +239,7 @@ void BuildGameScene(Scene& s, int zombies) {
   gm->JoystickObject = joystick;
   gm->hud = gameHud;
   gm->spawnPoint = tables->arena.spawns.zombies;
+  if (spread) gm->spawnSpread = Vec2(tables->arena.spawns.stressSpread.x, tables->arena.spawns.stressSpread.z);
   const ZombieTable& zt = tables->zombies;
   for (int i = 0; i < zombies; ++i)
     gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller, nullptr, zt));
@@ -303,5 +311,6 @@ void BuildGameScene(Scene& s, int zombies) {
   scaffold->gateLeft = &gateLeft->transform();
   scaffold->gateRight = &gateRight->transform();
 }
+}  // namespace
 
 }  // namespace gh

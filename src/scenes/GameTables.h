@@ -31,6 +31,7 @@ struct ArenaPiece {
 struct ArenaSpawns {
   Vec3 player{0};   // the player's feet
   Vec3 zombies{0};  // where the wave director brings zombies in (the yard)
+  Vec3 stressSpread{0};  // half extents (x, z) of the yard a stress wave spreads over; y unused
 };
 
 struct ArenaTable {
@@ -123,6 +124,7 @@ template <class V> void Fields(ArenaPiece& r, V& v) {
 template <class V> void Fields(ArenaSpawns& r, V& v) {
   v("player", r.player, {-1000, 1000});
   v("zombies", r.zombies, {-1000, 1000});
+  v("stressSpread", r.stressSpread, {0, 1000});
 }
 template <class V> void Fields(ArenaTable& r, V& v);  // in GameTables.cpp: checks across pieces
 

@@ -21,6 +21,7 @@ const char* UsageText() {
          "  --frames N             end the run after N frames\n"
          "  --seed N               seed of the random source (same seed and input: same run)\n"
          "  --fps N                frame rate; headless runs step 1/N seconds per frame (default 120)\n"
+         "  --stress N             start in the arena with N wave zombies spread over the yard (1 to 1000)\n"
          "  --data-dir DIR         where saves live (default $XDG_DATA_HOME/gatehold)\n"
          "  --config-dir DIR       where prefs.json lives (default $XDG_CONFIG_HOME/gatehold)\n"
          "  --tables DIR           read the game's tuning tables from DIR (default: data next to gatehold)\n"
@@ -78,6 +79,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       int n;
       if (!value(v) || !ParseNumber(v, n, 1, 1000)) return fail("--fps needs a whole number from 1 to 1000");
       o.fps = n;
+    } else if (a == "--stress") {
+      int n;
+      if (!value(v) || !ParseNumber(v, n, 1, kMaxStressZombies))
+        return fail("--stress needs a number of zombies from 1 to " + std::to_string(kMaxStressZombies));
+      o.stress = n;
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return fail("--data-dir needs a folder");
     } else if (a == "--config-dir") {
