@@ -28,13 +28,15 @@ void PlayerGameManager::OnCreate() {
 void PlayerGameManager::OnStart() { UpdateHpUI(); }
 
 void PlayerGameManager::AddDamage(int damage) {
-  if (died_) return;  // the death runs once
+  if (died_ || godMode) return;  // the death runs once
   isAttacked = true;
   attackTime = 0;
   fadeVal += 0.05f;
   const int before = currentHp;
   currentHp = std::max(0, currentHp - damage);
   Trace::Emit(TraceEvents::PlayerDamaged, {{"damage", damage}, {"hp", currentHp}});
+  // Raised before a death runs, so listeners find the world as the blow did (the striker in place).
+  GameEvents::Of(scene()).playerHurt.Raise(damage, currentHp);
   // The old health minus the blow: 20 blows of 5 kill on the 20th, not the 19th.
   if (before - damage <= 0) Die();
   UpdateHpUI();

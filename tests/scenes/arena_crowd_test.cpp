@@ -16,6 +16,7 @@
 #include "platform/core/Random.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/Navigation.h"
+#include "platform/render/Camera.h"
 #include "player/Character.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/GameScene.h"
@@ -105,7 +106,14 @@ TEST_P(ArenaCrowdTest, ZombiesStayOutOfTheCameraAndOutOfEachOther) {
   MyGameManager* gm = MyGameManager::Instance;
   ASSERT_NE(gm, nullptr);
   auto* player = scene->FindFirst<Character>(true);
-  ASSERT_TRUE(player && player->headT);
+  ASSERT_NE(player, nullptr);
+  // The world camera: where the player's eye is.
+  Transform* eye = nullptr;
+  std::vector<Camera*> cameras;
+  scene->FindAll(cameras, true);
+  for (Camera* cam : cameras)
+    if (cam->object()->tag == "MainCamera") eye = &cam->transform();
+  ASSERT_NE(eye, nullptr);
   const Vec3 feet = player->transform().position();
   // The wave comes when the test says, from where it says.
   auto* scaffold = scene->FindFirst<GameStartScaffold>(true);
@@ -143,7 +151,7 @@ TEST_P(ArenaCrowdTest, ZombiesStayOutOfTheCameraAndOutOfEachOther) {
   const int spread = static_cast<int>(3.0f / kDt);
   for (int f = 0; f < frames; ++f) {
     Step(1, kDt);
-    const Vec3 camera = player->headT->position();
+    const Vec3 camera = eye->position();
     for (std::size_t i = 0; i < probes.size(); ++i) {
       const Vec3 at = probes[i].zombie->transform().position();
       const BodyProbe::Nearest body = probes[i].DistanceFrom(camera);
