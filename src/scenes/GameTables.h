@@ -5,12 +5,14 @@
 //                 crates) and its spawn points
 //   zombies.json  how many zombies a wave has, their design-named fields and their tuning
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
+//   props.json    the practice targets and explosive barrels standing in the arena
 #include <string>
 #include <vector>
 
 #include "enemies/ZombieTuning.h"
 #include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
+#include "platform/core/Table.h"
 
 namespace gh {
 
@@ -33,6 +35,18 @@ struct ArenaSpawns {
 struct ArenaTable {
   std::vector<ArenaPiece> pieces;  // exactly two gates: left, then right
   ArenaSpawns spawns;
+};
+
+// A practice target (a board on a hinge) or an explosive barrel, standing on the floor.
+struct ArenaProp {
+  std::string name;
+  Vec3 at{0};     // its foot
+  float yaw = 0;  // degrees about the vertical; a target's face looks along it
+};
+
+struct PropsTable {
+  std::vector<ArenaProp> targets;
+  std::vector<ArenaProp> barrels;
 };
 
 struct ZombieRoster {
@@ -58,6 +72,7 @@ struct ZombieTable {
 
 struct GameTables {
   ArenaTable arena;
+  PropsTable props;
   ZombieTable zombies;
   FeelTuning feel;
 };
@@ -83,6 +98,16 @@ template <class V> void Fields(ArenaSpawns& r, V& v) {
   v("zombies", r.zombies, {-1000, 1000});
 }
 template <class V> void Fields(ArenaTable& r, V& v);  // in GameTables.cpp: checks across pieces
+
+template <class V> void Fields(ArenaProp& r, V& v) {
+  v("name", r.name);
+  v("at", r.at, {-1000, 1000});
+  v("yaw", r.yaw, {-360, 360});
+}
+template <class V> void Fields(PropsTable& r, V& v) {
+  v("targets", r.targets, TableCount{0, 64});
+  v("barrels", r.barrels, TableCount{0, 64});
+}
 
 template <class V> void Fields(ZombieRoster& r, V& v) {
   v("count", r.count, {0, 200});
