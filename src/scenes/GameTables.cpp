@@ -10,6 +10,7 @@ namespace gh {
 template <class V> void Fields(ArenaTable& r, V& v) {
   v("pieces", r.pieces, TableCount{1, 512});
   v("spawns", r.spawns);
+  v("touchControlls", r.touchControlls);
   if (!v.ok()) return;
   // The builder wires the first gate as the left one and the second as the right one.
   int gates = 0;
@@ -29,7 +30,7 @@ bool g_loaded = false;
 bool LoadGameTables(std::string* error) {
   GameTables t;
   if (!LoadTable("arena.json", t.arena, error) || !LoadTable("props.json", t.props, error) ||
-      !LoadTable("zombies.json", t.zombies, error) ||
+      !LoadTable("zombies.json", t.zombies, error) || !LoadTable("player.json", t.player, error) ||
       !LoadTable("feel.json", t.feel, error))
     return false;
   g_tables = std::move(t);
