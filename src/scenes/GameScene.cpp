@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "enemies/Enemy.h"
+#include "enemies/MyPooler.h"
 #include "flow/GameConsoleCommands.h"
 #include "flow/FeelTuning.h"
 #include "flow/GameHud.h"
@@ -37,9 +38,13 @@
 #include "scenes/SceneKit.h"
 #include "scenes/TouchHud.h"
 #include "scenes/ZombieFactory.h"
+#include "weapons/ImpactEffects.h"
 
 namespace gh {
 namespace {
+
+// The bullets' own layer: their rays skip it.
+constexpr int kBulletLayer = 3;
 
 struct GameLayers {
   int ground, wall, player, enemy, gate, lowObstacle, obstacle;
@@ -58,6 +63,13 @@ void BuildArena(Scene& s, const ArenaTable& arena, SceneObject*& gateLeft, Scene
     SceneObject* o = kit::Block(s, p.name, map, p.center, p.size, p.color, Layers::NameToLayer(p.layer), p.tag);
     if (p.kind == "gate") (gateLeft ? gateRight : gateLeft) = o;
   }
+}
+
+// Practice targets and explosive barrels: on the default layer, so the navmesh ignores them.
+void BuildProps(Scene& s, const PropsTable& props) {
+  SceneObject* root = s.CreateObject("Props");
+  for (const ArenaProp& p : props.targets) BuildPracticeTarget(s, p.name, root, p.at, p.yaw);
+  for (const ArenaProp& p : props.barrels) BuildExplosiveBarrel(s, p.name, root, p.at)->transform().Rotate(Vec3(0, p.yaw, 0));
 }
 
 AudioSource* Sound(Scene& s, std::string name, SceneObject* parent, Vec3 at, const char* clip, float volume,
@@ -80,7 +92,10 @@ void BuildArenaSet(Scene& s, SceneObject** gateLeft, SceneObject** gateRight) {
   sun->transform().SetRotation(Q::Euler(50, -30, 0));
   sun->AddComponent<Light>();
   SceneObject *left = nullptr, *right = nullptr;
-  if (const GameTables* tables = CurrentGameTables()) BuildArena(s, tables->arena, left, right);
+  if (const GameTables* tables = CurrentGameTables()) {
+    BuildArena(s, tables->arena, left, right);
+    BuildProps(s, tables->props);
+  }
   if (gateLeft) *gateLeft = left;
   if (gateRight) *gateRight = right;
   // The wind over the walls, quiet and everywhere.
@@ -137,6 +152,12 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   steps->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle) | Layers::Bit(L.gate);
   // Desktop play starts with keyboard and mouse; --touch gives the on-screen controls.
   const bool touch = tables->arena.touchControlls || CurrentAppOptions().touch;
+  // The pools the weapons borrow from, filled on the first frame; the rig's audio ring is theirs.
+  SceneObject* poolerObj = s.CreateObject("Pooler");
+  auto* pooler = poolerObj->AddComponent<MyPooler>();
+  pooler->audioService = rig.audio;
+  SetImpactTemplates(*pooler, kBulletLayer, Layers::Bit(kBulletLayer) | Layers::Bit(L.player) |
+                                                Layers::Bit(GameLayer::IgnoreRaycast) | Layers::Bit(GameLayer::Weapon));
 
   // HUD.
   using kit::Centred;

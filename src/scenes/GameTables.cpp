@@ -29,8 +29,9 @@ bool g_loaded = false;
 
 bool LoadGameTables(std::string* error) {
   GameTables t;
-  if (!LoadTable("arena.json", t.arena, error) || !LoadTable("zombies.json", t.zombies, error) ||
-      !LoadTable("player.json", t.player, error) || !LoadTable("feel.json", t.feel, error))
+  if (!LoadTable("arena.json", t.arena, error) || !LoadTable("props.json", t.props, error) ||
+      !LoadTable("zombies.json", t.zombies, error) || !LoadTable("player.json", t.player, error) ||
+      !LoadTable("feel.json", t.feel, error))
     return false;
   g_tables = std::move(t);
   g_loaded = true;

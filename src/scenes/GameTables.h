@@ -6,6 +6,7 @@
 //   zombies.json  how many zombies a wave has, their design-named fields and their tuning
 //   player.json   the player's movement, look and fields of view, and the carried weapons
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
+//   props.json    the practice targets and explosive barrels standing in the arena
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ struct ArenaTable {
   ArenaSpawns spawns;
   // On-screen controls (true) or keyboard and mouse (false); --touch overrides false.
   bool touchControlls = false;
+};
+
+// A practice target (a board on a hinge) or an explosive barrel, standing on the floor.
+struct ArenaProp {
+  std::string name;
+  Vec3 at{0};     // its foot
+  float yaw = 0;  // degrees about the vertical; a target's face looks along it
+};
+
+struct PropsTable {
+  std::vector<ArenaProp> targets;
+  std::vector<ArenaProp> barrels;
 };
 
 struct ZombieRoster {
@@ -100,6 +113,7 @@ struct PlayerTable {
 
 struct GameTables {
   ArenaTable arena;
+  PropsTable props;
   ZombieTable zombies;
   PlayerTable player;
   FeelTuning feel;
@@ -128,6 +142,15 @@ template <class V> void Fields(ArenaSpawns& r, V& v) {
 }
 template <class V> void Fields(ArenaTable& r, V& v);  // in GameTables.cpp: checks across pieces
 
+template <class V> void Fields(ArenaProp& r, V& v) {
+  v("name", r.name);
+  v("at", r.at, {-1000, 1000});
+  v("yaw", r.yaw, {-360, 360});
+}
+template <class V> void Fields(PropsTable& r, V& v) {
+  v("targets", r.targets, TableCount{0, 64});
+  v("barrels", r.barrels, TableCount{0, 64});
+}
 template <class V> void Fields(PlayerMovementTable& r, V& v) {
   const TableRange rate{0, 100}, speed{0, 50}, g{0.01, 100};
   v("acceleration", r.acceleration, rate);

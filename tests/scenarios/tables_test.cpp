@@ -46,6 +46,10 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
        "expected 3 numbers"},
       {"zombies: a negative chase speed", "zombies.json", "\"speed\": 5", "\"speed\": -5",
        "gatehold: cannot read the game's tables: zombies.json: entry chase: member \"speed\": out of range 0 to 50"},
+      {"props: a barrel turned past a full circle", "props.json", "\"name\": \"Barrel1\", \"at\": [6, 0, 42], \"yaw\": 0",
+       "\"name\": \"Barrel1\", \"at\": [6, 0, 42], \"yaw\": 400",
+       "gatehold: cannot read the game's tables: props.json: entry barrels[1] (Barrel1): member \"yaw\": out of range "
+       "-360 to 360"},
       {"zombies: the table is gone", "zombies.json", "{", "<removed>",
        "gatehold: cannot read the game's tables: zombies.json: "},
   };
