@@ -29,8 +29,9 @@ bool g_loaded = false;
 bool LoadGameTables(std::string* error) {
   GameTables t;
   if (!LoadTable("arena.json", t.arena, error) || !LoadTable("zombies.json", t.zombies, error) ||
-      !LoadTable("feel.json", t.feel, error))
+      !LoadTable("feel.json", t.feel, error) || !LoadWeaponTable(t.weapons, error))
     return false;
+  ApplySaveLimits(t.weapons);
   g_tables = std::move(t);
   g_loaded = true;
   return true;

@@ -5,12 +5,15 @@
 //                 crates) and its spawn points
 //   zombies.json  how many zombies a wave has, their design-named fields and their tuning
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
+//   weapons.json  every weapon and skin, in global-id order (WeaponTable); once read, its ids
+//                 bound what the save records may name
 #include <string>
 #include <vector>
 
 #include "enemies/ZombieTuning.h"
 #include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
+#include "weapons/WeaponTable.h"
 
 namespace gh {
 
@@ -60,6 +63,7 @@ struct GameTables {
   ArenaTable arena;
   ZombieTable zombies;
   FeelTuning feel;
+  WeaponTable weapons;
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.

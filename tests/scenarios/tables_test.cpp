@@ -46,6 +46,9 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
        "expected 3 numbers"},
       {"zombies: a negative chase speed", "zombies.json", "\"speed\": 5", "\"speed\": -5",
        "gatehold: cannot read the game's tables: zombies.json: entry chase: member \"speed\": out of range 0 to 50"},
+      {"weapons: a shotgun without pellets", "weapons.json", "\"shotCount\": 8", "\"shotCount\": 0",
+       "gatehold: cannot read the game's tables: weapons.json: entry weapons[2] (Thunder): member \"shotCount\": "
+       "out of range 1 to 32"},
       {"zombies: the table is gone", "zombies.json", "{", "<removed>",
        "gatehold: cannot read the game's tables: zombies.json: "},
   };
