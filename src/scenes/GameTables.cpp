@@ -10,6 +10,7 @@ namespace gh {
 template <class V> void Fields(ArenaTable& r, V& v) {
   v("pieces", r.pieces, TableCount{1, 512});
   v("spawns", r.spawns);
+  v("touchControlls", r.touchControlls);
   if (!v.ok()) return;
   // The builder wires the first gate as the left one and the second as the right one.
   int gates = 0;
@@ -29,7 +30,8 @@ bool g_loaded = false;
 bool LoadGameTables(std::string* error) {
   GameTables t;
   if (!LoadTable("arena.json", t.arena, error) || !LoadTable("zombies.json", t.zombies, error) ||
-      !LoadTable("feel.json", t.feel, error) || !LoadWeaponTable(t.weapons, error))
+      !LoadTable("player.json", t.player, error) || !LoadTable("feel.json", t.feel, error) ||
+      !LoadWeaponTable(t.weapons, error))
     return false;
   ApplySaveLimits(t.weapons);
   g_tables = std::move(t);

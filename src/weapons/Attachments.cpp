@@ -26,7 +26,7 @@ void SetFirstSlot(MeshRenderer* r, const std::shared_ptr<Material>& m) {
 MeshRenderer* RendererOf(const Component* part) { return part ? part->GetComponent<MeshRenderer>() : nullptr; }
 
 // The scope's tint goes on the mesh of its child 0.
-MeshRenderer* ScopeRenderer(const ScopeBehaviour* scope) {
+MeshRenderer* ScopeRenderer(const ScopeAttachment* scope) {
   if (!scope || scope->transform().childCount() == 0) return nullptr;
   return scope->transform().GetChild(0)->object()->GetComponent<MeshRenderer>();
 }
@@ -35,14 +35,14 @@ MeshRenderer* ScopeRenderer(const ScopeBehaviour* scope) {
 
 // --- parts
 
-void ScopeBehaviour::OnAim() {
+void ScopeAttachment::OnAim() {
   if (!lens || !materialHidden || materialIndex < 0 || materialIndex >= static_cast<int>(lens->materials.size()))
     return;
   materialDefault_ = lens->materials[static_cast<std::size_t>(materialIndex)];
   lens->materials[static_cast<std::size_t>(materialIndex)] = materialHidden;
 }
 
-void ScopeBehaviour::OnAimStop() {
+void ScopeAttachment::OnAimStop() {
   if (!lens || !materialDefault_ || materialIndex < 0 || materialIndex >= static_cast<int>(lens->materials.size()))
     return;
   lens->materials[static_cast<std::size_t>(materialIndex)] = materialDefault_;
@@ -286,12 +286,12 @@ void Show(Image* image, const Sprite* sprite, bool hidden) {
 void ImageWeapon::Draw(const Sprite* spriteBody, const WeaponAttachmentManager* wam) {
   for (Image* i : images_) i->color = imageColor;
   Show(imageWeaponBody, spriteBody, false);
-  const ScopeBehaviour* def = wam ? wam->GetEquippedScopeDefault() : nullptr;
-  const ScopeBehaviour* scope = wam ? wam->GetEquippedScope() : nullptr;
+  const ScopeAttachment* def = wam ? wam->GetEquippedScopeDefault() : nullptr;
+  const ScopeAttachment* scope = wam ? wam->GetEquippedScope() : nullptr;
   Show(imageWeaponScopeDefault, def ? def->GetSprite() : nullptr, def == nullptr);
   Show(imageWeaponScope, scope ? scope->GetSprite() : nullptr, scope == nullptr || scope == def);
   auto part = [](const AttachmentBehaviour* p) { return p ? p->GetSprite() : nullptr; };
-  const MagazineBehaviour* mag = wam ? wam->GetEquippedMagazine() : nullptr;
+  const MagazineBehaviour* mag = wam ? wam->GetEquippedMagazineBehaviour() : nullptr;
   const LaserBehaviour* laser = wam ? wam->GetEquippedLaser() : nullptr;
   const GripBehaviour* grip = wam ? wam->GetEquippedGrip() : nullptr;
   const MuzzleBehaviour* muzzle = wam ? wam->GetEquippedMuzzle() : nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/WeaponBehaviour.h"
 #include "persistence/SaveRecords.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
@@ -36,8 +37,10 @@ class AttachmentBehaviour : public Component {
   const Sprite* GetSprite() const { return sprite; }
 };
 
-class ScopeBehaviour : public AttachmentBehaviour {
+// The scope the character and the camera ask through ScopeBehaviour, with the table's values.
+class ScopeAttachment : public ScopeBehaviour {
  public:
+  const Sprite* sprite = nullptr;
   float fieldOfViewMultiplierAim = 1;        // [Limit: > 0]
   float fieldOfViewMultiplierAimWeapon = 1;  // [Limit: > 0]
   float multiplierSpread = 1;                // 0 shoots straight while aimed
@@ -50,15 +53,16 @@ class ScopeBehaviour : public AttachmentBehaviour {
   int materialIndex = -1;
   std::shared_ptr<Material> materialHidden;
 
-  float GetFieldOfViewMultiplierAim() const { return fieldOfViewMultiplierAim; }
-  float GetFieldOfViewMultiplierAimWeapon() const { return fieldOfViewMultiplierAimWeapon; }
-  float GetMultiplierSpread() const { return multiplierSpread; }
-  float GetMultiplierMouseSensitivity() const { return multiplierMouseSensitivity; }
-  float GetSwayMultiplier() const { return swayMultiplier; }
+  const Sprite* GetSprite() const { return sprite; }
+  float GetFieldOfViewMultiplierAim() const override { return fieldOfViewMultiplierAim; }
+  float GetFieldOfViewMultiplierAimWeapon() const override { return fieldOfViewMultiplierAimWeapon; }
+  float GetMultiplierSpread() const override { return multiplierSpread; }
+  float GetMultiplierMouseSensitivity() const override { return multiplierMouseSensitivity; }
+  float GetSwayMultiplier() const override { return swayMultiplier; }
   Vec3 GetOffsetAimingLocation() const { return offsetAimingLocation; }
   Vec3 GetOffsetAimingRotation() const { return offsetAimingRotation; }
-  void OnAim();
-  void OnAimStop();
+  void OnAim() override;
+  void OnAimStop() override;
 
  private:
   std::shared_ptr<Material> materialDefault_;
@@ -125,16 +129,16 @@ struct UpgradeTiers {
 // (none below 10, level10 for 10..19, ... level50 from 50).
 UpgradeTiers TiersOf(const WeaponData& wData, bool considerLevel);
 
-class WeaponAttachmentManager : public Component {
+class WeaponAttachmentManager : public WeaponAttachmentManagerBehaviour {
  public:
-  ScopeBehaviour* scopeDefaultBehaviour = nullptr;
-  std::vector<ScopeBehaviour*> scopeArray;
+  ScopeAttachment* scopeDefaultBehaviour = nullptr;
+  std::vector<ScopeAttachment*> scopeArray;
   std::vector<MuzzleBehaviour*> muzzleArray;    // entry 0 is also the hidden default muzzle
   std::vector<LaserBehaviour*> laserArray;
   std::vector<GripBehaviour*> gripArray;
   std::vector<MagazineBehaviour*> magazineArray;  // entry 0 is the magazine in use
 
-  ScopeBehaviour* scopeBehaviour = nullptr;
+  ScopeAttachment* scopeBehaviour = nullptr;
   MuzzleBehaviour* muzzleBehaviour = nullptr;
   LaserBehaviour* laserBehaviour = nullptr;
   GripBehaviour* gripBehaviour = nullptr;
@@ -164,12 +168,14 @@ class WeaponAttachmentManager : public Component {
 
   void OnCreate() override;
 
-  ScopeBehaviour* GetEquippedScope() const { return scopeBehaviour; }
-  ScopeBehaviour* GetEquippedScopeDefault() const { return scopeDefaultBehaviour; }
+  ScopeAttachment* GetEquippedScope() const override { return scopeBehaviour; }
+  ScopeAttachment* GetEquippedScopeDefault() const { return scopeDefaultBehaviour; }
   MuzzleBehaviour* GetEquippedMuzzle() const { return muzzleBehaviour; }
   LaserBehaviour* GetEquippedLaser() const { return laserBehaviour; }
   GripBehaviour* GetEquippedGrip() const { return gripBehaviour; }
-  MagazineBehaviour* GetEquippedMagazine() const { return magazineBehaviour; }
+  // The magazine's object, as the reload animations show and hide it.
+  SceneObject* GetEquippedMagazine() const override { return magazineBehaviour ? magazineBehaviour->object() : nullptr; }
+  MagazineBehaviour* GetEquippedMagazineBehaviour() const { return magazineBehaviour; }
   const WeaponDataPtr& GetSavedData() const { return savedWeaponData; }
   float GetEquippedUprades_ReloadTime() const { return reloadTimeUpgrades; }
   float GetEquippedUpgrades_Attackspeed() const { return attackSpeedUpgrades; }

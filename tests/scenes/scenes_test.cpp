@@ -39,7 +39,7 @@ TEST_F(SceneBuildTest, EveryRegisteredSceneBuildsAndStartsWithoutAnError) {
 // The fault the check is there for: a builder that forgets one field gets one error naming it.
 TEST_F(SceneBuildTest, ABuilderThatForgetsAFieldIsToldWhichAndWhere) {
   SceneManager::Register(50, "ForgetfulGame", [](Scene& s) {
-    BuildGameScene(s, 1);
+    BuildStressGameScene(s, 1);
     s.FindByName("GameManager")->GetComponent<GameHud>()->CG = nullptr;
   });
   Log::Capture log;

@@ -65,8 +65,8 @@ class AttachmentsTest : public SceneTest {
     weapon->SetActive(false);
     auto* wam = weapon->AddComponent<WeaponAttachmentManager>();
     wam->isPrimary = isPrimary;
-    wam->scopeDefaultBehaviour = Part<ScopeBehaviour>("ScopeDefault", true);
-    for (const char* n : {"Scope0", "Scope1", "Scope2"}) wam->scopeArray.push_back(Part<ScopeBehaviour>(n, true));
+    wam->scopeDefaultBehaviour = Part<ScopeAttachment>("ScopeDefault", true);
+    for (const char* n : {"Scope0", "Scope1", "Scope2"}) wam->scopeArray.push_back(Part<ScopeAttachment>(n, true));
     for (const char* n : {"Flash", "Silencer"}) wam->muzzleArray.push_back(Part<MuzzleBehaviour>(n));
     wam->laserArray.push_back(Part<LaserBehaviour>("Laser"));
     wam->gripArray.push_back(Part<GripBehaviour>("Grip"));
@@ -84,7 +84,7 @@ class AttachmentsTest : public SceneTest {
     weapon->SetActive(true);
     return wam;
   }
-  int Shown(const std::vector<ScopeBehaviour*>& a) {
+  int Shown(const std::vector<ScopeAttachment*>& a) {
     int n = 0;
     for (auto* s : a) n += s->object()->activeSelf();
     return n;
@@ -127,7 +127,7 @@ TEST_F(AttachmentsTest, TheGameSceneFitsTheWeaponFromItsSavedRecord) {
   EXPECT_EQ(wam->GetEquippedGrip(), wam->gripArray[0]);
   EXPECT_EQ(wam->GetEquippedMuzzle(), wam->muzzleArray[0]) << "no muzzle device: entry 0 still serves";
   EXPECT_FALSE(wam->muzzleArray[0]->object()->activeSelf());
-  EXPECT_EQ(wam->GetEquippedMagazine(), wam->magazineArray[0]);
+  EXPECT_EQ(wam->GetEquippedMagazineBehaviour(), wam->magazineArray[0]);
   EXPECT_EQ(wam->GetEquippedLaser(), nullptr) << "lasers are not fitted in the game scene";
   EXPECT_TRUE(ring.empty());
 
@@ -154,7 +154,7 @@ TEST_F(AttachmentsTest, WithoutASelectionOrItsRecordTheWeaponKeepsASightAndAMuzz
     WeaponAttachmentManager* wam = Build(false);
     EXPECT_EQ(wam->GetEquippedScope(), wam->scopeDefaultBehaviour);
     EXPECT_EQ(wam->GetEquippedMuzzle(), wam->muzzleArray[0]);
-    EXPECT_EQ(wam->GetEquippedMagazine(), wam->magazineArray[0]);
+    EXPECT_EQ(wam->GetEquippedMagazineBehaviour(), wam->magazineArray[0]);
     EXPECT_EQ(roundsPerMinutes, 200) << "the weapon's own rate";
     EXPECT_EQ(myDamage, 0);
   }
@@ -217,7 +217,7 @@ TEST_F(AttachmentsTest, ShopPicksToggleStoreAndTint) {
   LoadScene(1);
   WeaponAttachmentManager* wam = Build();
   EXPECT_EQ(wam->sceneID, 1);
-  EXPECT_EQ(wam->GetEquippedMagazine(), nullptr) << "the menus fit through the picks";
+  EXPECT_EQ(wam->GetEquippedMagazineBehaviour(), nullptr) << "the menus fit through the picks";
   WeaponData entry = Record(5);
   entry.skinID = 4;
   S::SaveWeaponData(entry);
@@ -250,7 +250,7 @@ TEST_F(AttachmentsTest, ShopPicksToggleStoreAndTint) {
   EXPECT_NE(wam->laserArray[0]->GetComponent<MeshRenderer>()->materials[0], skin);
   EXPECT_TRUE(wam->laserArray[0]->object()->activeSelf());
   wam->PickMagazine(0);
-  EXPECT_EQ(wam->GetEquippedMagazine(), wam->magazineArray[0]);
+  EXPECT_EQ(wam->GetEquippedMagazineBehaviour(), wam->magazineArray[0]);
   wam->PickMagazine(0);
   EXPECT_EQ(wam->lastMag, kNoneId);
   EXPECT_FALSE(wam->magazineArray[0]->object()->activeSelf());

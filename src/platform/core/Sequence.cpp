@@ -16,6 +16,7 @@ struct FreeBlock {
   FreeBlock* next;
 };
 FreeBlock* g_free[kClasses] = {};
+std::size_t g_lastFreedClass = 0;
 
 std::size_t ClassOf(std::size_t n) { return (n + kClass - 1) / kClass; }
 
@@ -36,6 +37,7 @@ void* Sequence::promise_type::operator new(std::size_t n) {
 
 void Sequence::promise_type::operator delete(void* p, std::size_t n) {
   std::size_t c = ClassOf(n);
+  g_lastFreedClass = c;
   if (c < kClasses) {
     auto* b = static_cast<FreeBlock*>(p);
     b->next = g_free[c];
@@ -43,6 +45,18 @@ void Sequence::promise_type::operator delete(void* p, std::size_t n) {
     return;
   }
   ::operator delete(p);
+}
+
+void Sequence::ReserveLastClass(int count) {
+  const std::size_t c = g_lastFreedClass;
+  if (c == 0 || c >= kClasses) return;
+  int have = 0;
+  for (FreeBlock* b = g_free[c]; b && have < count; b = b->next) ++have;
+  for (; have < count; ++have) {
+    auto* b = static_cast<FreeBlock*>(::operator new(c * kClass));
+    b->next = g_free[c];
+    g_free[c] = b;
+  }
 }
 
 namespace detail {

@@ -61,7 +61,17 @@ class Sequence {
   Handle Release() { return std::exchange(h_, {}); }
   explicit operator bool() const { return static_cast<bool>(h_); }
 
+  // Tops the frame pool up so that `count` sequences made like `make()` can wait at once without
+  // a heap allocation; scene start warms what play starts later. `make` only creates one (a
+  // sequence runs when started), which goes back to the pool at once.
+  template <class F>
+  static void Reserve(int count, F&& make) {
+    { Sequence probe = make(); }
+    ReserveLastClass(count);
+  }
+
  private:
+  static void ReserveLastClass(int count);  // the size class of the frame freed last
   Handle h_;
 };
 
