@@ -31,8 +31,9 @@ bool LoadGameTables(std::string* error) {
   GameTables t;
   if (!LoadTable("arena.json", t.arena, error) || !LoadTable("props.json", t.props, error) ||
       !LoadTable("zombies.json", t.zombies, error) || !LoadTable("player.json", t.player, error) ||
-      !LoadTable("feel.json", t.feel, error))
+      !LoadTable("feel.json", t.feel, error) || !LoadWeaponTable(t.weapons, error))
     return false;
+  ApplySaveLimits(t.weapons);
   g_tables = std::move(t);
   g_loaded = true;
   return true;

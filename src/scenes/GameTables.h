@@ -7,6 +7,8 @@
 //   player.json   the player's movement, look and fields of view, and the carried weapons
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
 //   props.json    the practice targets and explosive barrels standing in the arena
+//   weapons.json  every weapon and skin, in global-id order (WeaponTable); once read, its ids
+//                 bound what the save records may name
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
 #include "platform/core/Table.h"
+#include "weapons/WeaponTable.h"
 
 namespace gh {
 
@@ -117,6 +120,7 @@ struct GameTables {
   ZombieTable zombies;
   PlayerTable player;
   FeelTuning feel;
+  WeaponTable weapons;
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.

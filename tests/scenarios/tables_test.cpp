@@ -50,6 +50,9 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
        "\"name\": \"Barrel1\", \"at\": [6, 0, 42], \"yaw\": 400",
        "gatehold: cannot read the game's tables: props.json: entry barrels[1] (Barrel1): member \"yaw\": out of range "
        "-360 to 360"},
+      {"weapons: a shotgun without pellets", "weapons.json", "\"shotCount\": 8", "\"shotCount\": 0",
+       "gatehold: cannot read the game's tables: weapons.json: entry weapons[2] (Thunder): member \"shotCount\": "
+       "out of range 1 to 32"},
       {"zombies: the table is gone", "zombies.json", "{", "<removed>",
        "gatehold: cannot read the game's tables: zombies.json: "},
   };
