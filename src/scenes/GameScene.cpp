@@ -22,6 +22,7 @@
 #include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
 #include "player/Character.h"
+#include "scenes/ArenaDressing.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/GameTables.h"
 #include "scenes/SceneKit.h"
@@ -44,9 +45,14 @@ GameLayers NameLayers() {
 void BuildArena(Scene& s, const ArenaTable& arena, SceneObject*& gateLeft, SceneObject*& gateRight) {
   SceneObject* map = s.CreateObject("Map");
   for (const ArenaPiece& p : arena.pieces) {
-    SceneObject* o = kit::Block(s, p.name, map, p.center, p.size, p.color, Layers::NameToLayer(p.layer), p.tag);
-    if (p.kind == "gate") (gateLeft ? gateRight : gateLeft) = o;
+    const int layer = Layers::NameToLayer(p.layer);
+    if (p.kind == "gate") {
+      (gateLeft ? gateRight : gateLeft) = BuildGate(s, p, map, layer);
+      continue;
+    }
+    kit::Block(s, p.name, map, p.center, p.size, p.color, layer, p.tag);
   }
+  DressArena(s, arena, map);
 }
 
 }  // namespace
