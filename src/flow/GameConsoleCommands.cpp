@@ -38,7 +38,7 @@ bool GameConsoleCommands::KillAll() {
   if (!director) return false;
   int n = 0;
   auto hit = [&n](Enemy* e) {
-    if (!e || !e->object()->activeInHierarchy()) return;
+    if (!e || !e->isActiveAndEnabled()) return;  // switched off at the player's death
     Damageable& d = *e;
     if (d.IsDead()) return;
     const int h = WaveRules::ToHealth(d.RemainingHealth());

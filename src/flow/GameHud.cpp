@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/Scene.h"
+#include "platform/core/Trace.h"
 #include "platform/core/Tween.h"
 #include "platform/ui/Widgets.h"
 
@@ -14,6 +15,10 @@ void GameHud::OnCreate() {
   Require(HitCrosshair, "HitCrosshair");
   Require(hitDamageText, "hitDamageText");
   Require(CG, "CG");
+  Require(banner, "banner");
+  Require(bannerTitle, "bannerTitle");
+  Require(bannerCount, "bannerCount");
+  if (banner) banner->alpha = 0;
 }
 
 void GameHud::ShowWave(std::string_view prefix, int wave) {
@@ -46,5 +51,38 @@ void GameHud::ShowHitCross(int damage) {
     scene().tweens().Float(1.0f, 0.0f, 0.5f, [g](float a) { g->alpha = a; }).SetEase(&ease).SetTarget(CG);
   }
 }
+
+}  // namespace gh
+
+namespace gh {
+namespace {
+std::string ZombiesText(int n) { return std::to_string(n) + (n == 1 ? " zombie" : " zombies"); }
+}  // namespace
+
+void GameHud::ShowWaveBanner(int wave, int zombies) {
+  Trace::Emit(TraceEvents::WaveBanner, {{"wave", wave}, {"zombies", zombies}});
+  if (!banner) return;
+  if (bannerTitle) bannerTitle->text = "WAVE " + std::to_string(wave);
+  if (bannerCount) bannerCount->text = ZombiesText(zombies);
+  scene().tweens().Kill(banner);
+  CanvasGroup* g = banner;
+  TweenChain c = scene().tweens().Chain();
+  c.Append(scene().tweens().Float(g->alpha, 1.0f, bannerIn, [g](float a) { g->alpha = a; }).SetEase(Ease::OutCubic))
+      .AppendInterval(bannerHold)
+      .Append(scene().tweens().Float(1.0f, 0.0f, bannerOut, [g](float a) { g->alpha = a; }).SetEase(Ease::InCubic));
+  c.tween().SetTarget(banner);
+  if (bannerTitle) {
+    Transform* t = &bannerTitle->transform();
+    scene().tweens().Complete(t);
+    t->SetLocalScale(Vec3(1.35f));
+    scene().tweens().Scale(*t, Vec3(1.0f), bannerIn + 0.15f).SetEase(Ease::OutBack).SetTarget(t);
+  }
+}
+
+void GameHud::ShowZombiesLeft(int left) {
+  if (bannerCount && bannerShown()) bannerCount->text = ZombiesText(left < 0 ? 0 : left);
+}
+
+bool GameHud::bannerShown() const { return banner && banner->alpha > 0.01f; }
 
 }  // namespace gh

@@ -99,6 +99,8 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
                                          {"health", WaveRules::ToHealth(health)},
                                          {"boss_health", bossHealth},
                                          {"shields", shields}});
+  if (hud) hud->ShowWaveBanner(waveCount, totalZombieCountForWave);
+  GameEvents::Of(scene()).waveStarted.Raise(waveCount, totalZombieCountForWave);
 }
 
 void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
@@ -117,6 +119,7 @@ void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
 bool MyGameManager::CheckForNextWave() {
   zombieKilledCount++;
   Trace::Emit(TraceEvents::ZombieCounted, {{"killed", zombieKilledCount}, {"total", totalZombieCountForWave}});
+  if (hud) hud->ShowZombiesLeft(totalZombieCountForWave - zombieKilledCount);
   return zombieKilledCount == totalZombieCountForWave;
 }
 

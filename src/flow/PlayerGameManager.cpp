@@ -35,6 +35,8 @@ void PlayerGameManager::AddDamage(int damage) {
   const int before = currentHp;
   currentHp = std::max(0, currentHp - damage);
   Trace::Emit(TraceEvents::PlayerDamaged, {{"damage", damage}, {"hp", currentHp}});
+  // Raised before a death runs, so listeners find the world as the blow did (the striker in place).
+  GameEvents::Of(scene()).playerHurt.Raise(damage, currentHp);
   // The old health minus the blow: 20 blows of 5 kill on the 20th, not the 19th.
   if (before - damage <= 0) Die();
   UpdateHpUI();

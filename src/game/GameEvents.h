@@ -20,6 +20,13 @@ class GameEvents : public SceneService {
   EventList<void(int damage)> damageDealt{"damageDealt"};
   // A dead zombie has been restored and hidden: the wave director counts it as killed.
   EventList<void()> zombieReset{"zombieReset"};
+  // The player's health took a blow from any source; hp is what is left (0: the blow killed).
+  EventList<void(int damage, int hp)> playerHurt{"playerHurt"};
+  // A wave began with this many zombies to kill.
+  EventList<void(int wave, int zombies)> waveStarted{"waveStarted"};
+  // Points were given at a place in the world. Nothing raises it yet: the kill rewards will, and
+  // the HUD's floating points subscribe then.
+  EventList<void(int points, Vec3 where)> pointsGiven{"pointsGiven"};
 };
 
 }  // namespace gh

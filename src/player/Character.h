@@ -7,6 +7,7 @@
 namespace gh {
 
 class CharacterController;
+class FixedTouchField;
 
 class Character : public Component {
  public:
@@ -18,6 +19,16 @@ class Character : public Component {
   float walkSpeed = 4.0f;
   float lookSensitivity = 2.0f;
   bool acceptInput = true;
+
+  // Written by the on-screen fire and aim buttons (ButtonController) and the touch look field.
+  bool buttonFire = false;
+  bool holdingButtonFire = false;
+  bool fireEmpty = true;
+  bool holdingButtonAim = false;
+  int shotsFired = 0;
+  FixedTouchField* TouchField = nullptr;
+  void ResetShotsFired() { shotsFired = 0; }
+  void SetTouchField(FixedTouchField* ftf) { TouchField = ftf; }
 
   void OnCreate() override;
   void OnUpdate() override;

@@ -2,7 +2,6 @@
 
 #include "flow/MyGameManager.h"
 #include "platform/audio/Audio.h"
-#include "platform/audio/AudioClip.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Tween.h"
@@ -15,6 +14,7 @@ void GameStartScaffold::OnCreate() {
   Require(surface, "surface");
   Require(gateLeft, "gateLeft");
   Require(gateRight, "gateRight");
+  Require(gateSound, "gateSound");
 }
 
 void GameStartScaffold::OnStart() { StartSequence(Begin()); }
@@ -24,7 +24,7 @@ Sequence GameStartScaffold::Begin() {
   if (gateLeft && gateRight) {
     scene().tweens().LocalMove(*gateLeft, gateLeft->localPosition() + Vec3(-3.2f, 0, 0), 2.5f).SetEase(Ease::InOutSine);
     scene().tweens().LocalMove(*gateRight, gateRight->localPosition() + Vec3(3.2f, 0, 0), 2.5f).SetEase(Ease::InOutSine);
-    if (auto* src = GetComponent<AudioSource>()) src->PlayOneShot(AudioClips::Get("door_open"));
+    if (gateSound) gateSound->Play();
   }
   Trace::Emit(TraceEvents::GatesOpened);
   co_await Wait(firstWaveDelay);

@@ -6,6 +6,7 @@
 
 namespace gh {
 
+class AudioSource;
 class MyGameManager;
 class NavMeshSurface;
 
@@ -16,6 +17,7 @@ class GameStartScaffold : public Component {
   NavMeshSurface* surface = nullptr;
   Transform* gateLeft = nullptr;
   Transform* gateRight = nullptr;
+  AudioSource* gateSound = nullptr;  // placed at the gates, holding their slide
   float firstWaveDelay = 5.0f;
 
   void OnCreate() override;

@@ -1,14 +1,19 @@
 #include "scenes/GameScene.h"
 
 #include <string>
+#include <utility>
 
 #include "enemies/Enemy.h"
 #include "flow/GameConsoleCommands.h"
+#include "flow/FeelTuning.h"
 #include "flow/GameHud.h"
+#include "flow/GameSounds.h"
 #include "flow/MyGameManager.h"
+#include "flow/PlayerFeedback.h"
 #include "flow/PlayerGameManager.h"
 #include "game/GameLayers.h"
 #include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Layers.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
@@ -21,11 +26,16 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
+#include "player/ActionSounds.h"
+#include "player/ArmsRig.h"
+#include "player/CharacterAnimationEvents.h"
 #include "player/Character.h"
+#include "player/Footsteps.h"
 #include "scenes/ArenaDressing.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/GameTables.h"
 #include "scenes/SceneKit.h"
+#include "scenes/TouchHud.h"
 #include "scenes/ZombieFactory.h"
 
 namespace gh {
@@ -55,7 +65,34 @@ void BuildArena(Scene& s, const ArenaTable& arena, SceneObject*& gateLeft, Scene
   DressArena(s, arena, map);
 }
 
+AudioSource* Sound(Scene& s, std::string name, SceneObject* parent, Vec3 at, const char* clip, float volume,
+                   float spatial, int priority) {
+  SceneObject* o = s.CreateObject(std::move(name), parent);
+  o->transform().SetPosition(at);
+  auto* a = o->AddComponent<AudioSource>();
+  a->SetClip(clip ? AudioClips::Get(clip) : nullptr);
+  a->SetVolume(volume);
+  a->SetSpatialBlend(spatial);
+  a->SetPriority(priority);
+  return a;
+}
+
 }  // namespace
+
+void BuildArenaSet(Scene& s, SceneObject** gateLeft, SceneObject** gateRight) {
+  NameLayers();
+  SceneObject* sun = s.CreateObject("Sun");
+  sun->transform().SetRotation(Q::Euler(50, -30, 0));
+  sun->AddComponent<Light>();
+  SceneObject *left = nullptr, *right = nullptr;
+  if (const GameTables* tables = CurrentGameTables()) BuildArena(s, tables->arena, left, right);
+  if (gateLeft) *gateLeft = left;
+  if (gateRight) *gateRight = right;
+  // The wind over the walls, quiet and everywhere.
+  AudioSource* wind = Sound(s, "Ambience", nullptr, Vec3(0), "ambience_wind", 0.3f, 0.0f, 20);
+  wind->SetLoop(true);
+  wind->playOnAwake = true;
+}
 
 void BuildGameScene(Scene& s) {
   if (const GameTables* tables = CurrentGameTables()) BuildGameScene(s, tables->zombies.roster.count);
@@ -65,11 +102,11 @@ void BuildGameScene(Scene& s, int zombies) {
   const GameTables* tables = CurrentGameTables();
   if (!tables) return;
   const GameLayers L = NameLayers();
+  const FeelTuning& feel = tables->feel;
 
-  // Light and the navmesh surface.
-  SceneObject* sun = s.CreateObject("Sun");
-  sun->transform().SetRotation(Q::Euler(50, -30, 0));
-  sun->AddComponent<Light>();
+  // The arena with its light, the navmesh surface.
+  SceneObject *gateLeft = nullptr, *gateRight = nullptr;
+  BuildArenaSet(s, &gateLeft, &gateRight);
   SceneObject* nav = s.CreateObject("NavMesh");
   auto* surface = nav->AddComponent<NavMeshSurface>();
   surface->layerMask = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) | Layers::Bit(L.lowObstacle);
@@ -77,9 +114,6 @@ void BuildGameScene(Scene& s, int zombies) {
   surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
   // Every wave zombie and both bosses can be on the navmesh at once.
   s.navigation().SetAgentCapacity(zombies + tables->zombies.roster.bosses);
-
-  SceneObject *gateLeft = nullptr, *gateRight = nullptr;
-  BuildArena(s, tables->arena, gateLeft, gateRight);
 
   // The player: a capsule with a controller, the head zombies look at, the camera.
   SceneObject* player = s.CreateObject("Player");
@@ -92,10 +126,18 @@ void BuildGameScene(Scene& s, int zombies) {
   cc->SetCenter(Vec3(0, 0.9f, 0));
   SceneObject* head = s.CreateObject("Head", player);
   head->transform().SetLocalPosition(Vec3(0, 1.6f, 0));
-  auto* cam = head->AddComponent<Camera>();
+  // The eye under the head: kicked by blows and sunk at death without fighting the look.
+  SceneObject* eye = s.CreateObject("Eye", head);
+  auto* cam = eye->AddComponent<Camera>();
   cam->fieldOfView = 60;
   cam->nearClipPlane = 0.05f;
-  head->AddComponent<AudioListener>();
+  eye->AddComponent<AudioListener>();
+  auto* steps = player->AddComponent<Footsteps>();
+  steps->source = player->AddComponent<AudioSource>();
+  steps->source->SetVolume(0.55f);
+  steps->source->SetPriority(60);
+  steps->strideLength = 1.9f;
+  steps->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle) | Layers::Bit(L.gate);
   SceneObject* headTarget = s.CreateObject("HeadTarget");  // shared look target of the head jerk
   headTarget->transform().SetPosition(Vec3(0, 1.65f, 0));
   auto* character = player->AddComponent<Character>();
@@ -103,6 +145,10 @@ void BuildGameScene(Scene& s, int zombies) {
   character->headTOffsetObject = &headTarget->transform();
   character->cameraPivot = &head->transform();
   character->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle);
+  // The arms and the held gun, drawn by the weapon camera over the world; their action sounds
+  // play through the rig's audio service.
+  const ArmsRig arms = BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, cam);
+  arms.events->audio = s.CreateObject("AudioManager")->AddComponent<AudioManagerService>();
 
   // HUD.
   using kit::Centred;
@@ -116,6 +162,17 @@ void BuildGameScene(Scene& s, int zombies) {
   SceneObject* canvasObj = kit::CanvasRoot(s);
   Image* bloodImg =
       kit::ImageRect(s, "Blood", canvasObj, Fill(), "blood_overlay", Color(0.75f, 0.0f, 0.0f, 0.0f), false);
+  // The red glows of a blow, one along each edge: half of a soft ellipse shows past each side.
+  const Color flash(0.85f, 0.04f, 0.02f, 0.0f);
+  Image* edges[PlayerFeedback::kEdges] = {
+      kit::ImageRect(s, "FlashFront", canvasObj, Centred(Vec2(0.5f, 1), Vec2(0), Vec2(2600, 560)), "soft_circle", flash,
+                     false),
+      kit::ImageRect(s, "FlashRight", canvasObj, Centred(Vec2(1, 0.5f), Vec2(0), Vec2(760, 1500)), "soft_circle", flash,
+                     false),
+      kit::ImageRect(s, "FlashBack", canvasObj, Centred(Vec2(0.5f, 0), Vec2(0), Vec2(2600, 560)), "soft_circle", flash,
+                     false),
+      kit::ImageRect(s, "FlashLeft", canvasObj, Centred(Vec2(0, 0.5f), Vec2(0), Vec2(760, 1500)), "soft_circle", flash,
+                     false)};
   SceneObject* hud = kit::Rect(s, "HUD", canvasObj, Fill())->object();
   TextLabel* waveText =
       kit::Label(s, "WaveText", hud, Pinned(Vec2(0, 1), Vec2(40, -30), Vec2(500, 80)), "Wave: 0", bigLeft);
@@ -135,10 +192,21 @@ void BuildGameScene(Scene& s, int zombies) {
   dmgGroup->blocksRaycasts = false;
   TextLabel* dmgText = kit::Label(s, "Text", dmg->object(), Centred(Vec2(0.5f), Vec2(0), Vec2(200, 60)), "",
                                   {44, TextAlignment::MiddleCenter, Color(1, 0.85f, 0.3f, 1)});
+  // The wave banner, in the upper third where it hides neither the aim nor the labels.
+  UiRect* bannerRect = kit::Rect(s, "WaveBanner", hud, Centred(Vec2(0.5f, 0.68f), Vec2(0), Vec2(1000, 220)));
+  auto* bannerGroup = bannerRect->object()->AddComponent<CanvasGroup>();
+  bannerGroup->alpha = 0;
+  bannerGroup->blocksRaycasts = false;
+  TextLabel* bannerTitle = kit::Label(s, "Title", bannerRect->object(), Centred(Vec2(0.5f, 1), Vec2(0, -65), Vec2(1000, 130)),
+                                      "", {112, TextAlignment::MiddleCenter, Color(0.95f, 0.88f, 0.72f, 1)});
+  TextLabel* bannerCount = kit::Label(s, "Count", bannerRect->object(), Centred(Vec2(0.5f, 0), Vec2(0, 40), Vec2(1000, 70)),
+                                      "", {52, TextAlignment::MiddleCenter, Color(1.0f, 0.72f, 0.58f, 1)});
   SceneObject* controls = kit::Rect(s, "Controls", canvasObj, Fill())->object();
   SceneObject* joystick = kit::Rect(s, "Joystick", canvasObj, Pinned(Vec2(0, 0), Vec2(0), Vec2(700, 600)))->object();
+  BuildTouchHud(s, controls, joystick, character);
+  controls->SetActive(false);  // shown by the wave director in touch mode
   // Death: a dark backdrop and the panel with the waves and two buttons.
-  SceneObject* deathBg = kit::ImageRect(s, "DeathBG", canvasObj, Fill(), "", Color(0.05f, 0.0f, 0.0f, 0.75f))->object();
+  SceneObject* deathBg = kit::ImageRect(s, "DeathBG", canvasObj, Fill(), "", Color(0.05f, 0.0f, 0.0f, 0.5f))->object();
   deathBg->SetActive(false);
   SceneObject* panel = kit::ImageRect(s, "DeathPanel", canvasObj, Centred(Vec2(0.5f), Vec2(0), Vec2(900, 720)),
                                       "rounded_rect", Color(0.12f, 0.10f, 0.10f, 0.95f))
@@ -176,6 +244,12 @@ void BuildGameScene(Scene& s, int zombies) {
   gameHud->HitCrosshair = hitImg;
   gameHud->hitDamageText = dmgText;
   gameHud->CG = dmgGroup;
+  gameHud->banner = bannerGroup;
+  gameHud->bannerTitle = bannerTitle;
+  gameHud->bannerCount = bannerCount;
+  gameHud->bannerIn = feel.bannerIn;
+  gameHud->bannerHold = feel.bannerHold;
+  gameHud->bannerOut = feel.bannerOut;
   gameHud->ease = AnimationCurve{{0, 0, 0, 0}, {0.6f, 0.15f, 0.6f, 0.6f}, {1, 1, 2.5f, 0}};
   auto* gm = managers->AddComponent<MyGameManager>();
   gm->touchControlls = false;
@@ -188,6 +262,31 @@ void BuildGameScene(Scene& s, int zombies) {
     gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller, nullptr, zt));
   for (int i = 0; i < zt.roster.bosses; ++i)
     gm->bossZombies.push_back(BuildZombie(s, "BossZombie" + std::to_string(i), i, zt.roster.bossScale, zl, controller, nullptr, zt));
+  for (const auto* list : {&gm->zombieT, &gm->bossZombies})
+    for (Enemy* e : *list) {
+      AudioSource* feet = Sound(s, "Feet", e->object(), e->transform().position(), nullptr, 0.35f, 1.0f, 200);
+      feet->SetDistances(1.0f, 14.0f);
+      auto* zs = feet->object()->AddComponent<Footsteps>();
+      zs->source = feet;
+      zs->strideLength = 1.4f;
+      zs->groundMask = steps->groundMask;
+      zs->silentWhile = &e->dead;
+    }
+
+  // The fight's own sounds: the hit confirmation, kills where they fall, the horn over the gate.
+  auto* sounds = managers->AddComponent<GameSounds>();
+  sounds->director = gm;
+  sounds->hitSource = Sound(s, "HitSound", managers, Vec3(0), nullptr, 0.7f, 0.0f, 40);
+  sounds->horn = Sound(s, "Horn", managers, Vec3(0, 8, 56), nullptr, 1.0f, 1.0f, 10);
+  sounds->horn->SetDistances(12.0f, 160.0f);
+  for (int i = 0; i < 6; ++i) {
+    AudioSource* p = Sound(s, "SoundPoint" + std::to_string(i), managers, Vec3(0), nullptr, 0.9f, 1.0f, 90);
+    p->SetDistances(3.0f, 40.0f);
+    sounds->placed.push_back(p);
+  }
+  sounds->hitClip = AudioClips::Get("hit");
+  sounds->killClip = AudioClips::Get("kill");
+  sounds->hornClip = AudioClips::Get("wave_horn");
 
   SceneObject* pgmObj = s.CreateObject("PlayerGameManager");
   auto* pgm = pgmObj->AddComponent<PlayerGameManager>();
@@ -200,13 +299,29 @@ void BuildGameScene(Scene& s, int zombies) {
   pgm->CanvasControllsObject = controls;
   pgm->CanvasJoystick = joystick;
 
+  // What the player feels of it: flash, kick, grunt, heartbeat, grey, red number, the fall.
+  auto* feedback = pgmObj->AddComponent<PlayerFeedback>();
+  feedback->tuning = feel;
+  feedback->health = pgm;
+  feedback->director = gm;
+  feedback->body = &player->transform();
+  feedback->eye = &eye->transform();
+  for (int i = 0; i < PlayerFeedback::kEdges; ++i) feedback->edges[static_cast<std::size_t>(i)] = edges[i];
+  feedback->hpText = hpText;
+  feedback->voice = Sound(s, "Voice", pgmObj, Vec3(0), nullptr, 0.9f, 0.0f, 5);
+  feedback->heart = Sound(s, "Heart", pgmObj, Vec3(0), "heartbeat", 0.8f, 0.0f, 5);
+  feedback->heart->SetLoop(true);
+  for (int i = 1; i <= 3; ++i) feedback->grunts.push_back(AudioClips::Get("damage_grunt_" + std::to_string(i)));
+  feedback->deathSting = AudioClips::Get("death_sting");
+
   auto* commands = managers->AddComponent<GameConsoleCommands>();
   commands->director = gm;
   commands->player = pgm;
 
   SceneObject* flow = s.CreateObject("LevelFlow");
-  flow->AddComponent<AudioSource>();
   auto* scaffold = flow->AddComponent<GameStartScaffold>();
+  scaffold->gateSound = Sound(s, "GateSound", flow, Vec3(0, 1.75f, 50.5f), "gate_slide", 1.0f, 1.0f, 30);
+  scaffold->gateSound->SetDistances(4.0f, 70.0f);
   scaffold->director = gm;
   scaffold->surface = surface;
   scaffold->gateLeft = &gateLeft->transform();

@@ -3,6 +3,9 @@
 
 namespace gh {
 
+// The arena's walls, gates, yard, cover and light, and its wind; the gates when asked for. The
+// game scene and the title scene both stand in it.
+void BuildArenaSet(Scene& scene, SceneObject** gateLeft = nullptr, SceneObject** gateRight = nullptr);
 // Scene 2: the walled arena, its gates and yard, the zombies, the player and the HUD.
 void BuildGameScene(Scene& scene);
 // The same arena with another number of ordinary zombies (benchmarks, stress runs).

@@ -32,7 +32,9 @@ bool g_loaded = false;
 
 bool LoadGameTables(std::string* error) {
   GameTables t;
-  if (!LoadTable("arena.json", t.arena, error) || !LoadTable("zombies.json", t.zombies, error)) return false;
+  if (!LoadTable("arena.json", t.arena, error) || !LoadTable("zombies.json", t.zombies, error) ||
+      !LoadTable("feel.json", t.feel, error))
+    return false;
   g_tables = std::move(t);
   g_loaded = true;
   return true;

@@ -4,10 +4,12 @@
 //   arena.json    the arena's pieces in build order (floor, walls, yard, gates, bunkers, beam,
 //                 crates), its dressing (props, the walls' wear) and its spawn points
 //   zombies.json  how many zombies a wave has, their design-named fields and their tuning
+//   feel.json     how blows, low health, death and wave starts show (FeelTuning)
 #include <string>
 #include <vector>
 
 #include "enemies/ZombieTuning.h"
+#include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
 
 namespace gh {
@@ -94,6 +96,7 @@ struct ZombieTable {
 struct GameTables {
   ArenaTable arena;
   ZombieTable zombies;
+  FeelTuning feel;
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.

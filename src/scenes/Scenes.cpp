@@ -3,8 +3,8 @@
 #include "enemies/ZombieAssets.h"
 #include "platform/core/SceneManager.h"
 #include "scenes/GameScene.h"
-#include "scenes/PlaceholderScene.h"
 #include "scenes/RenderTestScene.h"
+#include "scenes/TitleScene.h"
 #include "weapons/WeaponAssets.h"
 
 namespace gh {
@@ -13,8 +13,8 @@ void RegisterGameScenes() {
   // The game's own sprites, sounds and particle presets, beside the platform's generic ones.
   RegisterWeaponAssets();
   RegisterZombieAssets();
-  // Until the main menu exists, scene 0 is the engine's placeholder.
-  SceneManager::Register(0, "Placeholder", BuildPlaceholderScene);
+  // Until the main menu exists, scene 0 is the title.
+  SceneManager::Register(0, "Title", BuildTitleScene);
   SceneManager::Register(2, "Game", [](Scene& s) { BuildGameScene(s); });
   RegisterRenderTestScene();
 }

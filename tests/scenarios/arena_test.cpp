@@ -116,7 +116,8 @@ TEST_F(ArenaTest, TheFrameStepIgnoresTheFpsPreference) {
 
 // Readers go by the catalogue: every line a run writes is listed there with exactly its fields.
 TEST_F(ArenaTest, EveryTracedEventIsInTheCatalogueWithItsFields) {
-  auto all = Play(14, "{\"t\":7.0,\"console\":\"kill_all\"}\n{\"t\":13.0,\"console\":\"hurt 100\"}\n"
+  auto all = Play(14, "{\"t\":7.0,\"console\":\"kill_all\"}\n{\"t\":12.5,\"console\":\"hurt 80\"}\n"
+                      "{\"t\":13.0,\"console\":\"hurt 100\"}\n"
                       "{\"t\":13.5,\"console\":\"no_such_command\"}\n");
   // The title scene too, for its own events.
   RunResult title = RunGame(Headless({"--seconds", "2.5", "--trace", (dir / "title.jsonl").string()}));
@@ -135,7 +136,8 @@ TEST_F(ArenaTest, EveryTracedEventIsInTheCatalogueWithItsFields) {
     EXPECT_EQ(got, want) << line.dump();
   }
   for (const char* e : {"run_started", "scene_loaded", "gates_opened", "wave_started", "zombie_killed", "zombie_counted",
-                        "player_damaged", "player_died", "save_written", "console", "heartbeat", "run_ended"})
+                        "player_damaged", "player_died", "save_written", "console", "heartbeat", "run_ended",
+                        "hurt_flash", "low_health", "wave_banner"})
     EXPECT_TRUE(seen.count(e)) << e << " never came up: the run no longer covers it";
 }
 
@@ -182,6 +184,34 @@ TEST_F(ArenaTest, ZombiesReachAndHurtAPlayerWhoStandsStill) {
   EXPECT_GE(withinTwoSeconds, 2);
   if (hits.size() >= 20) {
     EXPECT_EQ(Events(all, "player_died").size(), 1u);
+  }
+  // Every blow shows where it came from: the zombie that struck stands at one side.
+  auto flashes = Events(all, "hurt_flash");
+  ASSERT_EQ(flashes.size(), hits.size());
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    EXPECT_EQ(flashes[i]["frame"], hits[i]["frame"]);
+    EXPECT_NE(flashes[i]["side"], "all") << flashes[i].dump();
+    EXPECT_EQ(flashes[i]["from"].get<std::string>().rfind("Zombie", 0), 0u) << flashes[i].dump();
+  }
+  // Low health comes on with the blow that takes it to 25, and goes with the death.
+  auto low = Events(all, "low_health");
+  ASSERT_GE(hits.size(), 16u);
+  ASSERT_FALSE(low.empty());
+  EXPECT_EQ(low[0]["on"], true);
+  EXPECT_EQ(low[0]["hp"], 25);
+  EXPECT_EQ(low[0]["frame"], hits[14]["frame"]);
+  if (hits.size() >= 20) {
+    ASSERT_EQ(low.size(), 2u);
+    EXPECT_EQ(low[1]["on"], false);
+    EXPECT_EQ(low[1]["hp"], 0);
+  }
+  // Each wave opens with its banner.
+  auto waves = Events(all, "wave_started"), banners = Events(all, "wave_banner");
+  ASSERT_EQ(banners.size(), waves.size());
+  for (std::size_t i = 0; i < waves.size(); ++i) {
+    EXPECT_EQ(banners[i]["wave"], waves[i]["wave"]);
+    EXPECT_EQ(banners[i]["zombies"], waves[i]["zombies"]);
+    EXPECT_EQ(banners[i]["frame"], waves[i]["frame"]);
   }
 }
 

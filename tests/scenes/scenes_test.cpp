@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "SceneTest.h"
+#include "SceneBuildFixture.h"
 #include "flow/GameHud.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
@@ -24,29 +24,6 @@
 namespace gh::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Scenes built headless with their saves in a temporary folder.
-class SceneBuildTest : public SceneTest {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gh_scenes_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    Files::SetDataDir((dir_ / "data").string());
-    Files::SetConfigDir((dir_ / "config").string());
-    SceneTest::SetUp();
-    SceneManager::ClearRegistry();
-    RegisterGameScenes();
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    SceneManager::ClearRegistry();
-    Time::SetTimeScale(1);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-};
 
 // Every builder wires what its components require: no error line from building a scene or from
 // its first frames.

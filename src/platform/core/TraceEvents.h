@@ -48,6 +48,13 @@ inline constexpr TraceEvent ZombieCounted{"zombie_counted", "killed", "total"};
 // The player.
 inline constexpr TraceEvent PlayerDamaged{"player_damaged", "damage", "hp"};
 inline constexpr TraceEvent PlayerDied{"player_died", "wave", "new_wave"};
+// What a blow looked like: the screen edge that flashed (front, back, left, right, or all when no
+// attacker stood near) and the zombie it came from ("" for none).
+inline constexpr TraceEvent HurtFlash{"hurt_flash", "side", "from"};
+// Health fell to the low mark (heartbeat, grey picture, red number) or the low look ended.
+inline constexpr TraceEvent LowHealth{"low_health", "on", "hp"};
+// The banner at a wave's start.
+inline constexpr TraceEvent WaveBanner{"wave_banner", "wave", "zombies"};
 
 // Save files.
 inline constexpr TraceEvent SaveWritten{"save_written", "file"};
@@ -59,7 +66,7 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Heartbeat,    &WaveStarted,  &BossWake,      &GatesOpened,
                                              &ZombieKilled, &ZombieCounted, &PlayerDamaged, &PlayerDied,
                                              &SaveWritten,  &SaveFailed,   &AppPause,      &SaveSetAside,
-                                             &DevPanel};
+                                             &DevPanel,     &HurtFlash,    &LowHealth,     &WaveBanner};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {

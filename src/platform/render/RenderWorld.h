@@ -56,6 +56,9 @@ struct RenderEnvironment {
   Color fogColor{0.78f, 0.85f, 0.90f, 1};
   float fogStartDistance = 25.0f;  // [Limit: >= 0]
   float fogEndDistance = 140.0f;   // [Limit: > fogStartDistance]
+  // Takes colour out of the look's grade for this scene: 0 as graded .. 1 grey (the game's low
+  // health). [Limit: 0..1]
+  float desaturate = 0;
 };
 
 class RenderWorld : public SceneService {

@@ -497,6 +497,7 @@ struct FrameLook {
   Vec3 zenith{0}, horizon{0}, fog{0}, ambientSky{0}, ambientGround{0};
   Vec3 sunDir{0, 1, 0};  // toward the sun
   Vec3 sunColor{0};
+  float saturation = 1;  // the look's, less the scene's desaturation
 };
 
 // Uniforms that every colour program has: the grade and the fog tint.
@@ -524,7 +525,7 @@ struct CommonLocs {
     glUniform1i(toneMap, l.toneMap ? 1 : 0);
     glUniform3fv(shadowsTint, 1, &l.shadowsTint[0]);
     glUniform3fv(highlightsTint, 1, &l.highlightsTint[0]);
-    glUniform1f(saturation, Mathf::Clamp(l.saturation, 0.0f, 2.0f));
+    glUniform1f(saturation, f.saturation);
     glUniform1f(contrast, Mathf::Clamp(l.contrast, 0.5f, 2.0f));
     glUniform1f(vignette, Mathf::Clamp01(l.vignette));
     glUniform4f(screenRect, 0, 0, static_cast<float>(screenW), static_cast<float>(screenH));
@@ -862,6 +863,7 @@ void Renderer::Impl::ResolveLook(const RenderEnvironment& env) {
     frame.ambientSky = Vec3(env.ambientLight);
     frame.ambientGround = Vec3(env.ambientLight) * 0.6f + Vec3(env.groundColor) * 0.15f;
   }
+  frame.saturation = Mathf::Clamp(look.saturation, 0.0f, 2.0f) * (1.0f - Mathf::Clamp01(env.desaturate));
   frame.sunDir = sun ? -V3::Normalized(sun->transform().forward()) : kUp;
   frame.sunColor = sun ? Vec3(sun->color) * sun->intensity : Vec3(0);
   if (env.useLook) frame.sunColor *= Vec3(look.sunTint) * std::max(look.sunIntensity, 0.0f);

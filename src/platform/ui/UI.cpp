@@ -190,6 +190,10 @@ void UI::Visit(SceneObject* o, const Affine2& parentM, const UiRectArea& parentA
     d.size = area.size * axisScale;
     d.rotation = std::atan2(m.x.y, m.x.x) * kRad2Deg;
     d.color = gr->color;
+    if (const Button* b = gr->stateOf_) {
+      b->look_ = LookOf(*b, interactable);
+      d.color = b->Tinted(d.color, b->look_);
+    }
     d.color.a *= alpha;
     d.groupAlpha = alpha;
     gr->FillDrawItem(d, axisScale.y);
@@ -411,6 +415,22 @@ void UI::Scroll(Vec2 screen, Vec2 notches) {
     UiRect* r = o->GetComponent<UiRect>();
     if (!r || IsCanvasRoot(o)) return;
   }
+}
+
+Button::Look UI::LookOf(const Button& b, bool interactable) const {
+  if (!interactable || !b.IsInteractable()) return Button::Look::Disabled;
+  const SceneObject* o = b.object();
+  bool over = false;
+  for (const Pointer& p : pointers_) {
+    if (!p.used || !p.hover || !IsAncestorOrSelf(o, p.hover->object())) continue;
+    // Held down on this button and still over it; a press that began elsewhere only hovers.
+    if (p.pressed) {
+      if (p.click && p.click->object() == o) return Button::Look::Pressed;
+      continue;
+    }
+    over = true;
+  }
+  return over ? Button::Look::Hovered : Button::Look::Normal;
 }
 
 bool UI::IsPressed(const UiRect* rect) const {

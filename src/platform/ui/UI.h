@@ -97,6 +97,8 @@ class UI : public SceneService {
   void Scroll(Vec2 screen, Vec2 notches);
   // Is this element (or one of its children) held by a pointer now?
   bool IsPressed(const UiRect* rect) const;
+  // How a button is drawn now: disabled, held down over it, a pointer over it, or neither.
+  Button::Look LookOf(const Button& b, bool interactable = true) const;
 
   // Script-style access by path. False (and one warning line) when refused.
   bool Tap(std::string_view path);

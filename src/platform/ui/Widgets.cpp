@@ -99,6 +99,24 @@ void ButtonClickedEvent::Invoke() {
 void Button::OnCreate() {
   EnsureRect(object());
   if (!targetGraphic) targetGraphic = GetComponent<Graphic>();
+  if (targetGraphic) targetGraphic->stateOf_ = this;
+}
+
+void Button::OnDestroy() {
+  if (targetGraphic && targetGraphic->stateOf_ == this) targetGraphic->stateOf_ = nullptr;
+}
+
+Color Button::Tinted(Color c, Look look) const {
+  switch (look) {
+    case Look::Hovered: return Color(glm::mix(Vec3(c), Vec3(1), Mathf::Clamp01(hoverLighten)), c.a);
+    case Look::Pressed: return Color(Vec3(c) * (1.0f - Mathf::Clamp01(pressedDarken)), c.a);
+    case Look::Disabled: {
+      const float l = c.r * 0.299f + c.g * 0.587f + c.b * 0.114f;
+      return Color(glm::mix(Vec3(c), Vec3(l), 0.6f), c.a * (1.0f - Mathf::Clamp01(disabledFade)));
+    }
+    case Look::Normal: break;
+  }
+  return c;
 }
 
 bool Button::IsInteractable() const {

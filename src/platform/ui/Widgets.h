@@ -11,6 +11,7 @@
 
 namespace gh {
 
+class Button;
 struct UiDrawItem;
 
 // A screen canvas: its rect covers the screen, in canvas units scaled so that the reference
@@ -51,6 +52,12 @@ class Graphic : public Component {
 
   void OnCreate() override;
   void OnDestroy() override;
+
+ private:
+  friend class Button;
+  friend class UI;
+  // The button whose state this graphic shows (hover, pressed, disabled), if any.
+  const Button* stateOf_ = nullptr;
 };
 
 enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial360 };
@@ -128,10 +135,22 @@ class ButtonClickedEvent {
 
 class Button : public Component {
  public:
+  enum class Look : uint8_t { Normal, Hovered, Pressed, Disabled };
+
   bool interactable = true;
   ButtonClickedEvent onClick;
-  // The graphic that takes the taps; defaults to the Graphic on this object.
+  // The graphic that takes the taps and shows the button's state; defaults to the Graphic on
+  // this object.
   Graphic* targetGraphic = nullptr;
+  // How the target graphic's colour is drawn in each state (its own colour stays as set):
+  float hoverLighten = 0.2f;    // toward white while a pointer is over it [Limit: 0..1]
+  float pressedDarken = 0.3f;   // toward black while held down over it [Limit: 0..1]
+  float disabledFade = 0.5f;    // greyed and this much more transparent when not interactable [Limit: 0..1]
+
+  // The state it was drawn in at the last layout.
+  Look look() const { return look_; }
+  // A colour as drawn in a state.
+  Color Tinted(Color c, Look look) const;
 
   // Enabled, active, interactable, and no canvas group above says otherwise.
   bool IsInteractable() const;
@@ -139,7 +158,12 @@ class Button : public Component {
   bool Press();
 
   void OnCreate() override;
+  void OnDestroy() override;
   void OnPointerClick(const PointerEventData& e) override;
+
+ private:
+  friend class UI;
+  mutable Look look_ = Look::Normal;
 };
 
 // The dissolve effect on the graphics of this object and below (the nearest effect wins):

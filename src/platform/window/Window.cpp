@@ -539,7 +539,8 @@ void SdlWindow::HandleEvent(const SDL_Event& e) {
 void SdlWindow::DrawOverlay() {
   const DevKeys* dev = DevKeys::current();
   if (!dev || !dev->overlayShown()) return;
-  ImGui::SetNextWindowPos(ImVec2(8, 8));
+  // Top centre, between the HUD's corner labels and above its banner, so it hides none of them.
+  ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 8), ImGuiCond_Always, ImVec2(0.5f, 0));
   ImGui::SetNextWindowBgAlpha(0.55f);
   ImGui::Begin("Frame timing", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -42,7 +43,8 @@ using test::RunOptions;
 using test::RunProcess;
 using test::RunResult;
 
-// An Xvfb of our own on the first free display number; stopped when this goes.
+// An Xvfb of our own, stopped when this goes. Xvfb picks a free display number itself and writes
+// it to a pipe (-displayfd): choosing one here races other servers started at the same moment.
 class Xvfb {
  public:
   bool Start(std::string* why) {
@@ -50,46 +52,48 @@ class Xvfb {
       *why = "Xvfb is not installed";
       return false;
     }
-    for (int n = 91; n < 140; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(lock) || fs::exists(socket)) continue;
-      const std::string display = ":" + std::to_string(n);
-      const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid = 0;
-      const int rc = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      if (rc != 0) {
-        *why = "cannot start Xvfb";
-        return false;
-      }
-      // Wait for its socket, ten seconds at most; give up on this number if it exits.
-      for (int i = 0; i < 200; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-          pid = 0;
-          break;
-        }
-        if (fs::exists(socket)) {
-          pid_ = pid;
-          display_ = display;
-          return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (pid) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        *why = "Xvfb did not come up within 10 s";
-        return false;
-      }
+    int fds[2];
+    if (pipe(fds) != 0) {
+      *why = "no pipe for Xvfb";
+      return false;
     }
-    *why = "Xvfb could not take any display number";
-    return false;
+    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      *why = "cannot start Xvfb";
+      return false;
+    }
+    pid_ = pid;
+    // The number arrives once the server listens: ten seconds at most.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until && poll(&p, 1, 100) >= 0) {
+      if (!(p.revents & (POLLIN | POLLHUP))) continue;
+      char buf[16];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+      if (number.find('\n') != std::string::npos) break;
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+      *why = "Xvfb did not come up within 10 s";
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
   }
   ~Xvfb() {
     if (pid_ > 0) {
@@ -262,9 +266,9 @@ TEST_F(WindowRun, ScreenshotOfTheArenaShowsSkyGroundLightAndShade) {
   ASSERT_EQ(img.h, 720);
   EXPECT_GT(img.Colours(), 3000u) << "the picture is nearly flat";
 
-  // Middle columns, clear of the HUD in the corners.
+  // Middle columns, clear of the HUD in the corners; the ground left of the held gun and its arms.
   const Vec3 sky = img.Mean(0.3f, 0.7f, 0.05f, 0.25f);
-  const Vec3 ground = img.Mean(0.3f, 0.7f, 0.8f, 0.95f);
+  const Vec3 ground = img.Mean(0.2f, 0.4f, 0.8f, 0.95f);
   EXPECT_GT(glm::length(sky - ground), 0.2f) << "sky (" << sky.r << ", " << sky.g << ", " << sky.b << ") ground ("
                                              << ground.r << ", " << ground.g << ", " << ground.b << ")";
   const float dark = img.Percentile(0.05f), bright = img.Percentile(0.95f);

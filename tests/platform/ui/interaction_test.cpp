@@ -458,5 +458,60 @@ TEST_F(UiFixture, DissolveLocationStaysInRangeUnderAnOvershootingEase) {
   EXPECT_EQ(d->location(), 0.0f);
 }
 
+// A button shows where the pointer is: lighter under it, darker while held down on it (not when the
+// press began elsewhere), greyed and faded when it cannot be used; its own colour stays as set.
+TEST_F(UiFixture, AButtonLooksHoveredPressedAndDisabledAsThePointerAndItsStateSay) {
+  int clicks = 0;
+  Button* b = MakeButton("Play", canvas, Vec2(0), Vec2(200, 100), &clicks);
+  Box("Beside", canvas, Vec2(400, 0), Vec2(200, 100));
+  auto* img = b->object()->GetComponent<Image>();
+  const Color base(0.2f, 0.5f, 0.3f, 1);
+  img->color = base;
+  auto* group = b->object()->AddComponent<CanvasGroup>();
+  auto drawn = [&]() -> Color {
+    for (const UiDrawItem& d : ui().drawList())
+      if (d.object == b->object()) return d.color;
+    ADD_FAILURE() << "the button is not drawn";
+    return Color(0);
+  };
+  const Vec2 on = Screen(Vec2(0)), off = Screen(Vec2(400, 0));
+  struct Row {
+    const char* name;
+    Callback<void()> set;
+    Button::Look look;
+  };
+  Row rows[] = {
+      {"untouched", [] {}, Button::Look::Normal},
+      {"mouse over it", [&] { input->MouseMoveTo(on); }, Button::Look::Hovered},
+      {"held down on it", [&] { input->MouseButton(0, true); }, Button::Look::Pressed},
+      {"held, then dragged off", [&] { input->MouseMoveTo(off); }, Button::Look::Normal},
+      {"released off it", [&] { input->MouseButton(0, false); }, Button::Look::Normal},
+      {"pressed beside it", [&] { input->MouseButton(0, true); }, Button::Look::Normal},
+      {"that press dragged onto it", [&] { input->MouseMoveTo(on); }, Button::Look::Normal},
+      {"released on it", [&] { input->MouseButton(0, false); }, Button::Look::Hovered},
+      {"not interactable", [&] { b->interactable = false; }, Button::Look::Disabled},
+      {"its group says no", [&] { b->interactable = true, group->interactable = false; }, Button::Look::Disabled},
+      {"usable again, the mouse gone", [&] { group->interactable = true, input->MouseMoveTo(off); },
+       Button::Look::Normal},
+  };
+  for (Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.set();
+    Frames(1);
+    EXPECT_EQ(b->look(), r.look);
+    const Color want = b->Tinted(base, r.look);
+    const Color got = drawn();
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1e-5f) << k;
+    EXPECT_EQ(img->color, base) << "the look is drawn, not written into the colour";
+  }
+  EXPECT_EQ(clicks, 0) << "no press and release both landed on it";
+  // The looks differ as a player sees them.
+  const Color normal = b->Tinted(base, Button::Look::Normal), hover = b->Tinted(base, Button::Look::Hovered),
+              pressed = b->Tinted(base, Button::Look::Pressed), off2 = b->Tinted(base, Button::Look::Disabled);
+  EXPECT_GT(hover.g, normal.g + 0.05f);
+  EXPECT_LT(pressed.g, normal.g - 0.05f);
+  EXPECT_LT(off2.a, normal.a - 0.2f);
+}
+
 }  // namespace
 }  // namespace gh::test
