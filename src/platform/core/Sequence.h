@@ -45,6 +45,10 @@ class Sequence {
   };
   using Handle = std::coroutine_handle<promise_type>;
 
+  // Fills the recycled frames of every size class up to `upToBytes` to at least `perClass` spare
+  // ones, so the first sequences a scene starts during play take no heap memory.
+  static void ReserveFrames(int perClass, std::size_t upToBytes);
+
   Sequence() = default;
   explicit Sequence(Handle h) : h_(h) {}
   Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
