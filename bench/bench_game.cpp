@@ -1,52 +1,211 @@
-// One headless frame of the game scene while its zombies chase the player, against the 8.33 ms of
-// a 120 FPS frame, and the heap allocations of a steady-state frame (the goal is zero).
+// Headless frames of the game scene against the 8.33 ms of a 120 FPS frame, at 14 to 400 zombies,
+// in the two phases of a wave: the chase across the arena, and the crowd gathered at the player.
+// Each run reports the mean, p50, p99 and max frame of both phases, and the heap allocations of
+// their frames (the goal is zero): every malloc and operator new of any thread, and of those the
+// ones through Bullet's and Recast/Detour's own allocators. `allocs_after_start` counts every frame
+// from the second on, so the first wave start and the first attacks are in it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "AllocCounter.h"
+#include "enemies/Enemy.h"
+#include "flow/MyGameManager.h"
+#include "flow/PlayerGameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/nav/Navigation.h"
+#include "platform/physics/Physics.h"
 #include "scenes/GameScene.h"
+#include "game/GameLayers.h"
+#include "game/GameMode.h"
+#include "platform/physics/Collider.h"
 #include "scenes/GameTables.h"
+#include "scenes/PlayerRig.h"
 
 namespace {
 using namespace gh;
 
-void Run(benchmark::State& state, int zombies) {
-  const auto dir = std::filesystem::temp_directory_path() / "gatehold-bench-game";
+constexpr float kDt = 1.0f / 120.0f;
+constexpr int kFps = 120;
+
+struct Phase {
+  std::vector<double> ms;
+  long long allocations = 0, bullet = 0, recast = 0;
+
+  void Report(benchmark::State& state, const char* name) {
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : sorted) sum += v;
+    auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))]; };
+    const std::string n(name);
+    state.counters[n + "_mean"] = sum / static_cast<double>(sorted.size());
+    state.counters[n + "_p50"] = at(0.50);
+    state.counters[n + "_p99"] = at(0.99);
+    state.counters[n + "_max"] = sorted.back();
+    const double frames = static_cast<double>(sorted.size());
+    state.counters[n + "_allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    state.counters[n + "_bullet_allocs_per_frame"] = static_cast<double>(bullet) / frames;
+    state.counters[n + "_recast_allocs_per_frame"] = static_cast<double>(recast) / frames;
+  }
+};
+
+// Zombies within `radius` of the player, on the ground plane.
+int Near(float radius) {
+  int n = 0;
+  const SceneObject* player = Scene::Current()->Find("Player");
+  const Vec3 p = player ? player->transform().position() : Vec3(0);
+  for (Enemy* e : MyGameManager::Instance->zombieT) {
+    if (!e->object()->activeInHierarchy() || e->dead) continue;
+    Vec3 d = e->transform().position() - p;
+    d.y = 0;
+    if (glm::dot(d, d) < radius * radius) ++n;
+  }
+  return n;
+}
+
+// The player alone on the arena floor, walking a circle, running, looking, firing, reloading and
+// changing weapons by input, so the character, movement and look run every path they have.
+void BM_PlayerFrame(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / "gatehold-bench-player";
   std::filesystem::remove_all(dir);
   Files::SetDataDir(dir.string());
+  Files::SetConfigDir((dir / "config").string());
   if (std::string error; !LoadGameTables(&error)) return state.SkipWithError(error.c_str());
   Engine::Reset();
   Input input;
   Engine::AddService(&input);
-  SceneManager::Register(200 + zombies, "BenchGame", [zombies](Scene& s) { BuildGameScene(s, zombies); });
-  SceneManager::LoadNow(200 + zombies);
+  SceneManager::Register(300, "BenchPlayer", [](Scene& s) {
+    GameLayer::NameAll();
+    SceneObject* floor = s.CreateObject("Floor");
+    floor->layer = GameLayer::Ground;
+    floor->transform().SetPosition(Vec3(0, -0.5f, 0));
+    floor->AddComponent<BoxCollider>()->SetSize(Vec3(400, 1, 400));
+    GameMode::Of(s).touchControlls = false;
+    BuildPlayerRig(s, {GameLayer::Player, Layers::Bit(GameLayer::Ground), Layers::Bit(GameLayer::Obstacle)},
+                   Vec3(0, 0.05f, 0), CurrentGameTables()->player);
+  });
+  SceneManager::LoadNow(300);
   const float dt = 1.0f / 120.0f;
-  // The first wave starts at 5 s; by 8 s every zombie is through its first path and chasing.
-  for (int i = 0; i < 8 * 120; ++i) Engine::Frame(dt);
+  long long frame = 0;
+  auto drive = [&input, &frame] {
+    const long long f = frame++;
+    if (f % 240 == 0) input.KeyByName("w", true);
+    if (f % 240 == 60) input.KeyByName("left shift", true);
+    if (f % 240 == 150) input.KeyByName("left shift", false);
+    if (f % 480 == 170) input.KeyByName("space", true);
+    if (f % 480 == 172) input.KeyByName("space", false);
+    if (f % 600 == 10) input.MouseButton(0, true);
+    if (f % 600 == 400) input.MouseButton(0, false);
+    if (f % 600 == 420) input.KeyByName("r", true);
+    if (f % 600 == 422) input.KeyByName("r", false);
+    if (f % 1200 == 1000) input.Wheel(Vec2(0, 1));
+    if (f % 900 == 300) input.KeyByName("c", true);
+    if (f % 900 == 302) input.KeyByName("c", false);
+    if (f % 900 == 600) input.KeyByName("c", true);
+    if (f % 900 == 602) input.KeyByName("c", false);
+    input.MouseMoveBy(Vec2(3, f % 200 < 100 ? 1.0f : -1.0f));
+  };
+  // A first lap through every path: sequences, animator states and trace lines are warm.
+  for (int i = 0; i < 2400; ++i) {
+    drive();
+    Engine::Frame(dt);
+  }
   long long before = gh::bench::g_allocations.load();
   long long frames = 0;
   for (auto _ : state) {
+    drive();
     Engine::Frame(dt);
     ++frames;
   }
   state.counters["allocs_per_frame"] =
       static_cast<double>(gh::bench::g_allocations.load() - before) / static_cast<double>(frames);
-  state.counters["zombies"] = zombies + 2;
   Engine::Reset();
   std::filesystem::remove_all(dir);
 }
 
-void BM_GameFrame(benchmark::State& state) { Run(state, 12); }
-void BM_GameFrameStress(benchmark::State& state) { Run(state, 98); }
-// Frames are cheap and the chase changes over time: a fixed count keeps runs comparable.
-BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
-BENCHMARK(BM_GameFrameStress)->Unit(benchmark::kMillisecond)->Iterations(600);
+// Allocations of every frame after the first, where they happened.
+struct RunAllocations {
+  long long total = 0;
+  int firstFrame = -1, frame = 0;
+  void Reset() { *this = RunAllocations{}; }
+} g_run;
+
+void Frame() {
+  // The player must live through the crowd's attacks: death turns every zombie off.
+  if (PlayerGameManager::Instance) PlayerGameManager::Instance->currentHp = 1000000;
+  const long long before = gh::bench::g_allocations.load();
+  Engine::Frame(kDt);
+  const long long n = gh::bench::g_allocations.load() - before;
+  if (g_run.frame++ > 0 && n > 0) {
+    g_run.total += n;
+    if (g_run.firstFrame < 0) g_run.firstFrame = g_run.frame - 1;
+  }
+}
+
+void Measure(Phase& phase, int frames) {
+  phase.ms.clear();
+  phase.ms.reserve(static_cast<std::size_t>(frames));
+  for (int i = 0; i < frames; ++i) {
+    const long long before = gh::bench::g_allocations.load();
+    const long long bt = static_cast<long long>(Physics::bulletAllocations()), rc = Navigation::libraryAllocations();
+    const auto t0 = std::chrono::steady_clock::now();
+    Frame();
+    const auto t1 = std::chrono::steady_clock::now();
+    phase.allocations += gh::bench::g_allocations.load() - before;
+    phase.bullet += static_cast<long long>(Physics::bulletAllocations()) - bt;
+    phase.recast += Navigation::libraryAllocations() - rc;
+    phase.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+}
+
+// `zombies` counts every zombie of the scene: the ordinary ones and the two bosses.
+void BM_Game(benchmark::State& state) {
+  const int zombies = static_cast<int>(state.range(0));
+  const auto dir = std::filesystem::temp_directory_path() / "gatehold-bench-game";
+  Phase chase, crowd;
+  int nearAtEnd = 0;
+  for (auto _ : state) {
+    std::filesystem::remove_all(dir);
+    Files::SetDataDir(dir.string());
+    if (std::string error; !LoadGameTables(&error)) return state.SkipWithError(error.c_str());
+    Engine::Reset();
+    Input input;
+    Engine::AddService(&input);
+    SceneManager::Register(200 + zombies, "BenchGame", [zombies](Scene& s) { BuildStressGameScene(s, zombies - 2); });
+    SceneManager::LoadNow(200 + zombies);
+    g_run.Reset();
+    // The first wave starts at 5 s; by 8 s every zombie is through its first path and chasing.
+    for (int i = 0; i < 8 * kFps; ++i) Frame();
+    Measure(chase, 3 * kFps);
+    // By 30 s the wave has crossed the arena and stands around the player, attacking.
+    for (int i = 11 * kFps; i < 30 * kFps; ++i) Frame();
+    Measure(crowd, 5 * kFps);
+    nearAtEnd = Near(4.0f);
+    state.counters["allocs_after_start"] = static_cast<double>(g_run.total);
+    state.counters["first_allocating_frame"] = g_run.firstFrame;
+    double total = 0;
+    for (double v : crowd.ms) total += v;
+    state.SetIterationTime(total / 1000.0 / static_cast<double>(crowd.ms.size()));
+    Engine::Reset();
+    std::filesystem::remove_all(dir);
+  }
+  chase.Report(state, "chase");
+  crowd.Report(state, "crowd");
+  state.counters["zombies"] = zombies;
+  state.counters["crowd_within_4m"] = nearAtEnd;
+}
+// One run per count: a run is a whole wave, 35 s of game time. The time column is the crowd's mean frame.
+BENCHMARK(BM_Game)->Arg(14)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMicrosecond)->Iterations(2400);
 
 }  // namespace
 

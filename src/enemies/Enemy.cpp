@@ -68,7 +68,7 @@ void Enemy::SetAnimMovementType() {
 }
 
 void Enemy::OnStart() {
-  path = NavMeshPath();
+  path.ClearCorners();  // keeps its reserved storage
   elapsed = 2 * pathUpdateFrequency;
   destination = lastPos = PlayerGround();
   if (player) targetT = player->headTOffsetObject;
@@ -220,6 +220,11 @@ void Enemy::Attack() {
     if (body) body->OnBlow();
     if (object()->activeInHierarchy()) StartSequence(ClearAttackAfter(tuning.attack.interval));
   }
+}
+
+void Enemy::ReserveSequences(int count) {
+  Sequence::Reserve(count, [this] { return ClearAttackAfter(1.0f); });
+  if (ERC) ERC->ReserveSequences(count);
 }
 
 Sequence Enemy::ClearAttackAfter(float seconds) {

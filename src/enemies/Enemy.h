@@ -92,6 +92,11 @@ class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
   void SetAnimMovementType();
   void PlayScreamLoud();
 
+  // Frames for `count` zombies waiting out an attack and sinking after death at once, made at
+  // scene start instead of in the frames of the first attacks and kills.
+  void ReserveSequences(int count);
+  static constexpr std::size_t kTweens = 4;  // attack, blend, slow and mouth run at once at most
+
   void OnCreate() override;
   void OnEnable() override;
   void OnStart() override;

@@ -44,6 +44,10 @@ void EnemyRagdollController::ActivateRagdollOnMove() {
   StartSequence(ResetSequence());
 }
 
+void EnemyRagdollController::ReserveSequences(int count) {
+  Sequence::Reserve(count, [this] { return ResetSequence(); });
+}
+
 Sequence EnemyRagdollController::ResetSequence() {
   co_await Wait(2.0f);
   for (Rigidbody* rb : rbs) rb->SetDetectCollisions(false);  // sinks through the floor

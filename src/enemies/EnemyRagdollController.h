@@ -30,6 +30,7 @@ class EnemyRagdollController : public Component {
   // Explosions and laser mines: loose body and reset, no rewards and no guard.
   void ActivateRagdollOnMove();
   void RestoreBones();
+  void ReserveSequences(int count);
 
   void OnCreate() override;
 

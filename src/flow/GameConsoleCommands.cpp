@@ -1,13 +1,22 @@
 #include "flow/GameConsoleCommands.h"
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "enemies/Enemy.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerGameManager.h"
 #include "flow/WaveRules.h"
+#include "game/WeaponBehaviour.h"
 #include "platform/core/Console.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Trace.h"
+#include "platform/render/Camera.h"
+#include "player/CameraLook.h"
+#include "player/Character.h"
+#include "player/MovementBehaviour.h"
+#include "player/PlayerControls.h"
 
 namespace gh {
 namespace {
@@ -27,11 +36,37 @@ void GameConsoleCommands::OnCreate() {
     }
     return Hurt(n);
   });
+  Console::Register("god", "god on|off: the player takes no damage (or does again)", [this](const Console::Args& a) {
+    if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) {
+      Console::Error("god: expected on or off");
+      return false;
+    }
+    if (!player) {
+      Console::Error("god: no player in this scene");
+      return false;
+    }
+    player->godMode = a[0] == "on";
+    Console::Print(std::string("god: ") + (player->godMode ? "on" : "off"));
+    return true;
+  });
+  Console::Register("status", "status: where the player is and what it is doing (also traced)",
+                    [this](const Console::Args& a) {
+                      if (!a.empty()) {
+                        Console::Error("status: takes no arguments");
+                        return false;
+                      }
+                      return Status();
+                    });
+  PlayerControls::RegisterConsole();
 }
 
 void GameConsoleCommands::OnDestroy() {
   Console::Unregister("kill_all");
   Console::Unregister("hurt");
+  Console::Unregister("god");
+  Console::Unregister("status");
+  Console::Unregister("bind");
+  Console::Unregister("bindings");
 }
 
 bool GameConsoleCommands::KillAll() {
@@ -57,6 +92,49 @@ bool GameConsoleCommands::Hurt(int damage) {
     return false;
   }
   player->AddDamage(damage);
+  return true;
+}
+
+}  // namespace gh
+
+namespace gh {
+
+bool GameConsoleCommands::Status() {
+  Character* c = character;
+  if (!c) {
+    Console::Error("status: no player character in this scene");
+    return false;
+  }
+  const Vec3 pos = c->transform().position();
+  const float yaw = c->transform().eulerAngles().y;
+  const CameraLook* look = c->scene().FindFirst<CameraLook>();
+  const float pitch = look ? look->Pitch() : 0.0f;
+  const WeaponBehaviour* w = c->equippedWeapon;
+  const MovementBehaviour* m = c->movementBehaviour;
+  const int hp = player ? player->currentHp : 0;
+  const int ammo = w ? w->GetAmmunitionCurrent() : 0;
+  const float fov = c->cameraWorld ? c->cameraWorld->fieldOfView : 0.0f;
+  const std::string weapon(w ? w->GetWeaponName() : "");
+  Trace::Emit(TraceEvents::Status, {{"pos", pos},
+                                    {"yaw", yaw},
+                                    {"pitch", pitch},
+                                    {"hp", hp},
+                                    {"weapon", weapon},
+                                    {"ammo", ammo},
+                                    {"grenades", c->grenadeCount},
+                                    {"grounded", m && m->IsGrounded()},
+                                    {"crouching", c->IsCrouching()},
+                                    {"running", c->running},
+                                    {"aiming", c->aiming},
+                                    {"reloading", c->reloading},
+                                    {"fov", fov}});
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "status: at (%.2f, %.2f, %.2f) yaw %.1f pitch %.1f, hp %d, %s %d rounds, %d grenades%s%s%s%s%s, fov %.1f",
+                pos.x, pos.y, pos.z, yaw, pitch, hp, weapon.empty() ? "no weapon" : weapon.c_str(), ammo, c->grenadeCount,
+                m && m->IsGrounded() ? ", grounded" : ", in the air", c->IsCrouching() ? ", crouching" : "",
+                c->running ? ", running" : "", c->aiming ? ", aiming" : "", c->reloading ? ", reloading" : "", fov);
+  Console::Print(line);
   return true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The game scene's console commands: kill_all (every living zombie takes a lethal hit) and
-// hurt N (the player takes N damage). Registered while this component lives.
+// hurt N (the player takes N damage), god on|off (the player takes no damage), status (a trace
+// line and a console line with where the player is and what it is doing). Registered while this
+// component lives.
 #include "platform/core/Object.h"
 
 namespace gh {
 
+class Character;
 class MyGameManager;
 class PlayerGameManager;
 
@@ -13,6 +16,7 @@ class GameConsoleCommands : public Component {
   // Wired by the scene builder.
   MyGameManager* director = nullptr;
   PlayerGameManager* player = nullptr;
+  Character* character = nullptr;  // optional: status needs it
 
   void OnCreate() override;
   void OnDestroy() override;
@@ -20,6 +24,7 @@ class GameConsoleCommands : public Component {
  private:
   bool KillAll();
   bool Hurt(int damage);
+  bool Status();
 };
 
 }  // namespace gh

@@ -4,6 +4,8 @@
 #include "flow/GameHud.h"
 #include "flow/WaveRules.h"
 #include "game/GameEvents.h"
+#include "game/GameMode.h"
+#include "persistence/ProductionEncryption.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
@@ -22,6 +24,7 @@ void MyGameManager::OnCreate() {
   Require(hud, "hud");
   Require(zombieT, "zombieT");
   Require(bossZombies, "bossZombies");
+  GameMode::Of(scene()).touchControlls = touchControlls;
   if (touchControlls) {
     Require(UI_Canvas, "UI_Canvas");
     Cursor::SetLockState(CursorLockMode::None);
@@ -43,6 +46,11 @@ void MyGameManager::OnCreate() {
 }
 
 void MyGameManager::OnStart() {
+  // What the first wave start and the first attacks would otherwise set up mid-play.
+  ProductionEncryption::Warm();
+  const int zombies = static_cast<int>(zombieT.size() + bossZombies.size());
+  if (!zombieT.empty()) zombieT[0]->ReserveSequences(zombies);
+  scene().tweens().Reserve(Tweens::kDefaultSlots + Enemy::kTweens * static_cast<std::size_t>(zombies));
   SaveDataManager::LoadCollectedPoints();
   UpdatePointsUI();
   WaveRules::Resume r = WaveRules::ResumeFromSaved(SaveDataManager::WaveCountCurrent);
@@ -106,7 +114,10 @@ void MyGameManager::NewWave(bool isCallingFromDead) {
 void MyGameManager::ReEnter(Enemy* e, float health, bool shieldRoll) {
   if (!e) return;
   if (e->Shield) e->Shield->SetActive(false);
-  e->transform().SetPosition(spawnPoint + Random::insideUnitSphere());
+  Vec3 at = spawnPoint + Random::insideUnitSphere();
+  if (spawnSpread.x > 0 || spawnSpread.y > 0)
+    at += Vec3(Random::Range(-spawnSpread.x, spawnSpread.x), 0, Random::Range(-spawnSpread.y, spawnSpread.y));
+  e->transform().SetPosition(at);
   e->object()->SetActive(true);
   e->SetEnabled(true);
   e->health = health;

@@ -26,6 +26,9 @@ class MyGameManager : public Component {
   std::vector<Enemy*> zombieT;
   std::vector<Enemy*> bossZombies;
   Vec3 spawnPoint{0};
+  // Half extents (x, z) of the ground a stress wave spreads over around spawnPoint; zero keeps
+  // every zombie within the 1 m sphere of the designed wave.
+  Vec2 spawnSpread{0};
   // The boss creature; until it exists no crystals stand (see CrystalsNotDestroyed).
   SceneObject* BioMutant = nullptr;
   int zombieKilledCount = 0;

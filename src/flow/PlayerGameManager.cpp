@@ -28,7 +28,7 @@ void PlayerGameManager::OnCreate() {
 void PlayerGameManager::OnStart() { UpdateHpUI(); }
 
 void PlayerGameManager::AddDamage(int damage) {
-  if (died_) return;  // the death runs once
+  if (died_ || godMode) return;  // the death runs once
   isAttacked = true;
   attackTime = 0;
   fadeVal += 0.05f;

@@ -18,6 +18,8 @@ class PlayerGameManager : public Component {
   static inline PlayerGameManager* Instance = nullptr;
 
   int currentHp = 100;
+  // The console's god mode: damage is ignored.
+  bool godMode = false;
   float fadeVal = 0;
   float attackTime = 0;
   bool isAttacked = false;

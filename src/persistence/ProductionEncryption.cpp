@@ -190,6 +190,14 @@ std::string ProductionEncryption::EncryptString(std::string_view plainText, cons
   return cipher_detail::EncryptWithIv(plainText, key, iv);
 }
 
+void ProductionEncryption::Warm() {
+  try {
+    (void)EncryptString("{}", key());
+  } catch (const std::exception&) {
+    // A failing cipher shows at the first real save, which reports it.
+  }
+}
+
 std::string ProductionEncryption::DecryptString(std::string_view encryptedString, const Key& key) {
   Bytes bytes;
   if (!cipher_detail::Base64DecodeLines(encryptedString, bytes)) throw std::runtime_error("The text is not valid Base64");

@@ -29,6 +29,9 @@ class ProductionEncryption {
 
   // From the system's cryptographic random source; throws std::runtime_error if it fails.
   static Bytes GenerateRandomBytes(std::size_t length);
+  // Sets up the random source and the cipher with one throw-away encryption, so that the first
+  // save of play does not pay OpenSSL's set-up (thousands of allocations). Never throws.
+  static void Warm();
   // A new key; the game's own flow does not use it.
   static Bytes GenerateRandomKey(std::size_t keySizeInBytes);
 

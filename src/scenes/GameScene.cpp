@@ -26,14 +26,13 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
-#include "player/ActionSounds.h"
-#include "player/ArmsRig.h"
-#include "player/CharacterAnimationEvents.h"
+#include "platform/app/CommandLine.h"
 #include "player/Character.h"
 #include "player/Footsteps.h"
 #include "scenes/ArenaDressing.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/GameTables.h"
+#include "scenes/PlayerRig.h"
 #include "scenes/SceneKit.h"
 #include "scenes/TouchHud.h"
 #include "scenes/ZombieFactory.h"
@@ -94,11 +93,18 @@ void BuildArenaSet(Scene& s, SceneObject** gateLeft, SceneObject** gateRight) {
   wind->playOnAwake = true;
 }
 
-void BuildGameScene(Scene& s) {
-  if (const GameTables* tables = CurrentGameTables()) BuildGameScene(s, tables->zombies.roster.count);
-}
+namespace {
+void BuildArenaScene(Scene& s, int zombies, bool spread);
+}  // namespace
 
-void BuildGameScene(Scene& s, int zombies) {
+void BuildGameScene(Scene& s) {
+  if (const GameTables* tables = CurrentGameTables()) BuildArenaScene(s, tables->zombies.roster.count, false);
+}
+void BuildGameScene(Scene& s, int zombies) { BuildArenaScene(s, zombies, false); }
+void BuildStressGameScene(Scene& s, int waveZombies) { BuildArenaScene(s, waveZombies, true); }
+
+namespace {
+void BuildArenaScene(Scene& s, int zombies, bool spread) {
   const GameTables* tables = CurrentGameTables();
   if (!tables) return;
   const GameLayers L = NameLayers();
@@ -115,40 +121,22 @@ void BuildGameScene(Scene& s, int zombies) {
   // Every wave zombie and both bosses can be on the navmesh at once.
   s.navigation().SetAgentCapacity(zombies + tables->zombies.roster.bosses);
 
-  // The player: a capsule with a controller, the head zombies look at, the camera.
-  SceneObject* player = s.CreateObject("Player");
-  player->tag = "Player";
-  player->layer = L.player;
-  player->transform().SetPosition(tables->arena.spawns.player);
-  auto* cc = player->AddComponent<CharacterController>();
-  cc->SetHeight(1.8f);
-  cc->SetRadius(0.35f);
-  cc->SetCenter(Vec3(0, 0.9f, 0));
-  SceneObject* head = s.CreateObject("Head", player);
-  head->transform().SetLocalPosition(Vec3(0, 1.6f, 0));
-  // The eye under the head: kicked by blows and sunk at death without fighting the look.
-  SceneObject* eye = s.CreateObject("Eye", head);
-  auto* cam = eye->AddComponent<Camera>();
-  cam->fieldOfView = 60;
-  cam->nearClipPlane = 0.05f;
-  eye->AddComponent<AudioListener>();
-  auto* steps = player->AddComponent<Footsteps>();
-  steps->source = player->AddComponent<AudioSource>();
+  // The player at the arena's spawn point: capsule, movement, character, the head with the camera
+  // look, the eye with the world camera, the arms and the carried weapons.
+  const LayerMask solid = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) |
+                          Layers::Bit(L.lowObstacle) | Layers::Bit(L.gate);
+  const PlayerRig rig =
+      BuildPlayerRig(s, {L.player, Layers::Bit(L.ground) | Layers::Bit(L.obstacle), solid}, tables->arena.spawns.player,
+                     tables->player);
+  SceneObject* eye = rig.eye;
+  auto* steps = rig.player->AddComponent<Footsteps>();
+  steps->source = rig.player->AddComponent<AudioSource>();
   steps->source->SetVolume(0.55f);
   steps->source->SetPriority(60);
   steps->strideLength = 1.9f;
   steps->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle) | Layers::Bit(L.gate);
-  SceneObject* headTarget = s.CreateObject("HeadTarget");  // shared look target of the head jerk
-  headTarget->transform().SetPosition(Vec3(0, 1.65f, 0));
-  auto* character = player->AddComponent<Character>();
-  character->headT = &head->transform();
-  character->headTOffsetObject = &headTarget->transform();
-  character->cameraPivot = &head->transform();
-  character->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle);
-  // The arms and the held gun, drawn by the weapon camera over the world; their action sounds
-  // play through the rig's audio service.
-  const ArmsRig arms = BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, cam);
-  arms.events->audio = s.CreateObject("AudioManager")->AddComponent<AudioManagerService>();
+  // Desktop play starts with keyboard and mouse; --touch gives the on-screen controls.
+  const bool touch = tables->arena.touchControlls || CurrentAppOptions().touch;
 
   // HUD.
   using kit::Centred;
@@ -203,7 +191,7 @@ void BuildGameScene(Scene& s, int zombies) {
                                       "", {52, TextAlignment::MiddleCenter, Color(1.0f, 0.72f, 0.58f, 1)});
   SceneObject* controls = kit::Rect(s, "Controls", canvasObj, Fill())->object();
   SceneObject* joystick = kit::Rect(s, "Joystick", canvasObj, Pinned(Vec2(0, 0), Vec2(0), Vec2(700, 600)))->object();
-  BuildTouchHud(s, controls, joystick, character);
+  BuildTouchControls(s, controls, joystick, rig);
   controls->SetActive(false);  // shown by the wave director in touch mode
   // Death: a dark backdrop and the panel with the waves and two buttons.
   SceneObject* deathBg = kit::ImageRect(s, "DeathBG", canvasObj, Fill(), "", Color(0.05f, 0.0f, 0.0f, 0.5f))->object();
@@ -252,11 +240,12 @@ void BuildGameScene(Scene& s, int zombies) {
   gameHud->bannerOut = feel.bannerOut;
   gameHud->ease = AnimationCurve{{0, 0, 0, 0}, {0.6f, 0.15f, 0.6f, 0.6f}, {1, 1, 2.5f, 0}};
   auto* gm = managers->AddComponent<MyGameManager>();
-  gm->touchControlls = false;
+  gm->touchControlls = touch;
   gm->UI_Canvas = controls;
   gm->JoystickObject = joystick;
   gm->hud = gameHud;
   gm->spawnPoint = tables->arena.spawns.zombies;
+  if (spread) gm->spawnSpread = Vec2(tables->arena.spawns.stressSpread.x, tables->arena.spawns.stressSpread.z);
   const ZombieTable& zt = tables->zombies;
   for (int i = 0; i < zombies; ++i)
     gm->zombieT.push_back(BuildZombie(s, "Zombie" + std::to_string(i), i % 3, 1.0f, zl, controller, nullptr, zt));
@@ -304,7 +293,7 @@ void BuildGameScene(Scene& s, int zombies) {
   feedback->tuning = feel;
   feedback->health = pgm;
   feedback->director = gm;
-  feedback->body = &player->transform();
+  feedback->body = &rig.player->transform();
   feedback->eye = &eye->transform();
   for (int i = 0; i < PlayerFeedback::kEdges; ++i) feedback->edges[static_cast<std::size_t>(i)] = edges[i];
   feedback->hpText = hpText;
@@ -317,6 +306,7 @@ void BuildGameScene(Scene& s, int zombies) {
   auto* commands = managers->AddComponent<GameConsoleCommands>();
   commands->director = gm;
   commands->player = pgm;
+  commands->character = rig.character;
 
   SceneObject* flow = s.CreateObject("LevelFlow");
   auto* scaffold = flow->AddComponent<GameStartScaffold>();
@@ -327,5 +317,6 @@ void BuildGameScene(Scene& s, int zombies) {
   scaffold->gateLeft = &gateLeft->transform();
   scaffold->gateRight = &gateRight->transform();
 }
+}  // namespace
 
 }  // namespace gh

@@ -8,7 +8,10 @@ namespace gh {
 void BuildArenaSet(Scene& scene, SceneObject** gateLeft = nullptr, SceneObject** gateRight = nullptr);
 // Scene 2: the walled arena, its gates and yard, the zombies, the player and the HUD.
 void BuildGameScene(Scene& scene);
-// The same arena with another number of ordinary zombies (benchmarks, stress runs).
+// The same arena with another number of ordinary zombies, all entering at the one spawn point.
 void BuildGameScene(Scene& scene, int zombies);
+// The arena for stress runs and benchmarks: `waveZombies` ordinary zombies that enter spread over
+// the yard, navigation sized for them and both bosses.
+void BuildStressGameScene(Scene& scene, int waveZombies);
 
 }  // namespace gh

@@ -12,6 +12,7 @@ template <class V> void Fields(ArenaTable& r, V& v) {
   v("props", r.props, TableCount{0, 512});
   v("walls", r.walls);
   v("spawns", r.spawns);
+  v("touchControlls", r.touchControlls);
   if (!v.ok()) return;
   // The builder wires the first gate as the left one and the second as the right one.
   int gates = 0;
@@ -33,7 +34,7 @@ bool g_loaded = false;
 bool LoadGameTables(std::string* error) {
   GameTables t;
   if (!LoadTable("arena.json", t.arena, error) || !LoadTable("zombies.json", t.zombies, error) ||
-      !LoadTable("feel.json", t.feel, error))
+      !LoadTable("player.json", t.player, error) || !LoadTable("feel.json", t.feel, error))
     return false;
   g_tables = std::move(t);
   g_loaded = true;

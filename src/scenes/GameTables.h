@@ -4,13 +4,16 @@
 //   arena.json    the arena's pieces in build order (floor, walls, yard, gates, bunkers, beam,
 //                 crates), its dressing (props, the walls' wear) and its spawn points
 //   zombies.json  how many zombies a wave has, their design-named fields and their tuning
+//   player.json   the player's movement, look and fields of view, and the carried weapons
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
 #include <string>
 #include <vector>
 
 #include "enemies/ZombieTuning.h"
+#include "player/StandInWeapon.h"
 #include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
+#include "platform/core/Table.h"
 
 namespace gh {
 
@@ -63,6 +66,7 @@ struct ArenaWalls {
 struct ArenaSpawns {
   Vec3 player{0};   // the player's feet
   Vec3 zombies{0};  // where the wave director brings zombies in (the yard)
+  Vec3 stressSpread{0};  // half extents (x, z) of the yard a stress wave spreads over; y unused
 };
 
 struct ArenaTable {
@@ -70,6 +74,8 @@ struct ArenaTable {
   std::vector<ArenaProp> props;    // names unique across pieces and props
   ArenaWalls walls;
   ArenaSpawns spawns;
+  // On-screen controls (true) or keyboard and mouse (false); --touch overrides false.
+  bool touchControlls = false;
 };
 
 struct ZombieRoster {
@@ -93,9 +99,46 @@ struct ZombieTable {
   ZombieTuning tuning;
 };
 
+// Movement's settings (src/player/Movement.h).
+struct PlayerMovementTable {
+  float acceleration = 9, accelerationInAir = 3, deceleration = 11;
+  float speedWalking = 4, speedAiming = 3.2f, speedCrouching = 3.5f, speedRunning = 6.8f;
+  float airControl = 0.8f;
+  float gravity = 12.43f, jumpGravity = 11.3f, jumpForce = 1.2f;
+  float stickToGroundForce = 0.03f;
+  float crouchHeight = 1;
+  float rigidbodyPushForce = 1;
+};
+
+// The character's look and fields of view (src/player/Character.h); the preferences'
+// FieldOfView and MouseSensitivity apply on top.
+struct PlayerLookTable {
+  float fieldOfView = 100, fieldOfViewRunningMultiplier = 1.05f, fieldOfViewWeapon = 55;
+  float dampTimeAiming = 0.3f;
+  float mouseDegrees = 2;  // degrees of turn per "Mouse X/Y" unit at 100 % sensitivity
+  int grenadeTotal = 10;
+};
+
+// A carried weapon until the weapons module brings its own table; in weapon-id order.
+struct PlayerWeaponEntry {
+  std::string name;
+  int rounds = 30;
+  float rateOfFire = 600;
+  float movementSpeed = 1;
+  bool boltAction = false, shotgun = false, cycledReload = false;
+  WeaponClipTimes clips;
+};
+
+struct PlayerTable {
+  PlayerMovementTable movement;
+  PlayerLookTable look;
+  std::vector<PlayerWeaponEntry> weapons;  // at least the two carried (ids 0 and 1)
+};
+
 struct GameTables {
   ArenaTable arena;
   ZombieTable zombies;
+  PlayerTable player;
   FeelTuning feel;
 };
 
@@ -135,8 +178,65 @@ template <class V> void Fields(ArenaWalls& r, V& v) {
 template <class V> void Fields(ArenaSpawns& r, V& v) {
   v("player", r.player, {-1000, 1000});
   v("zombies", r.zombies, {-1000, 1000});
+  v("stressSpread", r.stressSpread, {0, 1000});
 }
 template <class V> void Fields(ArenaTable& r, V& v);  // in GameTables.cpp: checks across pieces
+
+template <class V> void Fields(PlayerMovementTable& r, V& v) {
+  const TableRange rate{0, 100}, speed{0, 50}, g{0.01, 100};
+  v("acceleration", r.acceleration, rate);
+  v("accelerationInAir", r.accelerationInAir, rate);
+  v("deceleration", r.deceleration, rate);
+  v("speedWalking", r.speedWalking, speed);
+  v("speedAiming", r.speedAiming, speed);
+  v("speedCrouching", r.speedCrouching, speed);
+  v("speedRunning", r.speedRunning, speed);
+  v("airControl", r.airControl, {0, 10});
+  v("gravity", r.gravity, g);
+  v("jumpGravity", r.jumpGravity, g);
+  v("jumpForce", r.jumpForce, {0, 20});
+  v("stickToGroundForce", r.stickToGroundForce, {0, 1});
+  v("crouchHeight", r.crouchHeight, {0.5, 1.8});
+  v("rigidbodyPushForce", r.rigidbodyPushForce, {0, 100});
+}
+template <class V> void Fields(PlayerLookTable& r, V& v) {
+  v("fieldOfView", r.fieldOfView, {20, 170});
+  v("fieldOfViewRunningMultiplier", r.fieldOfViewRunningMultiplier, {0.5, 2});
+  v("fieldOfViewWeapon", r.fieldOfViewWeapon, {20, 170});
+  v("dampTimeAiming", r.dampTimeAiming, {0, 5});
+  v("mouseDegrees", r.mouseDegrees, {0.01, 100});
+  v("grenadeTotal", r.grenadeTotal, {0, 1000});
+}
+template <class V> void Fields(WeaponClipTimes& r, V& v) {
+  const TableRange t{0.01, 30};
+  v("fire", r.fire, t);
+  v("fireEmpty", r.fireEmpty, t);
+  v("reload", r.reload, t);
+  v("reloadEmpty", r.reloadEmpty, t);
+  v("reloadOpen", r.reloadOpen, t);
+  v("reloadInsert", r.reloadInsert, t);
+  v("reloadClose", r.reloadClose, t);
+  v("inspect", r.inspect, t);
+  v("holster", r.holster, t);
+  v("unholster", r.unholster, t);
+  v("grenadeThrow", r.grenadeThrow, t);
+  v("bolt", r.bolt, t);
+}
+template <class V> void Fields(PlayerWeaponEntry& r, V& v) {
+  v("name", r.name);
+  v("rounds", r.rounds, {1, 1000});
+  v("rateOfFire", r.rateOfFire, {1, 6000});
+  v("movementSpeed", r.movementSpeed, {0.1, 3});
+  v("boltAction", r.boltAction);
+  v("shotgun", r.shotgun);
+  v("cycledReload", r.cycledReload);
+  v("clips", r.clips);
+}
+template <class V> void Fields(PlayerTable& r, V& v) {
+  v("movement", r.movement);
+  v("look", r.look);
+  v("weapons", r.weapons, TableCount{2, 64});
+}
 
 template <class V> void Fields(ZombieRoster& r, V& v) {
   v("count", r.count, {0, 200});

@@ -1,6 +1,7 @@
 #include "scenes/Scenes.h"
 
 #include "enemies/ZombieAssets.h"
+#include "platform/app/App.h"
 #include "platform/core/SceneManager.h"
 #include "scenes/GameScene.h"
 #include "scenes/RenderTestScene.h"
@@ -15,7 +16,14 @@ void RegisterGameScenes() {
   RegisterZombieAssets();
   // Until the main menu exists, scene 0 is the title.
   SceneManager::Register(0, "Title", BuildTitleScene);
-  SceneManager::Register(2, "Game", [](Scene& s) { BuildGameScene(s); });
+  SceneManager::Register(2, "Game", [](Scene& s) {
+    const auto& stress = CurrentAppOptions().stress;
+    if (stress)
+      BuildStressGameScene(s, *stress);
+    else
+      BuildGameScene(s);
+  });
+  SetStressScene(2);
   RegisterRenderTestScene();
 }
 

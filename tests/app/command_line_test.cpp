@@ -61,6 +61,9 @@ TEST_F(CommandLineTest, BadFlagsAndUnreadableFilesGiveOneErrorLineAndExitTwo) {
       {"--headless", "--input", "/dev/zero"},
       {"--headless", "--frames", "1", "--input", (dir / "folder").string()},
       {"--headless", "--frames", "1", "--input", (dir / "deep.jsonl").string()},
+      {"--headless", "--frames", "1", "--stress", "0"},
+      {"--headless", "--frames", "1", "--stress", "1001"},
+      {"--headless", "--frames", "1", "--stress", "12", "--scene", "0"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.back().substr(0, 80));
@@ -141,7 +144,7 @@ TEST_F(CommandLineTest, HelpListsEveryFlag) {
   RunResult r = RunGame({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* flag : {"--headless", "--scene", "--seconds", "--frames", "--seed", "--fps", "--data-dir",
-                           "--config-dir", "--input", "--trace", "--record", "--bot", "--screenshot"})
+                           "--config-dir", "--input", "--trace", "--record", "--bot", "--screenshot", "--stress"})
     EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
 }
 

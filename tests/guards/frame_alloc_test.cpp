@@ -62,7 +62,7 @@ namespace {
 
 struct WaveCase {
   const char* name;
-  int zombies;
+  int zombies;  // a stress arena's wave zombies; 0: the designed arena
 };
 
 class FrameAllocations : public ::testing::TestWithParam<WaveCase> {};
@@ -79,7 +79,12 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
     Input input;
     Engine::AddService(&input);
     const int index = 300 + c.zombies;
-    SceneManager::Register(index, "FrameGuard", [n = c.zombies](Scene& s) { BuildGameScene(s, n); });
+    SceneManager::Register(index, "FrameGuard", [n = c.zombies](Scene& s) {
+      if (n > 0)
+        BuildStressGameScene(s, n);
+      else
+        BuildGameScene(s);
+    });
     g_counting = true;
     SceneManager::LoadNow(index);
     g_counting = false;
@@ -97,7 +102,7 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, FrameAllocations,
-                         ::testing::Values(WaveCase{"FirstWave", 12}
+                         ::testing::Values(WaveCase{"FirstWave", 0}
 #ifndef GATEHOLD_SANITIZED
                                            , WaveCase{"Crowd", 98}  // too slow under the sanitizers
 #endif

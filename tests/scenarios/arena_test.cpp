@@ -159,6 +159,16 @@ TEST_F(ArenaTest, DyingSetsTheSavedWaveBackByFive) {
   EXPECT_EQ(rec["waveCount"], 3);
 }
 
+// More zombies than the designed navigation limit of 128: every one enters the wave and is there
+// to be killed.
+TEST_F(ArenaTest, AStressArenaBringsEveryOneOfItsZombiesIntoTheWave) {
+  auto all = Play(9, "{\"t\":7.0,\"console\":\"kill_all\"}\n", {"--stress", "140"});
+  auto waves = Events(all, "wave_started");
+  ASSERT_EQ(waves.size(), 1u);
+  EXPECT_EQ(waves[0]["zombies"], 140);
+  EXPECT_EQ(Events(all, "zombie_killed").size(), 140u);
+}
+
 TEST_F(ArenaTest, ZombiesReachAndHurtAPlayerWhoStandsStill) {
   auto all = Play(45, "");
   auto hits = Events(all, "player_damaged");

@@ -42,7 +42,7 @@ TEST_F(SceneBuildTest, EveryRegisteredSceneBuildsAndStartsWithoutAnError) {
 // The fault the check is there for: a builder that forgets one field gets one error naming it.
 TEST_F(SceneBuildTest, ABuilderThatForgetsAFieldIsToldWhichAndWhere) {
   SceneManager::Register(50, "ForgetfulGame", [](Scene& s) {
-    BuildGameScene(s, 1);
+    BuildStressGameScene(s, 1);
     s.FindByName("GameManager")->GetComponent<GameHud>()->CG = nullptr;
   });
   Log::Capture log;
@@ -219,9 +219,9 @@ TEST_F(SceneBuildTest, TheDressedArenaIsSolidWhereItBlocksAndLitAtItsLamps) {
   }
 }
 
-// The shipped arena: the player starts facing the gate at a distance where it reads, with
-// nothing solid in between.
-TEST_F(SceneBuildTest, ThePlayerStartsWithTheGateInViewAtAReadableDistance) {
+// The shipped arena: the player starts facing the gate, with nothing solid between him and it
+// beside the low beam he crouches under.
+TEST_F(SceneBuildTest, ThePlayerStartsFacingTheGateWithAClearView) {
   const GameTables* tables = CurrentGameTables();
   ASSERT_NE(tables, nullptr);
   BuildGameScene(*scene, 0);
@@ -232,10 +232,10 @@ TEST_F(SceneBuildTest, ThePlayerStartsWithTheGateInViewAtAReadableDistance) {
   const Vec3 gateMiddle = left->transform().position() + Vec3(1.5f, 0, 0);
   const float distance = V3::Distance(eye, gateMiddle);
   EXPECT_GT(distance, 15.0f);
-  EXPECT_LT(distance, 30.0f);
+  EXPECT_LT(distance, 55.0f);
   RaycastHit hit;
-  // Beside the middle, where the leaves part as they start sliding.
-  ASSERT_TRUE(scene->physics().Raycast(eye + Vec3(0.8f, 0, 0), kForward, hit, 60));
+  // Beside the beam's post, away from the middle where the leaves part as they start sliding.
+  ASSERT_TRUE(scene->physics().Raycast(eye + Vec3(2.8f, 0, 0), kForward, hit, 60));
   EXPECT_EQ(hit.collider->object()->layer, GameLayer::Gate) << hit.collider->object()->name;
 }
 

@@ -27,6 +27,7 @@
 namespace gh {
 namespace {
 WindowHost* g_window = nullptr;
+int g_stressScene = -1;
 std::function<bool(std::string*)> g_startCheck;
 
 // One line on stderr, whatever the values it echoes hold.
@@ -92,6 +93,7 @@ bool ResolveScene(const std::string& s, int& index) {
 }  // namespace
 
 void SetWindowHost(WindowHost* host) { g_window = host; }
+void SetStressScene(int buildIndex) { g_stressScene = buildIndex; }
 void SetStartCheck(std::function<bool(std::string* error)> check) { g_startCheck = std::move(check); }
 
 int RunApp(const std::vector<std::string>& args) {
@@ -129,8 +131,15 @@ int RunApp(const std::vector<std::string>& args) {
   Prefs::Load();
 
   int sceneIndex = 0;
-  if (!ResolveScene(o.scene, sceneIndex))
+  if (o.stress && o.scene.empty()) {
+    if (g_stressScene < 0 || !SceneManager::Exists(g_stressScene)) return Fail("--stress needs the arena, which this build lacks");
+    sceneIndex = g_stressScene;
+  } else if (!ResolveScene(o.scene, sceneIndex)) {
     return Fail("unknown scene '" + (o.scene.empty() ? "0" : o.scene.substr(0, 80)) + "'");
+  }
+  if (o.stress && sceneIndex != g_stressScene)
+    return Fail("--stress builds the arena (scene " + std::to_string(g_stressScene) + "), not scene " +
+                std::to_string(sceneIndex));
 
   if (!o.traceFile.empty() && !Trace::Open(o.traceFile)) return Fail("cannot write the trace file '" + o.traceFile + "'");
   InputScript script;

@@ -19,6 +19,8 @@ class WindowHost {
   virtual void Close(const AppOptions& options) = 0;
 };
 void SetWindowHost(WindowHost* host);
+// The scene --stress starts in (the game registers its arena); without one --stress is refused.
+void SetStressScene(int buildIndex);
 
 // Runs once the command line is read, before anything else starts (the game reads its tuning
 // tables here). False refuses the run: *error is its one line on stderr and the exit code is 2.

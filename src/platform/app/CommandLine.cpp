@@ -21,6 +21,7 @@ const char* UsageText() {
          "  --frames N             end the run after N frames\n"
          "  --seed N               seed of the random source (same seed and input: same run)\n"
          "  --fps N                frame rate; headless runs step 1/N seconds per frame (default 120)\n"
+         "  --stress N             start in the arena with N wave zombies spread over the yard (1 to 1000)\n"
          "  --data-dir DIR         where saves live (default $XDG_DATA_HOME/gatehold)\n"
          "  --config-dir DIR       where prefs.json lives (default $XDG_CONFIG_HOME/gatehold)\n"
          "  --tables DIR           read the game's tuning tables from DIR (default: data next to gatehold)\n"
@@ -28,6 +29,7 @@ const char* UsageText() {
          "  --trace FILE           write every game event as a JSON line\n"
          "  --record FILE          write what the player does as an input script for --input\n"
          "  --bot                  let a simple built-in player play\n"
+         "  --touch                play with the on-screen controls (the mouse is one finger)\n"
          "  --screenshot FILE.png  save the last drawn frame of the window when the run ends\n"
          "  --verbose              echo info lines of the log to stderr\n"
          "  --help                 show this text\n";
@@ -52,6 +54,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       o.help = true;
     } else if (a == "--bot") {
       o.bot = true;
+    } else if (a == "--touch") {
+      o.touch = true;
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--scene") {
@@ -75,6 +79,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       int n;
       if (!value(v) || !ParseNumber(v, n, 1, 1000)) return fail("--fps needs a whole number from 1 to 1000");
       o.fps = n;
+    } else if (a == "--stress") {
+      int n;
+      if (!value(v) || !ParseNumber(v, n, 1, kMaxStressZombies))
+        return fail("--stress needs a number of zombies from 1 to " + std::to_string(kMaxStressZombies));
+      o.stress = n;
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return fail("--data-dir needs a folder");
     } else if (a == "--config-dir") {

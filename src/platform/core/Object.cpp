@@ -84,32 +84,31 @@ Mat4 Transform::localMatrix() const {
   return glm::scale(m, ls_);
 }
 
-Mat4 Transform::localToWorldMatrix() const {
-  Mat4 m = localMatrix();
-  for (Transform* p = parent(); p; p = p->parent()) m = p->localMatrix() * m;
-  return m;
+void Transform::Refresh() const {
+  const Mat4 local = localMatrix();
+  if (const Transform* p = parent()) {
+    const WorldCache& pw = p->World();
+    world_.matrix = pw.matrix * local;
+    world_.rotation = pw.rotation * lr_;
+    world_.scale = pw.scale * ls_;
+  } else {
+    world_.matrix = local;
+    world_.rotation = lr_;
+    world_.scale = ls_;
+  }
+  valid_ = true;
+}
+
+void Transform::Invalidate() {
+  if (!valid_) return;  // and so is everything below
+  valid_ = false;
+  ++worldVersion_;
+  for (SceneObject* ch : object_->children()) ch->transform().Invalidate();
 }
 
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
-Vec3 Transform::position() const {
-  Transform* p = parent();
-  return p ? p->TransformPoint(lp_) : lp_;
-}
-
-Quat Transform::rotation() const {
-  Quat q = lr_;
-  for (Transform* p = parent(); p; p = p->parent()) q = p->lr_ * q;
-  return q;
-}
-
 Vec3 Transform::eulerAngles() const { return Q::ToEuler(rotation()); }
-
-Vec3 Transform::lossyScale() const {
-  Vec3 s = ls_;
-  for (Transform* p = parent(); p; p = p->parent()) s *= p->ls_;
-  return s;
-}
 
 void Transform::SetPosition(Vec3 p) {
   Transform* par = parent();
@@ -128,7 +127,6 @@ void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
   SetRotation(q);
 }
 
-Vec3 Transform::TransformPoint(Vec3 p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.0f)); }
 Vec3 Transform::TransformVector(Vec3 v) const { return Vec3(localToWorldMatrix() * Vec4(v, 0.0f)); }
 Vec3 Transform::InverseTransformPoint(Vec3 p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f)); }
 
@@ -313,6 +311,7 @@ void SceneObject::SetParent(SceneObject* p, bool worldPositionStays) {
   Quat wr = transform_.rotation();
   Vec3 ws = transform_.lossyScale();
   scene_->Reparent(this, p);
+  transform_.ParentChanged();
   if (worldPositionStays) {
     transform_.SetPosition(wp);
     transform_.SetRotation(wr);

@@ -88,15 +88,15 @@ class Transform {
   Quat localRotation() const { return lr_; }
   Vec3 localScale() const { return ls_; }
   Vec3 localEulerAngles() const;
-  void SetLocalPosition(Vec3 p) { lp_ = p; ++version_; }
-  void SetLocalRotation(Quat q) { lr_ = glm::normalize(q); ++version_; }
-  void SetLocalScale(Vec3 s) { ls_ = s; ++version_; }
+  void SetLocalPosition(Vec3 p) { lp_ = p; Changed(); }
+  void SetLocalRotation(Quat q) { lr_ = glm::normalize(q); Changed(); }
+  void SetLocalScale(Vec3 s) { ls_ = s; Changed(); }
   void SetLocalEulerAngles(Vec3 degrees);
 
-  Vec3 position() const;
-  Quat rotation() const;
+  Vec3 position() const { return Vec3(World().matrix[3]); }
+  Quat rotation() const { return World().rotation; }
   Vec3 eulerAngles() const;
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const { return World().scale; }
   void SetPosition(Vec3 p);
   void SetRotation(Quat q);
   void SetEulerAngles(Vec3 degrees);
@@ -108,9 +108,9 @@ class Transform {
   void SetForward(Vec3 f) { SetRotation(Q::LookRotation(f, kUp)); }
 
   Mat4 localMatrix() const;
-  Mat4 localToWorldMatrix() const;
+  Mat4 localToWorldMatrix() const { return World().matrix; }
   Mat4 worldToLocalMatrix() const;
-  Vec3 TransformPoint(Vec3 p) const;
+  Vec3 TransformPoint(Vec3 p) const { return Vec3(World().matrix * Vec4(p, 1.0f)); }
   Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
   Vec3 TransformVector(Vec3 v) const;
   Vec3 InverseTransformPoint(Vec3 p) const;
@@ -126,13 +126,51 @@ class Transform {
   bool IsChildOf(const Transform& other) const;
   // Bumps on every change of this transform's local values (not of its parents').
   uint32_t version() const { return version_; }
+  // Changes whenever the world pose may have changed: a change of the local values here or
+  // above, or a new parent.
+  uint32_t worldVersion() const {
+    World();
+    return worldVersion_;
+  }
+
+  // The object was given another parent (SceneObject::SetParent).
+  void ParentChanged() {
+    ++hierarchyVersion_;
+    Invalidate();
+  }
+  // Bumps whenever any object anywhere gets another parent.
+  static uint64_t hierarchyVersion() { return hierarchyVersion_; }
 
  private:
+  // World values cached since the last change here or above. Invariant: below an invalid
+  // transform everything is invalid, so invalidating stops at the first invalid one.
+  struct WorldCache {
+    Mat4 matrix{1.0f};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1};
+  };
+  const WorldCache& World() const {
+    if (!valid_) Refresh();
+    return world_;
+  }
+  void Refresh() const;
+  void Changed() {
+    ++version_;
+    Invalidate();
+  }
+  void Invalidate();
+
+  // The version and the flag first: they sit on the same cache line as the object's layer,
+  // which the physics reads with them every step.
+  mutable uint32_t worldVersion_ = 1;
+  mutable bool valid_ = false;
   SceneObject* object_;
   Vec3 lp_{0};
   Quat lr_{1, 0, 0, 0};
   Vec3 ls_{1};
   uint32_t version_ = 0;
+  mutable WorldCache world_;
+  static inline uint64_t hierarchyVersion_ = 0;
 };
 
 class Component {

@@ -18,6 +18,9 @@ struct Range {
 constexpr Range kRanges[] = {
     {"FPS", 10, 1000},
     {"MSAA", 0, 8},  // 0: automatic (4x, none on a software renderer); 1: off; 2..8: samples
+    {"MouseSensitivity", 10, 1000},  // percent of the default mouse look speed
+    {"InvertLook", 0, 1},             // 1: moving the mouse up looks down
+    {"FieldOfView", 60, 120},         // world camera at rest, degrees
 };
 bool InRange(std::string_view key, long long v) {
   for (const Range& r : kRanges)

@@ -6,7 +6,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Sequence.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 
@@ -112,9 +111,6 @@ Scene& SceneManager::LoadNow(int index) {
   s.BeginBuild();
   if (it != Registry().end() && it->second.build) it->second.build(s);
   s.Awaken();
-  // Components start short sequences all through play (a zombie's every blow): their frames are
-  // made now, not in the frame that first needs them.
-  Sequence::ReserveFrames(64, 1024);
   Time::Driver::OnSceneLoaded();
   for (EngineService* svc : Engine::services().all()) svc->OnSceneLoaded(s);
   Trace::Emit(TraceEvents::SceneLoaded, {{"index", index}, {"name", name}});

@@ -16,7 +16,7 @@ struct FreeBlock {
   FreeBlock* next;
 };
 FreeBlock* g_free[kClasses] = {};
-int g_spare[kClasses] = {};
+std::size_t g_lastFreedClass = 0;
 
 std::size_t ClassOf(std::size_t n) { return (n + kClass - 1) / kClass; }
 
@@ -28,7 +28,6 @@ void* Sequence::promise_type::operator new(std::size_t n) {
   if (c < kClasses) {
     if (FreeBlock* b = g_free[c]) {
       g_free[c] = b->next;
-      --g_spare[c];
       return b;
     }
     return ::operator new(c * kClass);
@@ -38,24 +37,26 @@ void* Sequence::promise_type::operator new(std::size_t n) {
 
 void Sequence::promise_type::operator delete(void* p, std::size_t n) {
   std::size_t c = ClassOf(n);
+  g_lastFreedClass = c;
   if (c < kClasses) {
     auto* b = static_cast<FreeBlock*>(p);
     b->next = g_free[c];
     g_free[c] = b;
-    ++g_spare[c];
     return;
   }
   ::operator delete(p);
 }
 
-void Sequence::ReserveFrames(int perClass, std::size_t upToBytes) {
-  for (std::size_t c = 1; c < kClasses && c <= ClassOf(upToBytes); ++c)
-    while (g_spare[c] < perClass) {
-      auto* b = static_cast<FreeBlock*>(::operator new(c * kClass));
-      b->next = g_free[c];
-      g_free[c] = b;
-      ++g_spare[c];
-    }
+void Sequence::ReserveLastClass(int count) {
+  const std::size_t c = g_lastFreedClass;
+  if (c == 0 || c >= kClasses) return;
+  int have = 0;
+  for (FreeBlock* b = g_free[c]; b && have < count; b = b->next) ++have;
+  for (; have < count; ++have) {
+    auto* b = static_cast<FreeBlock*>(::operator new(c * kClass));
+    b->next = g_free[c];
+    g_free[c] = b;
+  }
 }
 
 namespace detail {

@@ -45,10 +45,6 @@ class Sequence {
   };
   using Handle = std::coroutine_handle<promise_type>;
 
-  // Fills the recycled frames of every size class up to `upToBytes` to at least `perClass` spare
-  // ones, so the first sequences a scene starts during play take no heap memory.
-  static void ReserveFrames(int perClass, std::size_t upToBytes);
-
   Sequence() = default;
   explicit Sequence(Handle h) : h_(h) {}
   Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
@@ -65,7 +61,17 @@ class Sequence {
   Handle Release() { return std::exchange(h_, {}); }
   explicit operator bool() const { return static_cast<bool>(h_); }
 
+  // Tops the frame pool up so that `count` sequences made like `make()` can wait at once without
+  // a heap allocation; scene start warms what play starts later. `make` only creates one (a
+  // sequence runs when started), which goes back to the pool at once.
+  template <class F>
+  static void Reserve(int count, F&& make) {
+    { Sequence probe = make(); }
+    ReserveLastClass(count);
+  }
+
  private:
+  static void ReserveLastClass(int count);  // the size class of the frame freed last
   Handle h_;
 };
 

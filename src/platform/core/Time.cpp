@@ -19,6 +19,7 @@ State g;
 float Time::deltaTime() { return g.inFixed ? kFixedStep : g.dt; }
 float Time::unscaledDeltaTime() { return g.inFixed ? kFixedStep : g.udt; }
 float Time::time() { return static_cast<float>(g.inFixed ? g.fixedTime : g.time); }
+double Time::timeAsDouble() { return g.inFixed ? g.fixedTime : g.time; }
 float Time::unscaledTime() { return static_cast<float>(g.utime); }
 double Time::unscaledTimeAsDouble() { return g.utime; }
 float Time::timeSinceLevelLoad() { return static_cast<float>(g.time - g.levelStart); }

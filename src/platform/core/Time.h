@@ -10,6 +10,8 @@ class Time {
   static float deltaTime();
   static float unscaledDeltaTime();
   static float time();           // scaled clock since the start of the run
+  // The same clock unrounded: differences of a few frame steps come out exact.
+  static double timeAsDouble();
   static float unscaledTime();   // unscaled clock since the start of the run
   static double unscaledTimeAsDouble();
   static float timeSinceLevelLoad();

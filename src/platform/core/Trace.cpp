@@ -120,6 +120,17 @@ void Trace::Write(const TraceEvent& event, std::initializer_list<TraceField> fie
         break;
       case TraceField::Kind::Bool: o.Put(f.i ? "true" : "false"); break;
       case TraceField::Kind::String: o.Escaped(f.s); break;
+      case TraceField::Kind::Vector:
+        for (int k = 0; k < 3; ++k) {
+          o.Put(k == 0 ? '[' : ',');
+          if (std::isfinite(f.xyz[k])) {
+            o.Printf("%.6g", static_cast<double>(f.xyz[k]));
+          } else {
+            o.Put("null");
+          }
+        }
+        o.Put(']');
+        break;
     }
   }
   o.Put('}');

@@ -9,17 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Math.h"
 #include "platform/core/TraceEvents.h"
 
 namespace gh {
 
 struct TraceField {
-  enum class Kind : uint8_t { Int, Float, Bool, String };
+  enum class Kind : uint8_t { Int, Float, Bool, String, Vector };
   std::string_view key;
   Kind kind;
   int64_t i = 0;
   double f = 0;
   std::string_view s;
+  float xyz[3] = {0, 0, 0};
   TraceField(std::string_view k, int v) : key(k), kind(Kind::Int), i(v) {}
   TraceField(std::string_view k, long v) : key(k), kind(Kind::Int), i(v) {}
   TraceField(std::string_view k, long long v) : key(k), kind(Kind::Int), i(v) {}
@@ -30,6 +32,8 @@ struct TraceField {
   TraceField(std::string_view k, const char* v) : key(k), kind(Kind::String), s(v) {}
   TraceField(std::string_view k, std::string_view v) : key(k), kind(Kind::String), s(v) {}
   TraceField(std::string_view k, const std::string& v) : key(k), kind(Kind::String), s(v) {}
+  // Written as an array [x, y, z].
+  TraceField(std::string_view k, gh::Vec3 p) : key(k), kind(Kind::Vector), xyz{p.x, p.y, p.z} {}
 };
 
 class Trace {

@@ -11,7 +11,7 @@
 namespace gh {
 
 struct TraceEvent {
-  static constexpr std::size_t kMaxFields = 8;
+  static constexpr std::size_t kMaxFields = 16;
   std::string_view name;
   std::array<std::string_view, kMaxFields> fields{};
   std::size_t fieldCount = 0;
@@ -48,6 +48,27 @@ inline constexpr TraceEvent ZombieCounted{"zombie_counted", "killed", "total"};
 // The player.
 inline constexpr TraceEvent PlayerDamaged{"player_damaged", "damage", "hp"};
 inline constexpr TraceEvent PlayerDied{"player_died", "wave", "new_wave"};
+// The player's actions. ammo: rounds left in the magazine (after the shot, after the reload);
+// empty: the magazine was empty when the reload began.
+inline constexpr TraceEvent Shot{"shot", "weapon", "ammo"};
+inline constexpr TraceEvent DryFire{"dry_fire", "weapon"};
+inline constexpr TraceEvent ReloadStarted{"reload_started", "weapon", "empty"};
+inline constexpr TraceEvent ReloadDone{"reload_done", "weapon", "ammo"};
+// index: the slot of the carried pair (0 primary, 1 secondary).
+inline constexpr TraceEvent WeaponEquipped{"weapon_equipped", "weapon", "index"};
+// A launcher that may not fire yet showed its cooldown notice.
+inline constexpr TraceEvent BazookaNotice{"bazooka_notice", "weapon"};
+inline constexpr TraceEvent GrenadeThrown{"grenade_thrown", "grenades"};
+inline constexpr TraceEvent Jump{"jump"};
+// fall_speed: the downward speed just before touching the ground (m/s, >= 0).
+inline constexpr TraceEvent Land{"land", "fall_speed"};
+inline constexpr TraceEvent Crouch{"crouch", "on"};
+inline constexpr TraceEvent Aim{"aim", "on"};
+// The console's status line. pos [x, y, z] of the feet; yaw and pitch in degrees; fov: the world
+// camera's field of view.
+inline constexpr TraceEvent Status{"status",     "pos",       "yaw",     "pitch",  "hp",
+                                   "weapon",     "ammo",      "grenades", "grounded", "crouching",
+                                   "running",    "aiming",    "reloading", "fov"};
 // What a blow looked like: the screen edge that flashed (front, back, left, right, or all when no
 // attacker stood near) and the zombie it came from ("" for none).
 inline constexpr TraceEvent HurtFlash{"hurt_flash", "side", "from"};
@@ -66,7 +87,11 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Heartbeat,    &WaveStarted,  &BossWake,      &GatesOpened,
                                              &ZombieKilled, &ZombieCounted, &PlayerDamaged, &PlayerDied,
                                              &SaveWritten,  &SaveFailed,   &AppPause,      &SaveSetAside,
-                                             &DevPanel,     &HurtFlash,    &LowHealth,     &WaveBanner};
+                                             &DevPanel,     &Shot,         &DryFire,       &ReloadStarted,
+                                             &ReloadDone,   &WeaponEquipped, &BazookaNotice, &GrenadeThrown,
+                                             &Jump,         &Land,         &Crouch,        &Aim,
+                                             &Status,
+                                             &HurtFlash,    &LowHealth,     &WaveBanner};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {

@@ -173,11 +173,22 @@ TweenChain& TweenChain::Insert(float at, Tween t) {
 // ---------------------------------------------------------------- service
 
 Tweens::Tweens() {
-  for (uint32_t i = 0; i < 256; ++i) {
+  for (uint32_t i = 0; i < kDefaultSlots; ++i) {
     slots_.emplace_back();
-    free_.push_back(255 - i);
+    free_.push_back(static_cast<uint32_t>(kDefaultSlots - 1 - i));
   }
   free_.reserve(4096);
+}
+
+void Tweens::Reserve(std::size_t slots) {
+  const std::size_t old = slots_.size();
+  if (slots <= old) return;
+  if (free_.capacity() < slots) free_.reserve(slots);
+  // The new slots go under the free ones, lowest on top: taken only once those run out, in the
+  // order growing would have made them.
+  free_.insert(free_.begin(), slots - old, 0);
+  for (std::size_t i = 0; i < slots - old; ++i) free_[i] = static_cast<uint32_t>(slots - 1 - i);
+  while (slots_.size() < slots) slots_.emplace_back();
 }
 
 Tweens::Slot* Tweens::Get(const Tween& t) {

@@ -101,9 +101,13 @@ class TweenChain {
 
 class Tweens {
  public:
+  static constexpr std::size_t kDefaultSlots = 256;
   Tweens();
   Tweens(const Tweens&) = delete;
   Tweens& operator=(const Tweens&) = delete;
+  // Room for `slots` live tweens without a heap allocation; scene start sizes it by the scene.
+  // Slots are handed out in the same order as without it.
+  void Reserve(std::size_t slots);
 
   template <class F>
   Tween Float(float from, float to, float duration, F set) {

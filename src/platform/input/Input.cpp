@@ -294,6 +294,17 @@ void Input::Apply(const Ev& e, int64_t frame) {
   }
 }
 
+namespace {
+// Rebound movement keys (right, left, forward, back); -1: the default letter.
+int g_moveKeys[4] = {-1, -1, -1, -1};
+int MoveKey(int i, int fallback) { return g_moveKeys[i] >= 0 ? g_moveKeys[i] : fallback; }
+}  // namespace
+
+void Input::SetMovementKeys(int right, int left, int forward, int back) {
+  const int codes[4] = {right, left, forward, back};
+  for (int i = 0; i < 4; ++i) g_moveKeys[i] = codes[i] >= 0 && codes[i] < kKeyCount ? codes[i] : -1;
+}
+
 // Desktop axis feel: ramp toward the pressed direction, fall back to 0, snap through 0 on reversal.
 float Input::RawKeys(int pos1, int pos2, int neg1, int neg2) const {
   auto h = [this](int c) { return held_[static_cast<std::size_t>(c)]; };
@@ -309,8 +320,8 @@ void Input::Smooth(float dt) {
     }
     return Mathf::MoveTowards(cur, 0.0f, kAxisGravity * dt);
   };
-  horizontal_ = step(horizontal_, RawKeys(k.d, k.right, k.a, k.left));
-  vertical_ = step(vertical_, RawKeys(k.w, k.up, k.s, k.down));
+  horizontal_ = step(horizontal_, RawKeys(MoveKey(0, k.d), k.right, MoveKey(1, k.a), k.left));
+  vertical_ = step(vertical_, RawKeys(MoveKey(2, k.w), k.up, MoveKey(3, k.s), k.down));
 }
 
 int Input::KeyCode(std::string_view name) { return Lookup(name); }
@@ -367,8 +378,8 @@ float Input::GetAxisRaw(std::string_view name) {
   if (name == "Mouse Y") return in->mouseDelta_.y * kMouseSensitivity;
   if (name == "Mouse ScrollWheel") return in->wheel_.y * kMouseSensitivity;
   float joy = in->JoystickAxis(in->AxisIndex(name, false));
-  if (name == "Horizontal") return larger(in->RawKeys(k.d, k.right, k.a, k.left), joy);
-  if (name == "Vertical") return larger(in->RawKeys(k.w, k.up, k.s, k.down), joy);
+  if (name == "Horizontal") return larger(in->RawKeys(MoveKey(0, k.d), k.right, MoveKey(1, k.a), k.left), joy);
+  if (name == "Vertical") return larger(in->RawKeys(MoveKey(2, k.w), k.up, MoveKey(3, k.s), k.down), joy);
   return joy;
 }
 

@@ -143,6 +143,9 @@ class Input : public EngineService, public InputEvents {
   // [Limit: 0 <= index < touchCount]; outside: a default Touch.
   static Touch GetTouch(int index);
   static bool isMobilePlatform() { return false; }
+  // The letter keys of "Horizontal" and "Vertical" (d, a, w, s unless rebound); the arrow keys
+  // always count too. A code outside the key table puts that one back to its default.
+  static void SetMovementKeys(int right, int left, int forward, int back);
   static bool touchSupported() { return true; }
 
  private:

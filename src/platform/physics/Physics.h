@@ -104,6 +104,7 @@ class Physics : public SceneService {
   friend class Collider;
   friend class Rigidbody;
   friend class Joint;
+  friend struct PhysicsBenchAccess;  // bench_physics builds its raw-Bullet baseline from the world
   phys::World& world() const { return *world_; }
   // The world queries run on, brought up to date.
   phys::World& QueryWorld();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/Broadphase.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joints.h"
@@ -52,6 +53,15 @@ struct JointState;
 
 enum class Motion : uint8_t { Static, Kinematic, Dynamic };
 
+// Broadphase groups: one bit per kind of object (the masks are in World.cpp).
+enum Group : int {
+  kDynamicSolid = 1,
+  kKinematicSolid = 2,
+  kKinematicTrigger = 4,
+  kStaticSolid = 8,
+  kStaticTrigger = 16,
+};
+
 // What a btCollisionObject stands for (its user pointer).
 struct ObjectInfo {
   Motion motion = Motion::Static;
@@ -86,6 +96,16 @@ struct ColliderState {
   bool queued = false;          // in World::dirtyColliders_
   bool placementDirty = true;   // attachment, trigger flag or layer changed
   bool shapeDirty = true;
+  bool inWorld = false;         // as an object of its own
+
+  // Sync (read for every collider every step: kept together at the front).
+  const SceneObject* host = nullptr;  // owner->object(), set on registration
+  int layer = 0;
+  uint64_t sig = 0;     // pose signature of the object chain (standalone)
+  uint64_t topo = 0;    // parent chain signature
+  uint64_t relSig = 0;  // chain up to the body object (body children)
+  uint32_t stamp = 0;   // de-duplication in queries
+  BodyState* body = nullptr;
 
   // Shape, built in place so that size changes never reallocate.
   alignas(16) unsigned char slot[256];
@@ -99,20 +119,11 @@ struct ColliderState {
 
   // Placement: a child of a body's shape, or an object of its own.
   Rigidbody* attached = nullptr;
-  BodyState* body = nullptr;
   btTransform childLocal = btTransform::getIdentity();  // collider frame in the body object's frame
   btTransform inBody = btTransform::getIdentity();      // collider frame in the body's frame
   int childIndex = -1;
   std::unique_ptr<btCollisionObject> object;
   ObjectInfo info;
-  bool inWorld = false;
-
-  // Sync.
-  int layer = 0;
-  uint64_t sig = 0;     // pose signature of the object chain (standalone)
-  uint64_t topo = 0;    // parent chain signature
-  uint64_t relSig = 0;  // chain up to the body object (body children)
-  uint32_t stamp = 0;   // de-duplication in queries
 
   void DestroyShape();
 };
@@ -123,43 +134,47 @@ struct BodyState {
 
   Rigidbody* owner;
   World* world = nullptr;
+  // Read for every body every step: kept together at the front.
+  SceneObject* host = nullptr;  // owner->object(), set on registration
+  std::unique_ptr<btRigidBody> rb;
+  std::vector<ColliderState*> colliders;
+  BodyState* parentBody = nullptr;
+  uint64_t sig = 0, topo = 0;
+  int depth = 0;
+  bool registered = false;
+  bool queued = false;
+  bool inWorld = false;
+  bool kinematic = false;
+  bool built = false;
+  bool wasActive = false;
+  bool ccdCounted = false;  // in World::ccdBodies_
+  bool hasMovePos = false, hasMoveRot = false;  // MovePosition / MoveRotation targets below
+  bool written = false;
+  bool showsCurrent = true;
+
   // Settings.
   float mass = 1;
   float drag = 0;
   float angularDrag = 0.05f;
   float maxAngularVelocity = 7;
   bool useGravity = true;
-  bool kinematic = false;
   bool detect = true;
   bool freezeRotation = false;
   RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
   CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
 
-  std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   ObjectInfo info;
-  std::vector<ColliderState*> colliders;
   std::vector<JointState*> joints;
   btTransform principal = btTransform::getIdentity();  // body frame in the object frame
   Vec3 scale{1};
-  bool registered = false;
-  bool queued = false;
-  bool inWorld = false;
-  bool built = false;
-  bool wasActive = false;
 
   // Kinematic targets of MovePosition / MoveRotation.
-  bool hasMovePos = false, hasMoveRot = false;
   Vec3 movePos{0};
   Quat moveRot{1, 0, 0, 0};
 
   // Sync and write-back.
-  uint64_t sig = 0, topo = 0;
-  int depth = 0;
   uint32_t serial = 0;
-  BodyState* parentBody = nullptr;
-  bool written = false;
-  bool showsCurrent = true;
   btTransform prevPose = btTransform::getIdentity();
   Vec3 preVelocity{0};
 };
@@ -330,12 +345,27 @@ class World {
   bool Closest(const btCollisionShape* sa, const btCollisionObject* oa, const btTransform& fa,
                const btCollisionShape* sb, const btCollisionObject* ob, const btTransform& fb, QueryContact& out);
   void ObserveTriggers();
+  bool ObserveContacts();  // into contacts_; true when they are those of the step before
+  static bool ByKey(const Observation& x, const Observation& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  }
+  // A moved object's broadphase bounds: now, or by the step that follows (stepAabbs_).
+  void MovedAabb(btCollisionObject* o);
+  bool stepAabbs_ = false;
+  // Bodies in the world with continuous collision on.
+  void CountCcd(BodyState& b, bool on);
+  int ccdBodies_ = 0;
+  uint64_t hierarchySeen_ = ~0ull;
+  // Placed colliders by the layer they were placed with, rebuilt after placements change.
+  static constexpr std::size_t kDirectScanColliders = 16;
+  void RebuildLayerIndex();
+  std::size_t LayerIndexCount(LayerMask mask);  // stops counting past kDirectScanColliders
 
   Physics& owner_;
   Scene& scene_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
-  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<SplitBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;
@@ -364,6 +394,28 @@ class World {
   std::vector<btScalar> massScratch_;
   std::vector<ContactPoint> contactScratch_;
   std::vector<Collider*> colliderScratch_;
+  std::array<std::vector<ColliderState*>, 32> byLayer_;
+  bool layerIndexDirty_ = true;
+  // Objects were added to or removed from the Bullet world.
+  void PlacementChanged() {
+    layerIndexDirty_ = true;
+    ++placementEpoch_;
+  }
+  uint64_t placementEpoch_ = 0;
+  int triggersInWorld_ = 0;
+  // Contact observations of the last step, sorted. While every touching pair sleeps they do not
+  // change (Bullet leaves sleeping pairs alone), and are used again as they are.
+  std::vector<Observation> contacts_;
+  const std::vector<Observation>* seen_ = &contacts_;  // what this step's events refer to
+  bool contactsAsleep_ = false;
+  uint64_t contactsEpoch_ = ~0ull;
+  uint64_t contactsHash_ = 0;
+  int contactsCount_ = -1;
+  bool pairsHaveTriggers_ = false;
+  int activeBodies_ = 0;        // awake after the last step
+  int movingStandalones_ = 0;   // controllers and solids carried by bodies: always awake
+  bool standaloneMoved_ = false;  // by the sync of this step
+  bool contactsStill_ = false;
 };
 
 }  // namespace gh::phys

@@ -180,6 +180,12 @@ namespace {
 bool Passes(const ColliderState& c, LayerMask mask, bool triggers) {
   return c.registered && c.shape && ((mask >> c.owner->object()->layer) & 1u) && (triggers || !c.owner->isTrigger());
 }
+// An object none of whose colliders can pass is skipped without touching them: the layers it
+// carries are stored on it (as of its placement, which each step's sync keeps current).
+bool ObjectMayPass(const btCollisionObject* o, LayerMask mask, bool triggers) {
+  auto* info = static_cast<const ObjectInfo*>(o->getUserPointer());
+  return info && (info->layerBits & mask) && (triggers || !info->trigger);
+}
 }  // namespace
 
 bool World::Raycast(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool triggers, RaycastHit& hit) {
@@ -191,6 +197,7 @@ bool World::Raycast(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool t
   float bestT = L;
   Vec3 bestN{0};
   auto visit = [&](const btCollisionObject* o) {
+    if (!ObjectMayPass(o, mask, triggers)) return;
     ForEachCollider(o, [&](ColliderState& c, const btTransform& frame) {
       if (!Passes(c, mask, triggers)) return;
       float t;
@@ -224,6 +231,7 @@ int World::RaycastAll(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool
   const Vec3 d = dir / len;
   const float L = std::min(maxDist, kMaxRay);
   auto visit = [&](const btCollisionObject* o) {
+    if (!ObjectMayPass(o, mask, triggers)) return;
     ForEachCollider(o, [&](ColliderState& c, const btTransform& frame) {
       if (!Passes(c, mask, triggers)) return;
       float t;
@@ -276,27 +284,46 @@ int World::Overlap(const btConvexShape& shape, const btTransform& frame, const O
   int count = 0;
   const int selfLayer = f.exclude ? f.exclude->layer : 0;
 
-  auto test = [&](const btCollisionObject* o) {
-    if (count >= limit) return;
+  auto mayPass = [&](const btCollisionObject* o) {
+    if (count >= limit || o == &queryObject_ || !ObjectMayPass(o, f.mask, f.triggers)) return false;
     auto* info = static_cast<const ObjectInfo*>(o->getUserPointer());
-    if (!info || o == &queryObject_) return;
-    if (f.exclude && f.exclude->inWorld && o == f.exclude->object.get()) return;
-    if (f.controllerRules && (info->trigger || !info->collides || info->motion == Motion::Dynamic)) return;
-    ForEachCollider(o, [&](ColliderState& c, const btTransform& cframe) {
-      if (count >= limit || c.stamp == stamp || &c == f.exclude) return;
-      if (!Passes(c, f.mask, f.triggers)) return;
-      if (f.controllerRules && f.exclude && (!LayersCollide(selfLayer, c.layer) || IsIgnored(*f.exclude, c))) return;
-      btVector3 mn, mx;
-      c.shape->getAabb(cframe, mn, mx);
-      if (!TestAabbAgainstAabb2(qmn, qmx, mn, mx)) return;
-      QueryContact qc;
-      if (!Closest(&shape, &queryObject_, frame, c.shape, o, cframe, qc) || qc.depth > f.maxDepth) return;
-      c.stamp = stamp;
-      qc.collider = &c;
-      if (out) out[count] = qc;
-      if (all) all->push_back(c.owner);
-      ++count;
-    });
+    if (f.exclude && f.exclude->inWorld && o == f.exclude->object.get()) return false;
+    if (f.controllerRules && (info->trigger || !info->collides || info->motion == Motion::Dynamic)) return false;
+    return true;
+  };
+  auto testCollider = [&](ColliderState& c, const btCollisionObject* o, const btTransform& cframe) {
+    if (count >= limit || c.stamp == stamp || &c == f.exclude) return;
+    if (!Passes(c, f.mask, f.triggers)) return;
+    if (f.controllerRules && f.exclude && (!LayersCollide(selfLayer, c.layer) || IsIgnored(*f.exclude, c))) return;
+    btVector3 mn, mx;
+    c.shape->getAabb(cframe, mn, mx);
+    if (!TestAabbAgainstAabb2(qmn, qmx, mn, mx)) return;
+    QueryContact qc;
+    if (!Closest(&shape, &queryObject_, frame, c.shape, o, cframe, qc) || qc.depth > f.maxDepth) return;
+    c.stamp = stamp;
+    qc.collider = &c;
+    if (out) out[count] = qc;
+    if (all) all->push_back(c.owner);
+    ++count;
+  };
+
+  // A yes-or-no question about a few colliders (a zombie asking whether the player is in reach)
+  // looks at the colliders of the asked layers directly instead of walking the tree.
+  if (limit == 1 && !out && LayerIndexCount(f.mask) <= kDirectScanColliders) {
+    for (LayerMask m = f.mask; m && count < limit; m &= m - 1) {
+      for (ColliderState* c : byLayer_[static_cast<std::size_t>(__builtin_ctz(m))]) {
+        const btCollisionObject* o = c->body ? static_cast<const btCollisionObject*>(c->body->rb.get()) : c->object.get();
+        if (!mayPass(o)) continue;
+        testCollider(*c, o, c->body ? o->getWorldTransform() * c->inBody : o->getWorldTransform());
+        if (count >= limit) break;
+      }
+    }
+    return count;
+  }
+
+  auto test = [&](const btCollisionObject* o) {
+    if (!mayPass(o)) return;
+    ForEachCollider(o, [&](ColliderState& c, const btTransform& cframe) { testCollider(c, o, cframe); });
   };
   struct Leaves : btDbvt::ICollide {
     void Process(const btDbvtNode* leaf) override {
@@ -307,7 +334,27 @@ int World::Overlap(const btConvexShape& shape, const btTransform& frame, const O
   leaves.visit = ObjectVisitor::Of(test);
   const btDbvtVolume vol = btDbvtVolume::FromMM(qmn, qmx);
   for (btDbvt& set : broadphase_->m_sets) set.collideTVNoStackAlloc(set.m_root, vol, nodeStack_, leaves);
+  broadphase_->passive().collideTVNoStackAlloc(broadphase_->passive().m_root, vol, nodeStack_, leaves);
   return count;
+}
+
+void World::RebuildLayerIndex() {
+  layerIndexDirty_ = false;
+  for (auto& v : byLayer_) v.clear();
+  for (ColliderState* c : colliders_) {
+    const bool placed = c->inWorld || (c->body && c->body->inWorld);
+    if (placed && c->shape && c->layer >= 0 && c->layer < 32) byLayer_[static_cast<std::size_t>(c->layer)].push_back(c);
+  }
+}
+
+std::size_t World::LayerIndexCount(LayerMask mask) {
+  if (layerIndexDirty_) RebuildLayerIndex();
+  std::size_t n = 0;
+  for (LayerMask m = mask; m; m &= m - 1) {
+    n += byLayer_[static_cast<std::size_t>(__builtin_ctz(m))].size();
+    if (n > kDirectScanColliders) break;
+  }
+  return n;
 }
 
 bool World::Sweep(const btConvexShape& shape, Vec3 from, Vec3 to, const ColliderState& self, SweepHit& hit) {

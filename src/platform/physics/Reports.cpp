@@ -14,6 +14,13 @@ constexpr float kTriggerEnterDepth = 0.0f;
 constexpr float kTriggerStayDepth = 0.001f;
 constexpr float kContactEnterDepth = 0.005f;
 
+uint64_t Mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
 uint64_t PairKey(uint32_t lo, uint32_t hi, bool trigger) {
   return (static_cast<uint64_t>(lo) << 32) | (static_cast<uint64_t>(hi) << 1) | (trigger ? 1u : 0u);
 }
@@ -43,13 +50,18 @@ void ForEachReceiver(Collider* c, Rigidbody* body, F&& f) {
 // step's own narrow phase leaves them out.
 void SkipTriggersNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                               const btDispatcherInfo& info) {
-  auto* i0 = static_cast<const ObjectInfo*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
-  auto* i1 = static_cast<const ObjectInfo*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
-  if (i0 && i1 && (i0->trigger || i1->trigger)) return;
+  // Every object is added with its group (World::AddStandalone, World::Build).
+  constexpr int triggers = kKinematicTrigger | kStaticTrigger;
+  if ((pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) & triggers) return;
+  // A pair that sleeps on both sides has nothing to do (Bullet would find so one call later).
+  if (!static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject)->isActive() &&
+      !static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)->isActive())
+    return;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 void World::ObserveTriggers() {
+  if (triggersInWorld_ == 0) return;
   btBroadphasePairArray& pairs = world_->getPairCache()->getOverlappingPairArray();
   for (int p = 0; p < pairs.size(); ++p) {
     const auto* o0 = static_cast<const btCollisionObject*>(pairs[p].m_pProxy0->m_clientObject);
@@ -82,11 +94,37 @@ void World::ObserveTriggers() {
   }
 }
 
-void World::Report() {
-  observations_.clear();
-  ObserveTriggers();
-  uint32_t order = static_cast<uint32_t>(observations_.size());
+bool World::ObserveContacts() {
+  // Whether any contact can have changed in this step: a pair is only processed while one of its
+  // objects is awake, and an object that sleeps both before and after a step cannot have woken
+  // within it (waking restarts the sleep timer). Nothing awake at all (no body, no controller or
+  // carried solid, which are always awake) and nothing placed or moved says so at once.
+  const bool still = activeBodies_ == 0 && movingStandalones_ == 0 && !standaloneMoved_;
+  if (still && contactsStill_ && contactsAsleep_ && placementEpoch_ == contactsEpoch_) return true;
+  contactsStill_ = still;
+  // Otherwise the manifolds that hold points tell.
   const int manifolds = dispatcher_->getNumManifolds();
+  uint64_t hash = 0;
+  int count = 0;
+  bool asleep = true;
+  for (int m = 0; m < manifolds; ++m) {
+    const btPersistentManifold* man = dispatcher_->getManifoldByIndexInternal(m);
+    if (man->getNumContacts() == 0) continue;
+    ++count;
+    hash += Mix(reinterpret_cast<uintptr_t>(man)) ^ Mix(reinterpret_cast<uintptr_t>(man->getBody0()) * 3 +
+                                                         reinterpret_cast<uintptr_t>(man->getBody1()));
+    if (man->getBody0()->isActive() || man->getBody1()->isActive()) asleep = false;
+  }
+  const bool same = asleep && contactsAsleep_ && count == contactsCount_ && hash == contactsHash_ &&
+                    placementEpoch_ == contactsEpoch_;
+  contactsAsleep_ = asleep;
+  contactsCount_ = count;
+  contactsHash_ = hash;
+  contactsEpoch_ = placementEpoch_;
+  if (same) return true;
+
+  contacts_.clear();
+  uint32_t order = 0;
   for (int m = 0; m < manifolds; ++m) {
     const btPersistentManifold* man = dispatcher_->getManifoldByIndexInternal(m);
     const int points = man->getNumContacts();
@@ -117,18 +155,35 @@ void World::Report() {
       ob.normalTowardA = swap ? -n : n;
       ob.key = PairKey(ob.a->id, ob.b->id, trigger);
       ob.order = order++;
-      observations_.push_back(ob);
+      contacts_.push_back(ob);
     }
   }
-  std::sort(observations_.begin(), observations_.end(),
-            [](const Observation& x, const Observation& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+  std::sort(contacts_.begin(), contacts_.end(), ByKey);
+  return false;
+}
+
+void World::Report() {
+  observations_.clear();
+  ObserveTriggers();
+  // Nothing touched, nothing let go: the same contacts as the step before and no trigger about
+  // leave the pairs as they are, and there is nothing to report.
+  if (ObserveContacts() && observations_.empty() && !pairsHaveTriggers_ && events_.empty()) return;
+  if (observations_.empty()) {
+    seen_ = &contacts_;
+  } else {
+    // Trigger and contact keys differ in their lowest bit, so orders never tie across the two.
+    observations_.insert(observations_.end(), contacts_.begin(), contacts_.end());
+    std::sort(observations_.begin(), observations_.end(), ByKey);
+    seen_ = &observations_;
+  }
+  const std::vector<Observation>& observations = *seen_;
 
   // Merge the pairs of the last step with what this step saw (both sorted by key).
   nextPairs_.clear();
   pending_.clear();
   auto velocity = [](const ColliderState* c) { return c->body ? c->body->preVelocity : Vec3(0); };
   auto begin = [&](std::size_t j, std::size_t end, float depth) {
-    const Observation& o = observations_[j];
+    const Observation& o = observations[j];
     if (depth > (o.trigger ? kTriggerEnterDepth : kContactEnterDepth)) return;  // not touching yet
     nextPairs_.push_back(Pair{o.key, o.a, o.b, o.trigger, false, false});
     Event e{o.trigger ? EventType::TriggerEnter : EventType::CollisionEnter,
@@ -137,22 +192,22 @@ void World::Report() {
     pending_.push_back(e);
   };
   std::size_t i = 0, j = 0;
-  while (i < pairs_.size() || j < observations_.size()) {
+  while (i < pairs_.size() || j < observations.size()) {
     std::size_t end = j;
     float depth = 1e30f;
-    if (j < observations_.size()) {
-      while (end < observations_.size() && observations_[end].key == observations_[j].key) {
-        depth = std::min(depth, observations_[end].depth);
+    if (j < observations.size()) {
+      while (end < observations.size() && observations[end].key == observations[j].key) {
+        depth = std::min(depth, observations[end].depth);
         ++end;
       }
     }
-    if (i < pairs_.size() && (j >= observations_.size() || pairs_[i].key < observations_[j].key)) {
+    if (i < pairs_.size() && (j >= observations.size() || pairs_[i].key < observations[j].key)) {
       const Pair& p = pairs_[i++];  // no longer touching
       if (!p.dead && p.trigger && p.entered)
         Queue(Event{EventType::TriggerExit, p.key, p.a->owner, p.b->owner, p.a->attached, p.b->attached, 0, 0, {}, {}});
       continue;
     }
-    if (i >= pairs_.size() || observations_[j].key < pairs_[i].key) {
+    if (i >= pairs_.size() || observations[j].key < pairs_[i].key) {
       begin(j, end, depth);
     } else {
       const Pair p = pairs_[i++];
@@ -168,6 +223,8 @@ void World::Report() {
     j = end;
   }
   pairs_.swap(nextPairs_);
+  pairsHaveTriggers_ = false;
+  for (const Pair& p : pairs_) pairsHaveTriggers_ = pairsHaveTriggers_ || p.trigger;
   for (const Event& e : pending_) Queue(e);
   pending_.clear();
   Drain();
@@ -234,7 +291,7 @@ void World::Dispatch(const Event& e) {
         Rigidbody* otherBody = side == 0 ? e.rb : e.ra;
         contactScratch_.clear();
         for (uint32_t k = 0; k < e.count; ++k) {
-          const Observation& o = observations_[e.first + k];
+          const Observation& o = (*seen_)[e.first + k];
           contactScratch_.push_back(
               ContactPoint{o.point, side == 0 ? o.normalTowardA : -o.normalTowardA, o.depth, self, other});
         }

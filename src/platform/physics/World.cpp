@@ -18,6 +18,8 @@ uint64_t Mix(uint64_t x) {
 
 // Signatures of an object's parent chain (up to, not including, stop): `sig` changes whenever a
 // local transform on the chain changes or the chain itself does; `topo` only with the chain.
+// Whole chains are compared by the transform's world version instead (PoseSig): the chain walk is
+// for chain changes and for the part of a chain below a body.
 struct Chain {
   uint64_t sig = 0;
   uint64_t topo = 0;
@@ -34,6 +36,9 @@ Chain ChainOf(const SceneObject* o, const SceneObject* stop) {
   return c;
 }
 
+// Changes whenever the object's world pose may have: what ChainOf(o, nullptr).sig says, cached.
+uint64_t PoseSig(const SceneObject* o) { return o->transform().worldVersion(); }
+
 btEmptyShape& EmptyShape() {
   static btEmptyShape s;
   return s;
@@ -41,10 +46,35 @@ btEmptyShape& EmptyShape() {
 
 float MaxAbs(Vec3 v) { return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z))); }
 
+// Per kind of object the kinds it may pair with (see Group). They say what PairAllowed says about
+// motion and triggers (no pair of two static objects, and a solid pair needs a dynamic body), so
+// that most rejected pairs (the animated bones of a zombie against each other and against the
+// ground) are turned down on the proxies alone.
+struct Groups {
+  int group, mask;
+};
+Groups GroupsOf(const ObjectInfo& i) {
+  constexpr int all = kDynamicSolid | kKinematicSolid | kKinematicTrigger | kStaticSolid | kStaticTrigger;
+  if (!i.collides) return {kStaticSolid, 0};
+  switch (i.motion) {
+    case Motion::Dynamic: return {kDynamicSolid, all};
+    case Motion::Kinematic:
+      return i.trigger ? Groups{kKinematicTrigger, all}
+                       : Groups{kKinematicSolid, kDynamicSolid | kKinematicTrigger | kStaticTrigger};
+    case Motion::Static:
+      return i.trigger ? Groups{kStaticTrigger, kDynamicSolid | kKinematicSolid | kKinematicTrigger}
+                       : Groups{kStaticSolid, kDynamicSolid | kKinematicTrigger};
+  }
+  return {kStaticSolid, 0};
+}
+
 class PairFilter : public btOverlapFilterCallback {
  public:
   explicit PairFilter(World& w) : w_(w) {}
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
     auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
     auto* i0 = static_cast<const ObjectInfo*>(o0->getUserPointer());
@@ -133,7 +163,9 @@ JointState::~JointState() {
 World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  broadphase_ = std::make_unique<SplitBroadphase>(kKinematicSolid);
+  // Pairs are found once per step for everything that moved, not once per moved object.
+  broadphase_->m_deferedcollide = true;
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                      config_.get());
@@ -158,12 +190,14 @@ World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   pairs_.reserve(1024);
   nextPairs_.reserve(1024);
   observations_.reserve(4096);
+  contacts_.reserve(4096);
   events_.reserve(1024);
   pending_.reserve(1024);
   contactScratch_.reserve(64);
   colliderScratch_.reserve(256);
   massScratch_.reserve(64);
   nodeStack_.reserve(256);
+  for (auto& v : byLayer_) v.reserve(64);
 }
 
 World::~World() {
@@ -191,6 +225,7 @@ World::~World() {
 
 void World::Register(ColliderState& c) {
   c.world = this;
+  c.host = c.owner->object();
   if (c.registered) return;
   c.registered = true;
   colliders_.push_back(&c);
@@ -229,6 +264,7 @@ void World::MarkDirty(ColliderState& c, bool placement) {
 
 void World::Register(BodyState& b) {
   b.world = this;
+  b.host = b.owner->object();
   if (b.registered) return;
   b.registered = true;
   b.serial = ++nextBodySerial_;
@@ -437,9 +473,12 @@ BodyState* World::FindBody(const ColliderState& c) const {
 }
 
 void World::Detach(ColliderState& c) {
+  PlacementChanged();
   if (c.inWorld) {
     world_->removeCollisionObject(c.object.get());
     c.inWorld = false;
+    if (c.info.trigger) --triggersInWorld_;
+    if (!c.info.trigger && c.info.motion != Motion::Static) --movingStandalones_;
   }
   if (c.body) {
     BodyState& b = *c.body;
@@ -517,11 +556,14 @@ void World::AddStandalone(ColliderState& c) {
   o->setInterpolationWorldTransform(o->getWorldTransform());
   // Static solids sleep so that resting bodies cost nothing; triggers and moving objects stay awake.
   o->forceActivationState(c.info.motion == Motion::Static && !c.info.trigger ? ISLAND_SLEEPING : ACTIVE_TAG);
-  world_->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  const Groups g = GroupsOf(c.info);
+  world_->addCollisionObject(o, g.group, g.mask);
   c.inWorld = true;
-  const Chain ch = ChainOf(c.owner->object(), nullptr);
-  c.sig = ch.sig;
-  c.topo = ch.topo;
+  if (c.info.trigger) ++triggersInWorld_;
+  if (!c.info.trigger && c.info.motion != Motion::Static) ++movingStandalones_;
+  PlacementChanged();
+  c.sig = PoseSig(c.owner->object());
+  c.topo = ChainOf(c.owner->object(), nullptr).topo;
   if (c.info.body) {
     // Carried by a body: placed from the body's pose after each step (see WriteBack).
     c.childLocal = ObjectFrame(c.attached->transform()).inverse() * o->getWorldTransform();
@@ -533,9 +575,8 @@ void World::ControllerMoved(ColliderState& c, Vec3 center) {
   if (!c.inWorld) return;
   c.object->setWorldTransform(Bt(center, kIdentity));
   world_->updateSingleAabb(c.object.get());
-  const Chain ch = ChainOf(c.owner->object(), nullptr);
-  c.sig = ch.sig;
-  c.topo = ch.topo;
+  c.sig = PoseSig(c.owner->object());
+  c.topo = ChainOf(c.owner->object(), nullptr).topo;
 }
 
 // ------------------------------------------------------------------ bodies
@@ -548,6 +589,14 @@ void World::RemoveFromWorld(BodyState& b) {
   }
   world_->removeRigidBody(b.rb.get());
   b.inWorld = false;
+  CountCcd(b, false);
+  PlacementChanged();
+}
+
+void World::CountCcd(BodyState& b, bool on) {
+  if (on == b.ccdCounted) return;
+  b.ccdCounted = on;
+  ccdBodies_ += on ? 1 : -1;
 }
 
 void World::ApplyCcd(BodyState& b) {
@@ -555,8 +604,10 @@ void World::ApplyCcd(BodyState& b) {
   if (b.ccd == CollisionDetectionMode::Discrete || b.kinematic || b.colliders.empty()) {
     rb->setCcdMotionThreshold(0);
     rb->setCcdSweptSphereRadius(0);
+    CountCcd(b, false);
     return;
   }
+  CountCcd(b, b.inWorld);
   btVector3 mn, mx;
   rb->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
   const btVector3 e = (mx - mn) * 0.5f;
@@ -601,7 +652,7 @@ void World::Build(BodyState& b) {
   const btTransform objFromTransform = ObjectFrame(t);
   const Chain ch = ChainOf(obj, nullptr);
   // A dynamic body keeps its simulated pose unless code moved its transform meanwhile.
-  const bool keepPose = wasBuilt && !b.kinematic && ch.sig == b.sig;
+  const bool keepPose = wasBuilt && !b.kinematic && PoseSig(obj) == b.sig;
   const btTransform objPose = keepPose ? oldObjectPose : objFromTransform;
   const btTransform inv = objFromTransform.inverse();
   b.scale = t.lossyScale();
@@ -692,8 +743,10 @@ void World::Build(BodyState& b) {
   i.single = n == 1 ? b.colliders[0] : nullptr;
   rb->setUserPointer(&i);
 
-  world_->addRigidBody(rb);
+  const Groups g = GroupsOf(i);
+  world_->addRigidBody(rb, g.group, g.mask);
   b.inWorld = true;
+  PlacementChanged();
   b.built = true;
   ApplyGravity(b);
   ApplyCcd(b);
@@ -703,7 +756,7 @@ void World::Build(BodyState& b) {
     rb->setAngularVelocity(btVector3(0, 0, 0));
   }
   if (ch.depth != b.depth) bodiesUnsorted_ = true;
-  b.sig = ch.sig;
+  b.sig = PoseSig(obj);
   b.topo = ch.topo;
   b.depth = ch.depth;
   for (JointState* j : b.joints) MarkDirty(*j);
@@ -866,6 +919,9 @@ void World::Sync() {
     }
   }
 
+  // Parent chains are walked only after some object somewhere got another parent.
+  const bool chainsMoved = Transform::hierarchyVersion() != hierarchySeen_;
+  hierarchySeen_ = Transform::hierarchyVersion();
   for (ColliderState* c : colliders_) {
     if (!c->inWorld || c->queued) continue;
     const SceneObject* o = c->owner->object();
@@ -873,18 +929,21 @@ void World::Sync() {
       MarkDirty(*c, true);
       continue;
     }
-    const Chain ch = ChainOf(o, nullptr);
-    if (ch.topo != c->topo) {
-      c->topo = ch.topo;
-      BodyState* nb = FindBody(*c);
-      const bool joins = nb && !c->owner->isTrigger() && c->owner->geometry().shape != Collider::Shape::Mesh;
-      if ((nb ? nb->owner : nullptr) != c->attached || joins) {
-        MarkDirty(*c, true);
-        continue;
+    if (chainsMoved) {
+      const uint64_t topo = ChainOf(o, nullptr).topo;
+      if (topo != c->topo) {
+        c->topo = topo;
+        BodyState* nb = FindBody(*c);
+        const bool joins = nb && !c->owner->isTrigger() && c->owner->geometry().shape != Collider::Shape::Mesh;
+        if ((nb ? nb->owner : nullptr) != c->attached || joins) {
+          MarkDirty(*c, true);
+          continue;
+        }
       }
     }
-    if (ch.sig == c->sig) continue;
-    c->sig = ch.sig;
+    const uint64_t sig = PoseSig(o);
+    if (sig == c->sig) continue;
+    c->sig = sig;
     Vec3 scale;
     const Frame f = ColliderFrame(*c->owner, &scale);
     if (scale != c->scale) {
@@ -892,7 +951,8 @@ void World::Sync() {
       continue;
     }
     c->object->setWorldTransform(Bt(f.p, f.q));
-    world_->updateSingleAabb(c->object.get());
+    MovedAabb(c->object.get());
+    standaloneMoved_ = true;
     if (c->info.body) {
       c->childLocal = ObjectFrame(c->attached->transform()).inverse() * c->object->getWorldTransform();
       c->relSig = ChainOf(o, c->attached->object()).sig;
@@ -901,15 +961,15 @@ void World::Sync() {
 
   for (BodyState* b : bodies_) {
     if (!b->inWorld || b->queued) continue;
-    SceneObject* obj = b->owner->object();
+    SceneObject* obj = b->host;
     bool rebuild = false;
+    // (A collider that becomes a trigger is placed again by SetTrigger, which takes it off the body.)
     for (ColliderState* c : b->colliders)
-      if (c->owner->object()->layer != c->layer || ChainOf(c->owner->object(), obj).sig != c->relSig ||
-          c->owner->isTrigger()) {
+      if (c->host->layer != c->layer || (c->host != obj && ChainOf(c->host, obj).sig != c->relSig)) {
         rebuild = true;
         break;
       }
-    Transform& t = b->owner->transform();
+    Transform& t = obj->transform();
     btRigidBody* rb = b->rb.get();
     if (b->hasMovePos || b->hasMoveRot) {
       const btTransform cur = rb->getWorldTransform() * b->principal.inverse();
@@ -924,24 +984,27 @@ void World::Sync() {
         rb->setCenterOfMassTransform(target);
       }
       rb->activate(true);
-      world_->updateSingleAabb(rb);
-      b->sig = ChainOf(obj, nullptr).sig;
+      MovedAabb(rb);
+      b->sig = PoseSig(obj);
       b->showsCurrent = true;
     }
-    const Chain ch = ChainOf(obj, nullptr);
-    if (ch.topo != b->topo || ch.depth != b->depth) {
-      b->topo = ch.topo;
-      if (ch.depth != b->depth) bodiesUnsorted_ = true;
-      b->depth = ch.depth;
-      linksDirty_ = true;
-      rebuild = true;
+    if (chainsMoved) {
+      const Chain ch = ChainOf(obj, nullptr);
+      if (ch.topo != b->topo || ch.depth != b->depth) {
+        b->topo = ch.topo;
+        if (ch.depth != b->depth) bodiesUnsorted_ = true;
+        b->depth = ch.depth;
+        linksDirty_ = true;
+        rebuild = true;
+      }
     }
     if (rebuild) {
       MarkDirty(*b);
       continue;
     }
-    if (ch.sig == b->sig) continue;
-    b->sig = ch.sig;
+    const uint64_t sig = PoseSig(obj);
+    if (sig == b->sig) continue;
+    b->sig = sig;
     if (t.lossyScale() != b->scale) {
       for (ColliderState* c : b->colliders) c->shapeDirty = true;
       MarkDirty(*b);
@@ -956,7 +1019,7 @@ void World::Sync() {
       rb->setCenterOfMassTransform(target);
     }
     rb->activate(true);
-    world_->updateSingleAabb(rb);
+    MovedAabb(rb);
     b->showsCurrent = true;
   }
 }
@@ -973,7 +1036,7 @@ void World::Teleport(BodyState& b) {
   }
   rb->activate(true);
   world_->updateSingleAabb(rb);
-  b.sig = ChainOf(b.owner->object(), nullptr).sig;
+  b.sig = PoseSig(b.owner->object());
   b.showsCurrent = true;
 }
 
@@ -984,10 +1047,19 @@ void World::MarkAttachedDirty(BodyState& b) {
 
 // ------------------------------------------------------------------ the step
 
+void World::MovedAabb(btCollisionObject* o) {
+  if (!(stepAabbs_ && o->isActive())) world_->updateSingleAabb(o);
+}
+
 void World::Simulate(float dt) {
   if (!(dt > 0)) return;
   Flush();
+  // The step bounds every active object once before it looks for pairs; the sync need not bound
+  // them as well. Continuous collision sweeps the broadphase before that, so it keeps them fresh.
+  stepAabbs_ = ccdBodies_ == 0;
+  standaloneMoved_ = false;
   Sync();
+  stepAabbs_ = false;
   Flush();
   for (BodyState* b : bodies_) {
     if (!b->inWorld) continue;
@@ -1007,10 +1079,12 @@ void World::Simulate(float dt) {
 }
 
 void World::WriteBack() {
+  activeBodies_ = 0;
   for (BodyState* b : bodies_) {
     const bool parentWritten = b->parentBody && b->parentBody->written;
     b->written = false;
     if (!b->inWorld) continue;
+    if (b->rb->isActive()) ++activeBodies_;
     if (b->kinematic) {
       b->written = parentWritten;
       continue;
@@ -1022,7 +1096,7 @@ void World::WriteBack() {
     b->showsCurrent = true;
   }
   for (BodyState* b : bodies_)
-    if (b->written && !b->kinematic) b->sig = ChainOf(b->owner->object(), nullptr).sig;
+    if (b->written && !b->kinematic) b->sig = PoseSig(b->owner->object());
   // Triggers and meshes that a moving body carries go with it now, not a step later.
   for (ColliderState* c : colliders_) {
     if (!c->inWorld || !c->info.body || !c->info.body->written || c->owner->isCharacterController()) continue;
@@ -1030,7 +1104,7 @@ void World::WriteBack() {
     if (ChainOf(c->owner->object(), b.owner->object()).sig != c->relSig) continue;  // Sync places it
     c->object->setWorldTransform(b.rb->getWorldTransform() * b.principal.inverse() * c->childLocal);
     world_->updateSingleAabb(c->object.get());
-    c->sig = ChainOf(c->owner->object(), nullptr).sig;
+    c->sig = PoseSig(c->owner->object());
   }
 }
 
@@ -1069,7 +1143,7 @@ void World::Interpolate(float alpha) {
   }
   if (!any) return;
   for (BodyState* b : bodies_)
-    if (b->written && !b->kinematic) b->sig = ChainOf(b->owner->object(), nullptr).sig;
+    if (b->written && !b->kinematic) b->sig = PoseSig(b->owner->object());
 }
 
 // ------------------------------------------------------------------ filtering

@@ -23,6 +23,9 @@ class FloatingJoystick : public Component, public DragHandler {
   float Vertical() const { return input_.y; }
   Vec2 Direction() const { return input_; }
   bool pressed() const { return pointerId_ != kNone; }
+  // Holds the stick at a value as a finger would (clamped to the unit circle); Vec2(0) lets go.
+  // For tests and bots, which have no finger on the screen.
+  void Hold(Vec2 value) { input_ = glm::length(value) > 1 ? glm::normalize(value) : value; }
 
   void OnCreate() override;
   void OnDisable() override;

@@ -133,9 +133,11 @@ struct KeyMap {
   }
 };
 
-// Gamepad through SDL's game controller API: left stick moves, right stick looks, right trigger
-// fires (left mouse), left trigger aims (right mouse), buttons jump, reload, grenade, inspect,
-// switch weapon (a wheel notch), run and pause.
+// Gamepad through SDL's game controller API: the left stick moves ("Horizontal", "Vertical"),
+// the right stick looks (it moves the pointer); buttons and triggers reach the game as axes named
+// "pad a", "pad b", "pad x", "pad y", "pad left shoulder", "pad right shoulder", "pad left stick",
+// "pad right stick", "pad left trigger", "pad right trigger" (1 held, 0 released), which the
+// player's controls table maps to actions; Start is the escape key.
 struct Gamepad {
   static constexpr float kDeadZone = 0.15f;
   static constexpr float kLookPixelsPerSecond = 900.0f;
@@ -149,15 +151,16 @@ struct Gamepad {
     if (std::fabs(v) < kDeadZone) return 0;
     return Mathf::Clamp((v - Mathf::Sign(v) * kDeadZone) / (1 - kDeadZone), -1.0f, 1.0f);
   }
-  static const char* ButtonKey(int b) {
+  static const char* ButtonAxis(int b) {
     switch (b) {
-      case SDL_CONTROLLER_BUTTON_A: return "space";
-      case SDL_CONTROLLER_BUTTON_X: return "r";
-      case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "g";
-      case SDL_CONTROLLER_BUTTON_B: return "f";
-      case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-      case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "left shift";
-      case SDL_CONTROLLER_BUTTON_START: return "escape";
+      case SDL_CONTROLLER_BUTTON_A: return "pad a";
+      case SDL_CONTROLLER_BUTTON_B: return "pad b";
+      case SDL_CONTROLLER_BUTTON_X: return "pad x";
+      case SDL_CONTROLLER_BUTTON_Y: return "pad y";
+      case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "pad left shoulder";
+      case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "pad right shoulder";
+      case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "pad left stick";
+      case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "pad right stick";
       default: return nullptr;
     }
   }
@@ -459,6 +462,10 @@ void SdlWindow::HandleInputEvent(const SDL_Event& e, Input& in) {
         pad_ = Gamepad{};
         in.Axis("Horizontal", 0);
         in.Axis("Vertical", 0);
+        // Nothing stays held from a pad that is gone.
+        for (const char* a : {"pad a", "pad b", "pad x", "pad y", "pad left shoulder", "pad right shoulder",
+                              "pad left stick", "pad right stick", "pad left trigger", "pad right trigger"})
+          in.Axis(a, 0);
       }
       return;
     case SDL_CONTROLLERAXISMOTION: {
@@ -474,7 +481,7 @@ void SdlWindow::HandleInputEvent(const SDL_Event& e, Input& in) {
           const bool right = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
           bool& held = right ? pad_.fire : pad_.aim;
           const bool now = static_cast<float>(e.caxis.value) / 32767.0f > 0.5f;
-          if (now != held) in.MouseButton(right ? 0 : 1, now);
+          if (now != held) in.Axis(right ? "pad right trigger" : "pad left trigger", now ? 1.0f : 0.0f);
           held = now;
           break;
         }
@@ -486,11 +493,11 @@ void SdlWindow::HandleInputEvent(const SDL_Event& e, Input& in) {
     case SDL_CONTROLLERBUTTONUP: {
       if (e.cbutton.which != pad_.id) return;
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) {
-        if (down) in.Wheel(Vec2(0, 1));  // next weapon
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+        in.KeyByName("escape", down);
         return;
       }
-      if (const char* key = Gamepad::ButtonKey(e.cbutton.button)) in.KeyByName(key, down);
+      if (const char* axis = Gamepad::ButtonAxis(e.cbutton.button)) in.Axis(axis, down ? 1.0f : 0.0f);
       return;
     }
     default: return;

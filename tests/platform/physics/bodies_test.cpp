@@ -162,6 +162,49 @@ TEST_F(Bodies, KinematicBodiesFollowTheirTransformAndPushDynamicOnes) {
   EXPECT_LT(paddle->transform().position().y, 4.0f);
 }
 
+// A packed crowd of animated kinematic bodies, as zombies stand around the player: they never
+// touch each other, yet each one still answers queries, meets dynamic bodies and triggers, and
+// leaves the crowd's pairing once it turns dynamic.
+TEST_F(Bodies, APackedKinematicCrowdMeetsBodiesAndTriggersButNotItself) {
+  Floor();
+  auto* zone = Box("Zone", Vec3(0, 1, 0), Vec3(0.5f));
+  zone->SetTrigger(true);
+  auto* zoneLog = zone->object()->AddComponent<Recorder>();
+  std::vector<BoxCollider*> crowd;
+  std::vector<Recorder*> logs;
+  for (int i = 0; i < 25; ++i) {
+    const Vec3 at((i % 5) * 0.3f - 0.6f, 1, (i / 5) * 0.3f - 0.6f);  // boxes of 0.5 m overlap
+    BoxCollider* b = Box("K" + std::to_string(i), at, Vec3(0.5f));
+    Body(b)->SetKinematic(true);
+    logs.push_back(b->object()->AddComponent<Recorder>());
+    crowd.push_back(b);
+  }
+  Rigidbody* ball = Body(Sphere("Ball", Vec3(0.6f, 3, 0.6f), 0.2f));
+  auto* ballLog = ball->object()->AddComponent<Recorder>();
+  for (int i = 0; i < 60; ++i) {
+    for (std::size_t k = 0; k < crowd.size(); ++k) {  // swaying in place, as animated bones do
+      Vec3 p = crowd[k]->transform().position();
+      p.y = 1 + 0.02f * std::sin(0.2f * static_cast<float>(i + static_cast<int>(k)));
+      crowd[k]->transform().SetPosition(p);
+    }
+    Step();
+  }
+  for (Recorder* r : logs)
+    for (const std::string& line : r->log) EXPECT_EQ(line.find(" K"), std::string::npos) << line;
+  EXPECT_GE(zoneLog->enters, 1) << "the crowd's bodies inside the trigger are sensed";
+  ASSERT_FALSE(ballLog->collisions.empty()) << "the ball lands on the crowd";
+  EXPECT_GT(ball->transform().position().y, 1.2f) << "and rests on it";
+  RaycastHit hit;
+  ASSERT_TRUE(scene->physics().Raycast(Vec3(-0.6f, 5, -0.6f), Vec3(0, -1, 0), hit, 10));
+  EXPECT_EQ(hit.collider, crowd[0]);
+  EXPECT_TRUE(scene->physics().CheckSphere(crowd[24]->transform().position() + Vec3(0.3f, 0, 0.3f), 0.2f));
+  // Loose again, one body of the crowd falls to the floor.
+  crowd[12]->attachedRigidbody()->SetKinematic(false);
+  crowd[12]->transform().SetPosition(Vec3(5, 1, 5));
+  Seconds(1.0f);
+  EXPECT_NEAR(crowd[12]->transform().position().y, 0.25f, 0.05f);
+}
+
 TEST_F(Bodies, ContinuousCollisionStopsFastBodiesAtThinWalls) {
   Box("Wall", Vec3(3, 0, 0), Vec3(0.1f, 4, 4));
   for (bool continuous : {false, true}) {

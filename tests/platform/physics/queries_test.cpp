@@ -143,6 +143,70 @@ TEST_F(Queries, RayRespectsTheLayerMaskAndTheTriggerFlag) {
   EXPECT_EQ(first(kDefaultRaycastLayers, Q::Ignore), "Far");
 }
 
+// A zombie asking whether the player is within reach: a yes-or-no question about one layer with
+// a single collider on it, among a crowd of bodies on another layer.
+TEST_F(Queries, CheckOnALayerOfFewCollidersSeesOnlyThemWhereverTheyAre) {
+  constexpr int kPlayer = 9, kCrowd = 10, kZone = 11;
+  Floor();
+  for (int i = 0; i < 40; ++i) {
+    auto* c = Capsule("Crowd" + std::to_string(i), Vec3((i % 8) - 3.5f, 1, (i / 8) - 2.0f), 0.3f, 1.8f);
+    c->object()->layer = kCrowd;
+    Body(c)->SetKinematic(true);
+  }
+  auto* player = Object("Player", Vec3(10, 0.05f, 0));
+  player->layer = kPlayer;
+  auto* cc = player->AddComponent<CharacterController>();
+  cc->SetHeight(1.8f);
+  cc->SetRadius(0.35f);
+  cc->SetCenter(Vec3(0, 0.9f, 0));
+  auto* zone = Sphere("Zone", Vec3(-10, 1, 0), 1);
+  zone->SetTrigger(true);
+  zone->object()->layer = kZone;
+  Step();
+  const LayerMask P = Layers::Bit(kPlayer), Z = Layers::Bit(kZone);
+  using Q = QueryTriggerInteraction;
+  struct Case {
+    const char* what;
+    Vec3 at;
+    float radius;
+    LayerMask mask;
+    Q triggers;
+    bool hit;
+  } cases[] = {
+      {"reach touches the capsule", Vec3(11.6f, 1, 0), 1.4f, P, Q::UseGlobal, true},
+      {"reach stops short of it", Vec3(11.8f, 1, 0), 1.4f, P, Q::UseGlobal, false},
+      {"in the crowd, the player is far", Vec3(0, 1, 0), 1.4f, P, Q::UseGlobal, false},
+      {"the crowd's own layer", Vec3(0, 1, 0), 1.4f, Layers::Bit(kCrowd), Q::UseGlobal, true},
+      {"a trigger, asked for", Vec3(-10, 1, 1.5f), 1, Z, Q::Collide, true},
+      {"a trigger, left out", Vec3(-10, 1, 1.5f), 1, Z, Q::Ignore, false},
+      {"player or zone", Vec3(-10, 1, 1.5f), 1, P | Z, Q::UseGlobal, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(scene->physics().CheckSphere(c.at, c.radius, c.mask, c.triggers), c.hit);
+    std::vector<Collider*> found;
+    EXPECT_EQ(scene->physics().OverlapSphere(c.at, c.radius, found, c.mask, c.triggers) > 0, c.hit) << "the list agrees";
+  }
+  // The player walks up to the crowd, and later leaves its layer.
+  cc->Move(Vec3(-5, 0, 0));
+  EXPECT_TRUE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
+  EXPECT_FALSE(scene->physics().CheckSphere(Vec3(11.6f, 1, 0), 1.4f, P));
+  player->layer = kCrowd;
+  Step();
+  EXPECT_FALSE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
+  EXPECT_TRUE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, Layers::Bit(kCrowd)));
+  // Switched off, it is gone from every question.
+  player->layer = kPlayer;
+  Step();
+  ASSERT_TRUE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
+  cc->SetEnabled(false);
+  EXPECT_FALSE(scene->physics().CheckSphere(Vec3(6.6f, 1, 0), 1.4f, P));
+  // One added later on a layer already asked about is seen at once.
+  auto* late = Sphere("Late", Vec3(20, 1, 0), 0.5f);
+  late->object()->layer = kPlayer;
+  EXPECT_TRUE(scene->physics().CheckSphere(Vec3(21, 1, 0), 0.6f, P));
+}
+
 TEST_F(Queries, RayStartingInsideAColliderPassesThroughIt) {
   Box("Around", Vec3(0), Vec3(2));
   Sphere("Ahead", Vec3(0, 0, 5), 1);

@@ -167,6 +167,36 @@ TEST_F(Reports, CollisionEnterComesOnceWithContactsAndNormals) {
   EXPECT_EQ(boxLog->collisions.size(), 2u);
 }
 
+// A sleeping world reports nothing, step after step; what wakes it is reported once, and the
+// contacts kept through the sleep are not new.
+TEST_F(Reports, ContactsKeptWhileAsleepAreNotNewWhenSomethingWakesThem) {
+  auto* floorLog = Floor()->object()->AddComponent<Recorder>();
+  auto* lower = Box("Lower", Vec3(0, 0.6f, 0), Vec3(1));
+  Rigidbody* lowerBody = Body(lower, 1);
+  auto* lowerLog = lower->object()->AddComponent<Recorder>();
+  Seconds(4.0f);
+  ASSERT_TRUE(lowerBody->IsSleeping());
+  ASSERT_EQ(lowerLog->collisions.size(), 1u);
+  Seconds(2.0f);
+  EXPECT_EQ(lowerLog->collisions.size(), 1u) << "nothing happens while everything sleeps";
+  EXPECT_EQ(floorLog->collisions.size(), 1u);
+
+  auto* upper = Box("Upper", Vec3(0, 3, 0), Vec3(1));
+  Body(upper, 1);
+  auto* upperLog = upper->object()->AddComponent<Recorder>();
+  Seconds(3.0f);
+  EXPECT_EQ(lowerLog->Count("hit Upper"), 1);
+  EXPECT_EQ(upperLog->Count("hit Lower"), 1);
+  EXPECT_EQ(lowerLog->Count("hit Floor"), 1) << "the resting contact lasted through the sleep";
+  EXPECT_EQ(floorLog->collisions.size(), 1u);
+  // Asleep again, and knocked off: the lower box landing on the floor anew is a new collision.
+  Seconds(3.0f);
+  ASSERT_TRUE(lowerBody->IsSleeping());
+  lowerBody->AddForce(Vec3(0, 6, 0), ForceMode::VelocityChange);
+  Seconds(3.0f);
+  EXPECT_EQ(lowerLog->Count("hit Floor"), 2);
+}
+
 TEST_F(Reports, IgnoredPairsAndLayersDoNotTouch) {
   Floor();
   auto* a = Box("Ghost", Vec3(-2, 2, 0), Vec3(1));

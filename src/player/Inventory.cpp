@@ -1,0 +1,85 @@
+#include "player/Inventory.h"
+
+#include <string>
+
+#include "game/GameMode.h"
+#include "game/WeaponBehaviour.h"
+#include "persistence/SaveDataManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Trace.h"
+
+namespace gh {
+
+WeaponBehaviour* Inventory::ChildWeapon(int id) const {
+  const Transform& t = transform();
+  if (id < 0 || id >= t.childCount()) return nullptr;
+  return t.GetChild(id)->object()->GetComponent<WeaponBehaviour>();
+}
+
+void Inventory::Init(int index) {
+  carried_.clear();
+  equipped_ = nullptr;
+  equippedIndex_ = -1;
+  auto pick = [this](bool primary, int fallback) {
+    int id = fallback;
+    if (auto saved = SaveDataManager::LoadSelectionData(primary))
+      id = primary ? saved->primaryWeaponID : saved->secondaryWeaponID;
+    WeaponBehaviour* w = ChildWeapon(id);
+    if (!w && id != fallback) {
+      Log::Warning("Inventory: no weapon with id " + std::to_string(id) + "; weapon " + std::to_string(fallback) +
+                   " is carried instead");
+      w = ChildWeapon(fallback);
+    }
+    return w;
+  };
+  WeaponBehaviour* primary = pick(true, 0);
+  WeaponBehaviour* secondary = pick(false, defaultSecondaryId);
+  for (WeaponBehaviour* w : {primary, secondary}) {
+    if (!w) continue;
+    w->isPrimary = w == primary;
+    w->object()->SetActive(false);
+    carried_.push_back(w);
+  }
+  initialising_ = true;
+  Equip(index);
+  initialising_ = false;
+}
+
+void Inventory::OnStart() {
+  if (equipped_)
+    Trace::Emit(TraceEvents::WeaponEquipped, {{"weapon", equipped_->GetWeaponName()}, {"index", equippedIndex_}});
+}
+
+WeaponBehaviour* Inventory::Get(int index) const {
+  return index >= 0 && index < Count() ? carried_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+WeaponBehaviour* Inventory::Equip(int index) {
+  if (index < 0 || index >= Count() || index == equippedIndex_) return equipped_;
+  if (equipped_) equipped_->object()->SetActive(false);
+  equipped_ = carried_[static_cast<std::size_t>(index)];
+  equippedIndex_ = index;
+  equipped_->object()->SetActive(true);
+  if (!initialising_)
+    Trace::Emit(TraceEvents::WeaponEquipped, {{"weapon", equipped_->GetWeaponName()}, {"index", index}});
+  if (isActiveAndEnabled()) StartSequence(RefreshLevelLabel());
+  return equipped_;
+}
+
+Sequence Inventory::RefreshLevelLabel() {
+  co_await Wait(levelLabelDelay);
+  GameMode::Of(scene()).weaponLevelLabel.Raise();
+}
+
+int Inventory::GetNextIndex() const {
+  if (carried_.empty()) return -1;
+  return equippedIndex_ < 0 ? 0 : (equippedIndex_ + 1) % Count();
+}
+
+int Inventory::GetLastIndex() const {
+  if (carried_.empty()) return -1;
+  return equippedIndex_ <= 0 ? Count() - 1 : equippedIndex_ - 1;
+}
+
+}  // namespace gh

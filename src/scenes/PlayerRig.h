@@ -1,0 +1,41 @@
+#pragma once
+// The player's rig of the game scene: the capsule with its movement, the character and the arms
+// animator, the head with the world and weapon cameras and the camera look, the inventory with
+// the carried weapons; and the touch controls that drive it in touch play.
+#include "platform/core/Scene.h"
+
+namespace gh {
+
+class Camera;
+class CameraLook;
+class Character;
+class Inventory;
+class Movement;
+struct PlayerTable;
+
+struct PlayerRigLayers {
+  int player;
+  LayerMask ground;      // what the ground probe sees
+  LayerMask headRoom;    // what keeps a crouched player down
+};
+
+struct PlayerRig {
+  SceneObject* player = nullptr;
+  SceneObject* head = nullptr;  // turned by the camera look; the arms hang under it
+  SceneObject* eye = nullptr;   // the world camera under the head, kicked by blows
+  Camera* worldCamera = nullptr;
+  Character* character = nullptr;
+  Movement* movement = nullptr;
+  CameraLook* look = nullptr;
+  Inventory* inventory = nullptr;
+};
+
+// Tuning from the player table; mouse sensitivity, invert-look and the field of view from the
+// preferences.
+PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& layers, Vec3 position, const PlayerTable& table);
+
+// The touch HUD under `controls` and `joystick` (TouchHud.h), its clicks bound to the character's
+// operations and its stick to the character.
+void BuildTouchControls(Scene& s, SceneObject* controls, SceneObject* joystick, const PlayerRig& rig);
+
+}  // namespace gh
