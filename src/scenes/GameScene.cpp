@@ -32,6 +32,7 @@
 #include "platform/app/CommandLine.h"
 #include "player/Character.h"
 #include "player/Footsteps.h"
+#include "scenes/ArenaDressing.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/GameTables.h"
 #include "scenes/PlayerRig.h"
@@ -60,9 +61,14 @@ GameLayers NameLayers() {
 void BuildArena(Scene& s, const ArenaTable& arena, SceneObject*& gateLeft, SceneObject*& gateRight) {
   SceneObject* map = s.CreateObject("Map");
   for (const ArenaPiece& p : arena.pieces) {
-    SceneObject* o = kit::Block(s, p.name, map, p.center, p.size, p.color, Layers::NameToLayer(p.layer), p.tag);
-    if (p.kind == "gate") (gateLeft ? gateRight : gateLeft) = o;
+    const int layer = Layers::NameToLayer(p.layer);
+    if (p.kind == "gate") {
+      (gateLeft ? gateRight : gateLeft) = BuildGate(s, p, map, layer);
+      continue;
+    }
+    kit::Block(s, p.name, map, p.center, p.size, p.color, layer, p.tag);
   }
+  DressArena(s, arena, map);
 }
 
 // Practice targets and explosive barrels: on the default layer, so the navmesh ignores them.

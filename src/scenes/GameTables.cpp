@@ -9,6 +9,8 @@ namespace gh {
 
 template <class V> void Fields(ArenaTable& r, V& v) {
   v("pieces", r.pieces, TableCount{1, 512});
+  v("props", r.props, TableCount{0, 512});
+  v("walls", r.walls);
   v("spawns", r.spawns);
   v("touchControlls", r.touchControlls);
   if (!v.ok()) return;
@@ -19,6 +21,8 @@ template <class V> void Fields(ArenaTable& r, V& v) {
     gates += p.kind == "gate";
     if (!names.insert(p.name).second) return v.Fail("pieces", "two pieces are named \"" + p.name.substr(0, 60) + "\"");
   }
+  for (const ArenaProp& p : r.props)
+    if (!names.insert(p.name).second) return v.Fail("props", "two pieces are named \"" + p.name.substr(0, 60) + "\"");
   if (gates != 2) v.Fail("pieces", "expected 2 gates, found " + std::to_string(gates));
 }
 
