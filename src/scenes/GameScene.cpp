@@ -74,8 +74,8 @@ void BuildArena(Scene& s, const ArenaTable& arena, SceneObject*& gateLeft, Scene
 // Practice targets and explosive barrels: on the default layer, so the navmesh ignores them.
 void BuildProps(Scene& s, const PropsTable& props) {
   SceneObject* root = s.CreateObject("Props");
-  for (const ArenaProp& p : props.targets) BuildPracticeTarget(s, p.name, root, p.at, p.yaw);
-  for (const ArenaProp& p : props.barrels) BuildExplosiveBarrel(s, p.name, root, p.at)->transform().Rotate(Vec3(0, p.yaw, 0));
+  for (const TargetProp& p : props.targets) BuildPracticeTarget(s, p.name, root, p.at, p.yaw);
+  for (const TargetProp& p : props.barrels) BuildExplosiveBarrel(s, p.name, root, p.at)->transform().Rotate(Vec3(0, p.yaw, 0));
 }
 
 AudioSource* Sound(Scene& s, std::string name, SceneObject* parent, Vec3 at, const char* clip, float volume,

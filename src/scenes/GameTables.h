@@ -83,15 +83,15 @@ struct ArenaTable {
 };
 
 // A practice target (a board on a hinge) or an explosive barrel, standing on the floor.
-struct ArenaProp {
+struct TargetProp {
   std::string name;
   Vec3 at{0};     // its foot
   float yaw = 0;  // degrees about the vertical; a target's face looks along it
 };
 
 struct PropsTable {
-  std::vector<ArenaProp> targets;
-  std::vector<ArenaProp> barrels;
+  std::vector<TargetProp> targets;
+  std::vector<TargetProp> barrels;
 };
 
 struct ZombieRoster {
@@ -200,7 +200,7 @@ template <class V> void Fields(ArenaSpawns& r, V& v) {
 }
 template <class V> void Fields(ArenaTable& r, V& v);  // in GameTables.cpp: checks across pieces
 
-template <class V> void Fields(ArenaProp& r, V& v) {
+template <class V> void Fields(TargetProp& r, V& v) {
   v("name", r.name);
   v("at", r.at, {-1000, 1000});
   v("yaw", r.yaw, {-360, 360});
