@@ -55,8 +55,8 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
        "gatehold: cannot read the game's tables: arena.json: entry walls: member \"buttressSpacing\": out of range"},
       {"zombies: a negative chase speed", "zombies.json", "\"speed\": 5", "\"speed\": -5",
        "gatehold: cannot read the game's tables: zombies.json: entry chase: member \"speed\": out of range 0 to 50"},
-      {"props: a barrel turned past a full circle", "props.json", "\"name\": \"Barrel1\", \"at\": [6, 0, 42], \"yaw\": 0",
-       "\"name\": \"Barrel1\", \"at\": [6, 0, 42], \"yaw\": 400",
+      {"props: a barrel turned past a full circle", "props.json", "\"name\": \"Barrel1\", \"at\": [11, 0, 36], \"yaw\": 0",
+       "\"name\": \"Barrel1\", \"at\": [11, 0, 36], \"yaw\": 400",
        "gatehold: cannot read the game's tables: props.json: entry barrels[1] (Barrel1): member \"yaw\": out of range "
        "-360 to 360"},
       {"weapons: a shotgun without pellets", "weapons.json", "\"shotCount\": 8", "\"shotCount\": 0",
