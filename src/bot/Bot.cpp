@@ -95,6 +95,12 @@ void Bot::Poll(InputEvents& ev) {
 
   float distance = 0;
   Enemy* nearest = bot::NearestLiving(director->zombieT, director->bossZombies, me, &distance);
+  // Two zombies side by side would have it flick between them: the one it is on stays its
+  // target until another is clearly nearer.
+  if (nearest && target_ && nearest != target_ && !target_->dead && target_->object()->activeInHierarchy()) {
+    const float held = glm::length(Flat(target_->transform().position() - me));
+    if (held - distance < targetMargin) nearest = target_, distance = held;
+  }
   if (nearest != target_) {
     target_ = nearest;
     targetVelocity_ = Vec3(0);
@@ -214,7 +220,7 @@ void Bot::Weapons(InputEvents& ev, float distance) {
     const float pitchOff = want.y - (look ? look->Pitch() : 0.0f);
     fire = std::fabs(yawOff) <= cone && std::fabs(pitchOff) <= cone;
   }
-  Hold(ev, kFire, fire);
+  Hold(ev, kFire, fire && !character->reloading && !character->holstered && !character->holstering);
 
   const bool wantAim = target_ && distance > aimDistance && w && w->HasAmmunition() && !character->reloading;
   if (wantAim != character->holdingButtonAim) Tap(ev, kAim);

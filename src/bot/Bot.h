@@ -43,6 +43,7 @@ class Bot : public Component, public InputBackend {
   float panelDelay = 1.0f;       // seconds (unscaled) a panel is read before its button is tapped
   float stuckTime = 0.6f;        // seconds backing off without getting anywhere before it sidesteps
   float homeRadius = 3;          // metres from where it started that count as home
+  float targetMargin = 1.5f;     // metres another zombie must be nearer by to become the target
 
   // What the bot wants this frame, for tests and the trace.
   const Enemy* target() const { return target_; }
