@@ -18,6 +18,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshObstacle.h"
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/Navigation.h"
 
@@ -192,6 +193,53 @@ void BM_CrowdUpdate60(benchmark::State& state) {
   Engine::Reset();
 }
 BENCHMARK(BM_CrowdUpdate60)->Arg(0)->Arg(256)->Arg(64)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// A wave pressing on a player who stands still: every agent heads for the middle, where an
+// obstacle stands (or not: the second argument), so after the first seconds most of the frame's
+// push-apart work is done (a packed crowd). Per frame; should grow linearly with the agents.
+void BM_CrowdPressingOnThePlayer(benchmark::State& state) {
+  Engine::Reset();
+  Scene& s = SceneManager::LoadNow(-1);
+  const int n = static_cast<int>(state.range(0));
+  s.navigation().SetAgentCapacity(n);
+  NavMeshSurface* surface = BuildArena(s, 0.075f);
+  surface->BuildNavMesh();
+  SceneObject* player = s.CreateObject("Player");
+  player->transform().SetPosition({0, 0, 0});
+  if (state.range(1)) player->AddComponent<NavMeshObstacle>()->SetRadius(1.15f);
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < n; ++i) {
+    SceneObject* o = s.CreateObject("Zombie");
+    const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+    const float r = 8.0f + static_cast<float>(i % 5) * 2.0f;
+    o->transform().SetPosition({r * std::sin(a), 0, r * std::cos(a)});
+    NavMeshAgent* ag = o->AddComponent<NavMeshAgent>();
+    ag->SetRadius(0.3f);
+    ag->SetSpeed(5);
+    ag->SetAcceleration(10);
+    ag->SetStoppingDistance(0.5f);
+    ag->SetAutoBraking(false);
+    agents.push_back(ag);
+  }
+  for (NavMeshAgent* ag : agents) ag->SetDestination({0, 0, 0});
+  Navigation& nav = s.navigation();
+  const float dt = 1.0f / 60.0f;
+  for (int i = 0; i < 600; ++i) nav.OnPostUpdate(dt);  // packed round the middle
+  const long long allocsBefore = gh::bench::g_allocations.load() + Navigation::libraryAllocations();
+  long long frames = 0;
+  for (auto _ : state) {
+    nav.OnPostUpdate(dt);
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(gh::bench::g_allocations.load() + Navigation::libraryAllocations() - allocsBefore) /
+      static_cast<double>(std::max(frames, 1LL));
+  state.counters["agents"] = nav.agentCount();
+  Engine::Reset();
+}
+BENCHMARK(BM_CrowdPressingOnThePlayer)
+    ->ArgsProduct({{50, 100, 200, 400}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

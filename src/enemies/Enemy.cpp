@@ -298,7 +298,7 @@ void Enemy::RewriteTargetYPos() {
   c.tween().SetTarget(t);
 }
 
-void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage) {
+void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage, HitSource from) {
   if (dead) return;
   if (events_) events_->damageDealt.Raise(damage);
   health -= static_cast<float>(damage);
@@ -306,7 +306,8 @@ void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage) {
   if (health <= 0) {
     dead = true;
     if (As) As->Stop();
-    Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", damage}});
+    Trace::Emit(TraceEvents::ZombieKilled,
+                {{"zombie", name()}, {"damage", damage}, {"cause", from.cause}, {"weapon", from.weapon}});
     if (ERC) ERC->ActivateRagdoll(rb, dir);
   }
 }
@@ -316,7 +317,7 @@ void Enemy::DoObjectHit() {
   dead = true;
   if (As) As->Stop();
   if (body) body->OnHit(nullptr, -transform().forward(), true);
-  Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", 0}});
+  Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", 0}, {"cause", "object"}, {"weapon", ""}});
   if (ERC) ERC->ActivateRagdoll(nullptr, Vec3(0));
 }
 

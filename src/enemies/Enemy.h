@@ -81,7 +81,7 @@ class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
   ZombieBody* body = nullptr;
 
   // Damage interface (bullets, hazards, the wave director).
-  void DoHit(Rigidbody* rb, Vec3 dir, int damage) override;
+  void DoHit(Rigidbody* rb, Vec3 dir, int damage, HitSource from = {}) override;
   bool IsDead() const override { return dead; }
   float RemainingHealth() const override { return health; }
   void SlowMe(float percantageOfSlow);

@@ -23,6 +23,10 @@ struct ZombieTuning {
     int avoidancePriority = 99;        // others walk round it
     float acceleration = 10000;        // stops at once
     float stoppingDistance = 1;
+    // No zombie's centre comes nearer the player's than this, however the crowd presses (the
+    // player is an obstacle the crowd is pushed out of): its reaching hands stay out of the
+    // camera. Below `distance`, so that zombies still plant as they arrive.
+    float nearest = 1.45f;
   } planted;
   struct Attack {
     int damage = 5;
@@ -57,6 +61,7 @@ template <class V> void Fields(ZombieTuning::Planted& r, V& v) {
   v("avoidancePriority", r.avoidancePriority, {0, 99});
   v("acceleration", r.acceleration, {0, 1e5});
   v("stoppingDistance", r.stoppingDistance, {0, 10});
+  v("nearest", r.nearest, {0, 20});
 }
 template <class V> void Fields(ZombieTuning::Attack& r, V& v) {
   v("damage", r.damage, {0, 10000});

@@ -77,7 +77,8 @@ bool GameConsoleCommands::KillAll() {
     Damageable& d = *e;
     if (d.IsDead()) return;
     const int h = WaveRules::ToHealth(d.RemainingHealth());
-    d.DoHit(nullptr, e->transform().forward() * -1.0f, h == INT_MAX ? h : h + 1);  // no wrap on huge health
+    d.DoHit(nullptr, e->transform().forward() * -1.0f, h == INT_MAX ? h : h + 1,  // no wrap on huge health
+            HitSource{"console", ""});
     ++n;
   };
   for (Enemy* e : director->zombieT) hit(e);

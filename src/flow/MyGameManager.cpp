@@ -40,6 +40,7 @@ void MyGameManager::OnCreate() {
 
   GameEvents& events = GameEvents::Of(scene());
   onDamage_ = events.damageDealt.Subscribe([this](int damage) { DamageFromWeapon = damage; });
+  onHit_ = events.hitConfirmed.Subscribe([this] { ShowHitCross(); });
   onZombieReset_ = events.zombieReset.Subscribe([this] {
     if (CheckForNextWave()) NewWave(false);
   });

@@ -59,7 +59,7 @@ class MyGameManager : public Component {
   void ReEnter(Enemy* e, float health, bool shieldRoll);
   void SetWaveLabel();
 
-  Subscription onDamage_, onZombieReset_;
+  Subscription onDamage_, onHit_, onZombieReset_;
 };
 
 }  // namespace gh

@@ -18,6 +18,9 @@ class GameEvents : public SceneService {
   EventList<void(int damage)> playerStruck{"playerStruck"};
   // A hit hurt something Damageable, before the damage is taken off (damage >= 0).
   EventList<void(int damage)> damageDealt{"damageDealt"};
+  // A shot struck a zombie, the boss, a crystal, a target or a barrel: the hit cross flashes
+  // with the last damage dealt.
+  EventList<void()> hitConfirmed{"hitConfirmed"};
   // A dead zombie has been restored and hidden: the wave director counts it as killed.
   EventList<void()> zombieReset{"zombieReset"};
   // The player's health took a blow from any source; hp is what is left (0: the blow killed).

@@ -34,6 +34,23 @@ std::optional<Record> LoadRecord(const std::string& fileName, std::string& text)
   return r;
 }
 
+// A selection naming a weapon that its list does not offer is no selection: the game then
+// starts as on a first run instead of equipping something the table does not have.
+std::optional<PickedWeaponData> WithinLists(const char* fileName, std::optional<PickedWeaponData> r, bool primary,
+                                            bool secondary) {
+  const SaveTableLimits& limits = CurrentSaveTableLimits();
+  if (!r || !limits.known()) return r;
+  std::string bad;
+  if (primary && !limits.InSlot(r->primaryWeaponID, true))
+    bad = "primaryWeaponID " + std::to_string(r->primaryWeaponID);
+  else if (secondary && !limits.InSlot(r->secondaryWeaponID, false))
+    bad = "secondaryWeaponID " + std::to_string(r->secondaryWeaponID);
+  if (bad.empty()) return r;
+  Log::Warning("Out-of-range values in " + FileManager::PathOf(fileName) + " (PickedWeaponData): " + bad +
+               " is not in its weapon list; no selection");
+  return std::nullopt;
+}
+
 void CopyAllButId(WeaponData& to, const WeaponData& from) {
   const int32_t id = to.weaponID;
   to = from;
@@ -113,12 +130,12 @@ void SaveDataManager::SaveWeaponSelectionData(int32_t weaponIDPrimary, int32_t w
 }
 
 std::optional<PickedWeaponData> SaveDataManager::LoadWeaponSelectionData() {
-  return LoadRecord<PickedWeaponData>(kSelectionFile, savedSelection);
+  return WithinLists(kSelectionFile, LoadRecord<PickedWeaponData>(kSelectionFile, savedSelection), true, true);
 }
 
 std::optional<PickedWeaponData> SaveDataManager::LoadSelectionData(bool isPrimary) {
-  return isPrimary ? LoadRecord<PickedWeaponData>(kPrimaryFile, savedWP)
-                   : LoadRecord<PickedWeaponData>(kSecondaryFile, savedWS);
+  if (isPrimary) return WithinLists(kPrimaryFile, LoadRecord<PickedWeaponData>(kPrimaryFile, savedWP), true, false);
+  return WithinLists(kSecondaryFile, LoadRecord<PickedWeaponData>(kSecondaryFile, savedWS), false, true);
 }
 
 void SaveDataManager::SaveWeaponSelectionPrimarySecondary(int32_t weaponID, bool isPrimary) {

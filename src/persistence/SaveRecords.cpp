@@ -336,6 +336,17 @@ class Bounder {
 
 constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 
+SaveTableLimits g_limits;
+
+// An id the record names that its table does not have reads as none.
+void WithinTable(Bounder& b, const char* name, int32_t& v, int32_t count) {
+  if (v != kNoneId && v >= count) {
+    b.Note(std::string(name) + " " + std::to_string(v) + " -> " + std::to_string(kNoneId) + " (" +
+           std::to_string(count) + " in the table)");
+    v = kNoneId;
+  }
+}
+
 void Bound(WeaponData& r, Bounder& b) {
   b.Range("weaponID", r.weaponID, 0, kMaxInt);
   b.IdOrNone("scopeID", r.scopeID);
@@ -351,9 +362,19 @@ void Bound(WeaponData& r, Bounder& b) {
   b.Tier("level30", r.level30);
   b.Tier("level40", r.level40);
   b.Tier("level50", r.level50);
+  if (!g_limits.IsWeapon(r.weaponID)) return;
+  const SaveTableLimits::Weapon& w = g_limits.weapons[static_cast<std::size_t>(r.weaponID)];
+  WithinTable(b, "scopeID", r.scopeID, w.scopes);
+  WithinTable(b, "gripID", r.gripID, w.grips);
+  WithinTable(b, "muzzleID", r.muzzleID, w.muzzles);
+  WithinTable(b, "laserID", r.laserID, w.lasers);
+  WithinTable(b, "skinID", r.skinID, g_limits.skins);
 }
 
 }  // namespace
+
+void SetSaveTableLimits(SaveTableLimits limits) { g_limits = std::move(limits); }
+const SaveTableLimits& CurrentSaveTableLimits() { return g_limits; }
 
 std::string BoundLoaded(TutorialData&) { return {}; }
 
@@ -369,6 +390,13 @@ std::string BoundLoaded(BuyData& r) {
   const std::size_t before = r.skinID.size();
   std::erase_if(r.skinID, [](int32_t id) { return id < 0; });
   if (r.skinID.size() != before) b.Note("skinID: dropped " + std::to_string(before - r.skinID.size()) + " negative ids");
+  if (g_limits.known()) {
+    const std::size_t sound = r.skinID.size();
+    std::erase_if(r.skinID, [](int32_t id) { return id >= g_limits.skins; });
+    if (r.skinID.size() != sound)
+      b.Note("skinID: dropped " + std::to_string(sound - r.skinID.size()) + " ids not in the table of " +
+             std::to_string(g_limits.skins) + " skins");
+  }
   return b.changes;
 }
 
@@ -397,6 +425,11 @@ std::string BoundLoaded(BundleCollection& r) {
     if (!e) continue;
     if (e->weaponID < 0) {
       b.Note(at + ": dropped, weaponID " + std::to_string(e->weaponID));
+      continue;
+    }
+    if (g_limits.known() && !g_limits.IsWeapon(e->weaponID)) {
+      b.Note(at + ": dropped, weaponID " + std::to_string(e->weaponID) + " is not in the table of " +
+             std::to_string(g_limits.weapons.size()) + " weapons");
       continue;
     }
     bool duplicate = false;

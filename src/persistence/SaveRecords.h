@@ -115,4 +115,26 @@ std::string BoundLoaded(PickedWeaponData& r);
 std::string BoundLoaded(WeaponData& r);
 std::string BoundLoaded(BundleCollection& r);
 
+// What the game's tables hold, so that a loaded record names only what exists: weapon ids
+// within the weapon table (and the slot's list for a selection), attachment ids within that
+// weapon's arrays, skin ids within the skins. Until the tables set it (tools, tests of the
+// store alone) ids are bounded by sign only.
+struct SaveTableLimits {
+  struct Weapon {
+    int32_t scopes = 0, grips = 0, muzzles = 0, lasers = 0;
+  };
+  std::vector<Weapon> weapons;  // by global weapon id
+  int32_t primaryEnd = 0;       // the primary list is ids [0, primaryEnd)
+  int32_t secondaryStart = 0;   // the secondary list is ids [secondaryStart, weapons.size())
+  int32_t skins = 0;
+  bool known() const { return !weapons.empty(); }
+  bool IsWeapon(int32_t id) const { return id >= 0 && id < static_cast<int32_t>(weapons.size()); }
+  // Whether id is offered in the primary (true) or the secondary list.
+  bool InSlot(int32_t id, bool isPrimary) const {
+    return IsWeapon(id) && (isPrimary ? id < primaryEnd : id >= secondaryStart);
+  }
+};
+void SetSaveTableLimits(SaveTableLimits limits);
+const SaveTableLimits& CurrentSaveTableLimits();
+
 }  // namespace gh

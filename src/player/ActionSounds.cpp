@@ -36,7 +36,9 @@ const AudioClip* ChooseActionSound(SoundType type, CharacterSounds& c, WeaponSou
 
 // ---------------------------------------------------------------- audio service
 
-void AudioManagerService::OnStart() { Fill(); }
+void AudioManagerService::OnStart() {
+  if (fillOnStart) Fill();
+}
 
 void AudioManagerService::Fill() {
   if (count_ > 0) return;
@@ -65,9 +67,15 @@ void AudioManagerService::ReleaseAudioSource(AudioSource* source) {
 
 void AudioManagerService::PlayOneShot(const AudioClip* clip, const AudioSettings& settings) {
   if (!clip) return;
+  Camera* cam = Camera::main();
+  PlayOneShotAt(clip, settings, cam ? cam->transform().position() : transform().position());
+}
+
+void AudioManagerService::PlayOneShotAt(const AudioClip* clip, const AudioSettings& settings, Vec3 where) {
+  if (!clip) return;
   AudioSource* src = GetAudio();
   cleanup_[static_cast<std::size_t>(loopId_)] = settings.automaticCleanup;
-  if (Camera* cam = Camera::main()) src->transform().SetPosition(cam->transform().position());
+  src->transform().SetPosition(where);
   src->object()->SetActive(true);
   src->SetVolume(settings.volume);
   src->SetSpatialBlend(settings.spatialBlend);

@@ -77,10 +77,14 @@ class AudioManagerService : public Component {
  public:
   static constexpr int kMaxRing = 128;
   int ringSize = 60;
+  // Off when the scene's pooler fills the ring after its pools.
+  bool fillOnStart = true;
   // The player, for the sound hooks that reach the service through the arms' rig.
   CharacterSounds* character = nullptr;
 
   void PlayOneShot(const AudioClip* clip, const AudioSettings& settings);
+  // The same, placed at a point in the world instead of at the main camera.
+  void PlayOneShotAt(const AudioClip* clip, const AudioSettings& settings, Vec3 where);
   // The same after `delay` seconds of game time. When more requests wait than the ring holds,
   // the new one plays at once rather than being lost.
   void PlayOneShotDelayed(const AudioClip* clip, const AudioSettings& settings, float delay);
@@ -94,6 +98,9 @@ class AudioManagerService : public Component {
   AudioSource* ringSource(int i) const { return ring_[static_cast<std::size_t>(i)]; }
   int pendingCount() const { return pendingCount_; }
 
+  // Makes the ring's sources (the first call only); the scene's pooler calls it after its pools.
+  void Fill();
+
   void OnStart() override;
   void OnUpdate() override;
 
@@ -103,7 +110,6 @@ class AudioManagerService : public Component {
     AudioSettings settings;
     float remaining = 0;
   };
-  void Fill();
   std::array<AudioSource*, kMaxRing> ring_{};
   std::array<bool, kMaxRing> cleanup_{};
   std::array<Pending, kMaxRing> pending_{};

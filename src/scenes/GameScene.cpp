@@ -1,9 +1,11 @@
 #include "scenes/GameScene.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "enemies/Enemy.h"
+#include "enemies/MyPooler.h"
 #include "flow/GameConsoleCommands.h"
 #include "flow/FeelTuning.h"
 #include "flow/GameHud.h"
@@ -17,6 +19,7 @@
 #include "platform/core/Layers.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
+#include "platform/nav/NavMeshObstacle.h"
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/CharacterController.h"
@@ -29,15 +32,20 @@
 #include "platform/app/CommandLine.h"
 #include "player/Character.h"
 #include "player/Footsteps.h"
+#include "scenes/ArenaDressing.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/GameTables.h"
 #include "scenes/PlayerRig.h"
 #include "scenes/SceneKit.h"
 #include "scenes/TouchHud.h"
 #include "scenes/ZombieFactory.h"
+#include "weapons/ImpactEffects.h"
 
 namespace gh {
 namespace {
+
+// The bullets' own layer: their rays skip it.
+constexpr int kBulletLayer = 3;
 
 struct GameLayers {
   int ground, wall, player, enemy, gate, lowObstacle, obstacle;
@@ -53,9 +61,21 @@ GameLayers NameLayers() {
 void BuildArena(Scene& s, const ArenaTable& arena, SceneObject*& gateLeft, SceneObject*& gateRight) {
   SceneObject* map = s.CreateObject("Map");
   for (const ArenaPiece& p : arena.pieces) {
-    SceneObject* o = kit::Block(s, p.name, map, p.center, p.size, p.color, Layers::NameToLayer(p.layer), p.tag);
-    if (p.kind == "gate") (gateLeft ? gateRight : gateLeft) = o;
+    const int layer = Layers::NameToLayer(p.layer);
+    if (p.kind == "gate") {
+      (gateLeft ? gateRight : gateLeft) = BuildGate(s, p, map, layer);
+      continue;
+    }
+    kit::Block(s, p.name, map, p.center, p.size, p.color, layer, p.tag);
   }
+  DressArena(s, arena, map);
+}
+
+// Practice targets and explosive barrels: on the default layer, so the navmesh ignores them.
+void BuildProps(Scene& s, const PropsTable& props) {
+  SceneObject* root = s.CreateObject("Props");
+  for (const TargetProp& p : props.targets) BuildPracticeTarget(s, p.name, root, p.at, p.yaw);
+  for (const TargetProp& p : props.barrels) BuildExplosiveBarrel(s, p.name, root, p.at)->transform().Rotate(Vec3(0, p.yaw, 0));
 }
 
 AudioSource* Sound(Scene& s, std::string name, SceneObject* parent, Vec3 at, const char* clip, float volume,
@@ -78,7 +98,10 @@ void BuildArenaSet(Scene& s, SceneObject** gateLeft, SceneObject** gateRight) {
   sun->transform().SetRotation(Q::Euler(50, -30, 0));
   sun->AddComponent<Light>();
   SceneObject *left = nullptr, *right = nullptr;
-  if (const GameTables* tables = CurrentGameTables()) BuildArena(s, tables->arena, left, right);
+  if (const GameTables* tables = CurrentGameTables()) {
+    BuildArena(s, tables->arena, left, right);
+    BuildProps(s, tables->props);
+  }
   if (gateLeft) *gateLeft = left;
   if (gateRight) *gateRight = right;
   // The wind over the walls, quiet and everywhere.
@@ -123,6 +146,10 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
       BuildPlayerRig(s, {L.player, Layers::Bit(L.ground) | Layers::Bit(L.obstacle), solid}, tables->arena.spawns.player,
                      tables->player);
   SceneObject* eye = rig.eye;
+  // The crowd is kept out of arm's length around the player, whatever presses from behind.
+  auto* keepOut = rig.player->AddComponent<NavMeshObstacle>();
+  keepOut->SetRadius(std::max(tables->zombies.tuning.planted.nearest - tables->zombies.fields.agentRadius, 0.0f));
+  if (auto* cc = rig.player->GetComponent<CharacterController>()) keepOut->SetHeight(cc->height());
   auto* steps = rig.player->AddComponent<Footsteps>();
   steps->source = rig.player->AddComponent<AudioSource>();
   steps->source->SetVolume(0.55f);
@@ -131,6 +158,12 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   steps->groundMask = Layers::Bit(L.ground) | Layers::Bit(L.obstacle) | Layers::Bit(L.gate);
   // Desktop play starts with keyboard and mouse; --touch gives the on-screen controls.
   const bool touch = tables->arena.touchControlls || CurrentAppOptions().touch;
+  // The pools the weapons borrow from, filled on the first frame; the rig's audio ring is theirs.
+  SceneObject* poolerObj = s.CreateObject("Pooler");
+  auto* pooler = poolerObj->AddComponent<MyPooler>();
+  pooler->audioService = rig.audio;
+  SetImpactTemplates(*pooler, kBulletLayer, Layers::Bit(kBulletLayer) | Layers::Bit(L.player) |
+                                                Layers::Bit(GameLayer::IgnoreRaycast) | Layers::Bit(GameLayer::Weapon));
 
   // HUD.
   using kit::Centred;

@@ -9,6 +9,8 @@ namespace gh {
 
 template <class V> void Fields(ArenaTable& r, V& v) {
   v("pieces", r.pieces, TableCount{1, 512});
+  v("props", r.props, TableCount{0, 512});
+  v("walls", r.walls);
   v("spawns", r.spawns);
   v("touchControlls", r.touchControlls);
   if (!v.ok()) return;
@@ -19,6 +21,8 @@ template <class V> void Fields(ArenaTable& r, V& v) {
     gates += p.kind == "gate";
     if (!names.insert(p.name).second) return v.Fail("pieces", "two pieces are named \"" + p.name.substr(0, 60) + "\"");
   }
+  for (const ArenaProp& p : r.props)
+    if (!names.insert(p.name).second) return v.Fail("props", "two pieces are named \"" + p.name.substr(0, 60) + "\"");
   if (gates != 2) v.Fail("pieces", "expected 2 gates, found " + std::to_string(gates));
 }
 
@@ -29,9 +33,11 @@ bool g_loaded = false;
 
 bool LoadGameTables(std::string* error) {
   GameTables t;
-  if (!LoadTable("arena.json", t.arena, error) || !LoadTable("zombies.json", t.zombies, error) ||
-      !LoadTable("player.json", t.player, error) || !LoadTable("feel.json", t.feel, error))
+  if (!LoadTable("arena.json", t.arena, error) || !LoadTable("props.json", t.props, error) ||
+      !LoadTable("zombies.json", t.zombies, error) || !LoadTable("player.json", t.player, error) ||
+      !LoadTable("feel.json", t.feel, error) || !LoadWeaponTable(t.weapons, error))
     return false;
+  ApplySaveLimits(t.weapons);
   g_tables = std::move(t);
   g_loaded = true;
   return true;

@@ -2,10 +2,13 @@
 // The game's tuning tables, read from the data folder once before the first scene (a run whose
 // tables do not read is refused) and used by the scene builders:
 //   arena.json    the arena's pieces in build order (floor, walls, yard, gates, bunkers, beam,
-//                 crates) and its spawn points
+//                 crates), its dressing (props, the walls' wear) and its spawn points
 //   zombies.json  how many zombies a wave has, their design-named fields and their tuning
 //   player.json   the player's movement, look and fields of view, and the carried weapons
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
+//   props.json    the practice targets and explosive barrels standing in the arena
+//   weapons.json  every weapon and skin, in global-id order (WeaponTable); once read, its ids
+//                 bound what the save records may name
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
 #include "platform/core/Table.h"
+#include "weapons/WeaponTable.h"
 
 namespace gh {
 
@@ -28,6 +32,41 @@ struct ArenaPiece {
   std::string tag;    // the impact surface
 };
 
+// A dressed piece generated in code: low-poly parts of one shape, laid in a box standing on
+// `center` (its feet) of `size`, turned by `yaw`. Solid kinds stand on the obstacle layer with a
+// collider of that box, so the navmesh bakes around them; the flat and small ones do not block.
+//   tower      watchtower: legs, platform, rails, a roof of `color` (solid)
+//   lamp       a post with a lit head; `color` is its light, which reaches 2.2 x its height (solid post)
+//   car        a burnt-out car (solid)
+//   sandbags   three staggered rows of bags (solid)
+//   barricade  posts with planks across and a cross brace (solid)
+//   crates     a stack of three crates (solid)
+//   watertank  a tank on legs (solid)
+//   mast       a banded radio mast with a lit beacon (solid)
+//   debris     scattered rubble, too low to block
+//   stripe     a painted band on a wall, drawn only
+//   patch      a patch of packed earth on the ground, drawn only
+struct ArenaProp {
+  std::string name;
+  std::string kind;
+  Vec3 center{0};
+  Vec3 size{1};       // [Limit: each 0.01..100 m]
+  float yaw = 0;      // degrees about up [Limit: -360..360]
+  Color color{1};
+};
+
+// How every wall piece is dressed: buttresses on the side facing the arena's middle, a worn base,
+// a capstone and stains. Positions of the stains come from `seed`, so a layout looks the same
+// every run.
+struct ArenaWalls {
+  float buttressSpacing = 8;       // metres between buttresses [Limit: 2..100]
+  Vec3 buttressSize{0.9f, 3.4f, 1.1f};  // width along the wall, height, depth out of it
+  Color buttressColor{0.5f, 0.49f, 0.46f, 1};
+  Color grimeColor{0.3f, 0.28f, 0.25f, 1};
+  Color capColor{0.64f, 0.62f, 0.58f, 1};
+  int seed = 7;
+};
+
 struct ArenaSpawns {
   Vec3 player{0};   // the player's feet
   Vec3 zombies{0};  // where the wave director brings zombies in (the yard)
@@ -36,9 +75,23 @@ struct ArenaSpawns {
 
 struct ArenaTable {
   std::vector<ArenaPiece> pieces;  // exactly two gates: left, then right
+  std::vector<ArenaProp> props;    // names unique across pieces and props
+  ArenaWalls walls;
   ArenaSpawns spawns;
   // On-screen controls (true) or keyboard and mouse (false); --touch overrides false.
   bool touchControlls = false;
+};
+
+// A practice target (a board on a hinge) or an explosive barrel, standing on the floor.
+struct TargetProp {
+  std::string name;
+  Vec3 at{0};     // its foot
+  float yaw = 0;  // degrees about the vertical; a target's face looks along it
+};
+
+struct PropsTable {
+  std::vector<TargetProp> targets;
+  std::vector<TargetProp> barrels;
 };
 
 struct ZombieRoster {
@@ -100,9 +153,11 @@ struct PlayerTable {
 
 struct GameTables {
   ArenaTable arena;
+  PropsTable props;
   ZombieTable zombies;
   PlayerTable player;
   FeelTuning feel;
+  WeaponTable weapons;
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.
@@ -121,6 +176,23 @@ template <class V> void Fields(ArenaPiece& r, V& v) {
   v("layer", r.layer, {"Ground", "Wall", "Gate", "Obstacle", "LowObstacle"});
   v("tag", r.tag, {"Ground", "Concrete", "Metal", "Untagged"});
 }
+template <class V> void Fields(ArenaProp& r, V& v) {
+  v("name", r.name);
+  v("kind", r.kind,
+    {"tower", "lamp", "car", "sandbags", "barricade", "crates", "watertank", "mast", "debris", "stripe", "patch"});
+  v("center", r.center, {-1000, 1000});
+  v("size", r.size, {0.01, 100});
+  v("yaw", r.yaw, {-360, 360});
+  v("color", r.color);
+}
+template <class V> void Fields(ArenaWalls& r, V& v) {
+  v("buttressSpacing", r.buttressSpacing, {2, 100});
+  v("buttressSize", r.buttressSize, {0.05, 20});
+  v("buttressColor", r.buttressColor);
+  v("grimeColor", r.grimeColor);
+  v("capColor", r.capColor);
+  v("seed", r.seed, {0, 1000000});
+}
 template <class V> void Fields(ArenaSpawns& r, V& v) {
   v("player", r.player, {-1000, 1000});
   v("zombies", r.zombies, {-1000, 1000});
@@ -128,6 +200,15 @@ template <class V> void Fields(ArenaSpawns& r, V& v) {
 }
 template <class V> void Fields(ArenaTable& r, V& v);  // in GameTables.cpp: checks across pieces
 
+template <class V> void Fields(TargetProp& r, V& v) {
+  v("name", r.name);
+  v("at", r.at, {-1000, 1000});
+  v("yaw", r.yaw, {-360, 360});
+}
+template <class V> void Fields(PropsTable& r, V& v) {
+  v("targets", r.targets, TableCount{0, 64});
+  v("barrels", r.barrels, TableCount{0, 64});
+}
 template <class V> void Fields(PlayerMovementTable& r, V& v) {
   const TableRange rate{0, 100}, speed{0, 50}, g{0.01, 100};
   v("acceleration", r.acceleration, rate);

@@ -67,7 +67,7 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   // The arms and the held gun, drawn by the weapon camera over the world; their action sounds
   // play through the rig's audio service.
   const ArmsRig arms = BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, world, table.look.fieldOfViewWeapon);
-  arms.events->audio = s.CreateObject("AudioManager")->AddComponent<AudioManagerService>();
+  arms.events->audio = rig.audio = s.CreateObject("AudioManager")->AddComponent<AudioManagerService>();
 
   // Every weapon of the game in id order.
   SceneObject* weapons = s.CreateObject("Inventory", head);

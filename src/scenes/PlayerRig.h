@@ -13,6 +13,8 @@ class Inventory;
 class Movement;
 struct PlayerTable;
 
+class AudioManagerService;
+
 struct PlayerRigLayers {
   int player;
   LayerMask ground;      // what the ground probe sees
@@ -28,6 +30,7 @@ struct PlayerRig {
   Movement* movement = nullptr;
   CameraLook* look = nullptr;
   Inventory* inventory = nullptr;
+  AudioManagerService* audio = nullptr;  // the one-shot ring of the arms' sounds
 };
 
 // Tuning from the player table; mouse sensitivity, invert-look and the field of view from the

@@ -71,7 +71,7 @@ TEST(EventListTest, OneSubscriberTooManyIsOneErrorAndAnEmptySubscription) {
 class Target : public Component, public Damageable {
  public:
   float health = 10;
-  void DoHit(Rigidbody*, Vec3, int damage) override { health -= static_cast<float>(damage); }
+  void DoHit(Rigidbody*, Vec3, int damage, HitSource = {}) override { health -= static_cast<float>(damage); }
   bool IsDead() const override { return health <= 0; }
   float RemainingHealth() const override { return health; }
 };

@@ -494,5 +494,72 @@ TEST_F(SaveDataManagerTest, IdsOutOfTheirRangeAreBoundedOnLoad) {
   EXPECT_EQ(Raw("BundleCollection"), before);
 }
 
+// Once the tables are read, a record may name only what they hold: the limits here are those
+// of a small table (four weapons, primaries 0..2, secondaries 1..3, weapon 1 with two scopes
+// and a muzzle, three skins).
+TEST_F(SaveDataManagerTest, IdsOutsideTheTablesAreBoundedOnLoad) {
+  SaveTableLimits limits;
+  limits.weapons = {{1, 1, 1, 1}, {2, 0, 1, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+  limits.primaryEnd = 3;
+  limits.secondaryStart = 1;
+  limits.skins = 3;
+  SetSaveTableLimits(limits);
+  struct Restore {
+    ~Restore() { SetSaveTableLimits({}); }
+  } restore;
+
+  struct Selection {
+    const char* file;
+    const char* text;
+    bool kept;
+  };
+  const Selection selections[] = {
+      {"WP", "{\"primaryWeaponID\":2,\"secondaryWeaponID\":0}", true},
+      {"WP", "{\"primaryWeaponID\":3,\"secondaryWeaponID\":0}", false},  // a secondary only
+      {"WP", "{\"primaryWeaponID\":40,\"secondaryWeaponID\":0}", false},
+      {"WS", "{\"primaryWeaponID\":0,\"secondaryWeaponID\":1}", true},   // in both lists
+      {"WS", "{\"primaryWeaponID\":0,\"secondaryWeaponID\":0}", false},  // a primary only
+      {"WS", "{\"primaryWeaponID\":0,\"secondaryWeaponID\":4}", false},
+  };
+  for (const Selection& c : selections) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.text);
+    ASSERT_TRUE(FileManager::WriteToFile(c.file, c.text));
+    Log::Capture log;
+    EXPECT_EQ(S::LoadSelectionData(std::string(c.file) == "WP").has_value(), c.kept);
+    EXPECT_EQ(log.Count(LogLevel::Warning), c.kept ? 0u : 1u);
+    if (!c.kept) {
+      EXPECT_TRUE(log.Contains(Path(c.file))) << log.lines()[0].text;
+    }
+  }
+
+  ASSERT_TRUE(FileManager::WriteToFile("BuyData", "{\"skinID\":[2,3,0,7]}"));
+  S::LoadBuyData();
+  EXPECT_EQ(S::skinIDs, (std::vector<int32_t>{2, 0}));
+
+  ASSERT_TRUE(FileManager::WriteToFile(
+      "BundleCollection",
+      "{\"weaponData\":[{\"weaponID\":1,\"scopeID\":1,\"gripID\":0,\"muzzleID\":0,\"laserID\":-99,\"skinID\":3},"
+      "{\"weaponID\":4},{\"weaponID\":3,\"scopeID\":0,\"gripID\":0,\"muzzleID\":0,\"laserID\":0,\"skinID\":2}]}"));
+  const std::string before = Raw("BundleCollection");
+  Log::Capture log;
+  const WeaponDataPtr w = S::LoadSavedWeaponData(1);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->scopeID, 1) << "within its two scopes";
+  EXPECT_EQ(w->gripID, kNoneId) << "weapon 1 has no grips";
+  EXPECT_EQ(w->muzzleID, 0);
+  EXPECT_EQ(w->laserID, kNoneId);
+  EXPECT_EQ(w->skinID, kNoneId) << "three skins: 0..2";
+  EXPECT_EQ(S::bundleCollection->weaponData->size(), 2u) << "weapon 4 is not in the table";
+  const WeaponDataPtr sound = S::LoadSavedWeaponData(3);
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(std::vector<int32_t>({sound->scopeID, sound->gripID, sound->muzzleID, sound->laserID, sound->skinID}),
+            std::vector<int32_t>({0, 0, 0, 0, 2}))
+      << "a sound entry is untouched";
+  EXPECT_EQ(log.Count(LogLevel::Warning), 2u) << "one line per load";
+  EXPECT_TRUE(log.Contains("weaponData[1]: dropped, weaponID 4 is not in the table of 4 weapons"));
+  EXPECT_TRUE(log.Contains("gripID 0 -> -99 (0 in the table)"));
+  EXPECT_EQ(Raw("BundleCollection"), before);
+}
+
 }  // namespace
 }  // namespace gh

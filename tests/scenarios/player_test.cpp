@@ -37,7 +37,7 @@ class PlayerScenarioTest : public GameRunTest {
     ASSERT_FALSE(walked.is_null());
     EXPECT_TRUE(walked["running"].get<bool>()) << walked.dump();
     EXPECT_GT(walked["fov"].get<double>(), 104.0) << "the view widens at a run";
-    EXPECT_GT(walked["pos"][2].get<double>(), 5.0) << walked.dump();
+    EXPECT_GT(walked["pos"][2].get<double>(), 19.0) << walked.dump();
 
     const auto jumps = Events(all, "jump"), lands = Events(all, "land");
     ASSERT_EQ(jumps.size(), 1u);
@@ -49,10 +49,10 @@ class PlayerScenarioTest : public GameRunTest {
     const auto under = StatusAt(all, 6.6);
     ASSERT_FALSE(under.is_null());
     EXPECT_TRUE(under["crouching"].get<bool>()) << under.dump();
-    EXPECT_NEAR(under["pos"][2].get<double>(), 30.0, 0.75) << "under the beam";
+    EXPECT_NEAR(under["pos"][2].get<double>(), 44.0, 0.75) << "under the beam, 30 m on from the spawn";
     const auto past = StatusAt(all, 8.0);
     EXPECT_FALSE(past["crouching"].get<bool>()) << "stood up by himself past the beam: " << past.dump();
-    EXPECT_GT(past["pos"][2].get<double>(), 31.0);
+    EXPECT_GT(past["pos"][2].get<double>(), 45.0);
     const auto crouches = Events(all, "crouch");
     ASSERT_EQ(crouches.size(), 2u);
     EXPECT_TRUE(crouches[0]["on"].get<bool>());

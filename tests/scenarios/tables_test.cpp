@@ -44,8 +44,24 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
       {"arena: a size of two numbers", "arena.json", "\"size\": [47, 4, 1]", "\"size\": [47, 4]",
        "gatehold: cannot read the game's tables: arena.json: entry pieces[4] (WallNorthWest): member \"size\": "
        "expected 3 numbers"},
+      {"arena: a prop of a kind the builder does not make", "arena.json", "\"kind\": \"watertank\"",
+       "\"kind\": \"windmill\"",
+       "gatehold: cannot read the game's tables: arena.json: entry props[32] (WaterTank): member \"kind\": "},
+      {"arena: a prop named like a piece", "arena.json", "\"name\": \"CarYard\"", "\"name\": \"Bunker0\"",
+       "gatehold: cannot read the game's tables: arena.json: top level: member \"props\": two pieces are "
+       "named \"Bunker0\""},
+      {"arena: buttresses closer than the walls allow", "arena.json", "\"buttressSpacing\": 8",
+       "\"buttressSpacing\": 0.5",
+       "gatehold: cannot read the game's tables: arena.json: entry walls: member \"buttressSpacing\": out of range"},
       {"zombies: a negative chase speed", "zombies.json", "\"speed\": 5", "\"speed\": -5",
        "gatehold: cannot read the game's tables: zombies.json: entry chase: member \"speed\": out of range 0 to 50"},
+      {"props: a barrel turned past a full circle", "props.json", "\"name\": \"Barrel1\", \"at\": [11, 0, 36], \"yaw\": 0",
+       "\"name\": \"Barrel1\", \"at\": [11, 0, 36], \"yaw\": 400",
+       "gatehold: cannot read the game's tables: props.json: entry barrels[1] (Barrel1): member \"yaw\": out of range "
+       "-360 to 360"},
+      {"weapons: a shotgun without pellets", "weapons.json", "\"shotCount\": 8", "\"shotCount\": 0",
+       "gatehold: cannot read the game's tables: weapons.json: entry weapons[2] (Thunder): member \"shotCount\": "
+       "out of range 1 to 32"},
       {"zombies: the table is gone", "zombies.json", "{", "<removed>",
        "gatehold: cannot read the game's tables: zombies.json: "},
   };

@@ -15,7 +15,10 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/UI.h"
 #include "platform/ui/UiRect.h"
+#include "platform/render/Light.h"
+#include "scenes/ArenaDressing.h"
 #include "scenes/GameScene.h"
+#include "scenes/GameTables.h"
 #include "scenes/SceneKit.h"
 
 namespace gh::test {
@@ -145,6 +148,95 @@ TEST_F(SceneBuildTest, BlocksAndBunkersAreSolidWhereDrawnZonesOnlyReport) {
   EXPECT_FALSE(scene->physics().Raycast(Vec3(-10, 10, 0), Vec3(0, -1, 0), hit, 20)) << "a shot passes through a zone";
   EXPECT_TRUE(scene->physics().CheckSphere(Vec3(-10, 1, 0), 0.5f, Layers::Bit(GameLayer::IgnoreRaycast), QueryTriggerInteraction::Collide))
       << "yet the zone is there for what asks about triggers";
+}
+
+// The dressing: solid props stop shots (and so bake into the navmesh) where they are drawn, turned
+// with them; low rubble, paint and earth are drawn only; lamps light; walls get buttresses on
+// their inner side except where something else stands; a gate's bars and planks slide with it.
+TEST_F(SceneBuildTest, TheDressedArenaIsSolidWhereItBlocksAndLitAtItsLamps) {
+  ArenaTable t;
+  t.pieces.push_back({"Wall", "block", Vec3(0, 2, 20.5f), Vec3(40, 4, 1), Colors::White, "Wall", "Concrete"});
+  t.walls.buttressSpacing = 10;  // buttresses at x = -15, -5, 5, 15
+  t.props = {{"Car", "car", Vec3(0, 0, 0), Vec3(4, 1.5f, 2), 90, Colors::White},
+             {"Rubble", "debris", Vec3(10, 0, 0), Vec3(3, 0.4f, 3), 0, Colors::White},
+             {"Paint", "stripe", Vec3(-10, 0, 0), Vec3(3, 1, 0.05f), 0, Colors::White},
+             {"Lamp", "lamp", Vec3(-20, 0, 0), Vec3(1.6f, 4.5f, 0.5f), 0, Color(1, 0.5f, 0.2f, 1)},
+             {"Bags", "sandbags", Vec3(5, 0, 19), Vec3(3, 0.9f, 0.7f), 0, Colors::White}};
+  SceneObject* map = scene->CreateObject("Map");
+  DressArena(*scene, t, map);
+  const ArenaPiece leaf{"Leaf", "gate", Vec3(30, 1.75f, 0), Vec3(3, 3.5f, 0.4f), Colors::White, "Gate", "Metal"};
+  SceneObject* gate = BuildGate(*scene, leaf, map, GameLayer::Gate);
+  Step();
+
+  struct Shot {
+    const char* what;
+    Vec3 from, dir;
+    const char* hits;  // nullptr: nothing
+    float distance;
+  };
+  const Vec3 down(0, -1, 0);
+  const Shot shots[] = {
+      {"onto the car's roof", Vec3(0, 10, 0), down, "Car", 8.5f},
+      {"the turned car is 4 m long along z", Vec3(0, 0.5f, -10), kForward, "Car", 8.0f},
+      {"and 2 m wide along x", Vec3(-10, 0.5f, 0), kRight, "Car", 9.0f},
+      {"through the rubble", Vec3(10, 10, 0), down, nullptr, 0},
+      {"through the paint", Vec3(-10, 0.5f, -5), kForward, nullptr, 0},
+      {"past the lamp's head onto nothing", Vec3(-19.4f, 10, 0), down, nullptr, 0},
+      {"into the lamp's post", Vec3(-20.64f, 10, 0), down, "Lamp", 5.5f},
+      {"a buttress in front of the wall", Vec3(-5, 1, 0), kForward, "WallButtress1", 18.9f},
+      {"none where the sandbags stand", Vec3(5, 2, 0), kForward, nullptr, 0},
+      {"the gate leaf", Vec3(30, 1, -10), kForward, "Leaf", 9.8f},
+  };
+  for (const Shot& sh : shots) {
+    SCOPED_TRACE(sh.what);
+    RaycastHit hit;
+    const bool any = scene->physics().Raycast(sh.from, sh.dir, hit, 18.95f);
+    if (!sh.hits) {
+      EXPECT_FALSE(any) << hit.collider->object()->name;
+      continue;
+    }
+    ASSERT_TRUE(any);
+    EXPECT_EQ(hit.collider->object()->name, sh.hits);
+    EXPECT_NEAR(hit.distance, sh.distance, 0.02f);
+  }
+  // Solid props stand on the obstacle layer, buttresses on the wall's, both in the navmesh's mask.
+  EXPECT_EQ(scene->FindByName("Car")->layer, GameLayer::Obstacle);
+  EXPECT_EQ(scene->FindByName("WallButtress1")->layer, GameLayer::Wall);
+  EXPECT_EQ(scene->FindByName("Rubble")->GetComponent<BoxCollider>(), nullptr);
+
+  auto* light = scene->FindByName("Lamp")->transform().Find("Light")->object()->GetComponent<PointLight>();
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->color, Color(1, 0.5f, 0.2f, 1));
+  EXPECT_NEAR(light->range, 2.2f * 4.5f, 1e-4f);
+  EXPECT_EQ(scene->renderWorld().pointLights.size(), 1u);
+
+  gate->transform().SetPosition(Vec3(33.2f, 1.75f, 0));
+  for (const char* part : {"Mesh", "Planks"}) {
+    Transform* p = gate->transform().Find(part);
+    ASSERT_NE(p, nullptr) << part;
+    EXPECT_NEAR(p->position().x, 33.2f, 1e-4f) << part << " slides with the leaf";
+    EXPECT_NE(p->object()->GetComponent<MeshRenderer>(), nullptr);
+  }
+}
+
+// The shipped arena: the player starts facing the gate, with nothing solid between him and it
+// beside the low beam he crouches under.
+TEST_F(SceneBuildTest, ThePlayerStartsFacingTheGateWithAClearView) {
+  const GameTables* tables = CurrentGameTables();
+  ASSERT_NE(tables, nullptr);
+  BuildGameScene(*scene, 0);
+  Step();
+  const Vec3 eye = tables->arena.spawns.player + Vec3(0, 1.6f, 0);
+  SceneObject* left = scene->FindByName("GateLeft");
+  ASSERT_NE(left, nullptr);
+  const Vec3 gateMiddle = left->transform().position() + Vec3(1.5f, 0, 0);
+  const float distance = V3::Distance(eye, gateMiddle);
+  EXPECT_GT(distance, 15.0f);
+  EXPECT_LT(distance, 55.0f);
+  RaycastHit hit;
+  // Beside the beam's post, away from the middle where the leaves part as they start sliding.
+  ASSERT_TRUE(scene->physics().Raycast(eye + Vec3(2.8f, 0, 0), kForward, hit, 60));
+  EXPECT_EQ(hit.collider->object()->layer, GameLayer::Gate) << hit.collider->object()->name;
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ inline constexpr TraceEvent Heartbeat{"heartbeat", "beat", "roll", "level"};
 inline constexpr TraceEvent WaveStarted{"wave_started", "wave", "zombies", "health", "boss_health", "shields"};
 inline constexpr TraceEvent BossWake{"boss_wake", "wave"};
 inline constexpr TraceEvent GatesOpened{"gates_opened"};
-inline constexpr TraceEvent ZombieKilled{"zombie_killed", "zombie", "damage"};
+// cause: "shot", "explosion", "console", "object" (a hazard) or "unknown"; weapon: the firing
+// weapon's name, "" for none.
+inline constexpr TraceEvent ZombieKilled{"zombie_killed", "zombie", "damage", "cause", "weapon"};
 inline constexpr TraceEvent ZombieCounted{"zombie_counted", "killed", "total"};
 
 // The player.
@@ -77,6 +79,11 @@ inline constexpr TraceEvent LowHealth{"low_health", "on", "hp"};
 // The banner at a wave's start.
 inline constexpr TraceEvent WaveBanner{"wave_banner", "wave", "zombies"};
 
+// Weapons. A bullet's hit by the struck collider's tag (damage 0 on a surface; head: a zombie's
+// head bone), and an effect or projectile left out because its pool had nothing idle.
+inline constexpr TraceEvent Hit{"hit", "tag", "damage", "head", "weapon"};
+inline constexpr TraceEvent EffectSkipped{"effect_skipped", "pool"};
+
 // Save files.
 inline constexpr TraceEvent SaveWritten{"save_written", "file"};
 inline constexpr TraceEvent SaveFailed{"save_failed", "file", "error"};
@@ -91,7 +98,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &ReloadDone,   &WeaponEquipped, &BazookaNotice, &GrenadeThrown,
                                              &Jump,         &Land,         &Crouch,        &Aim,
                                              &Status,
-                                             &HurtFlash,    &LowHealth,     &WaveBanner};
+                                             &HurtFlash,    &LowHealth,     &WaveBanner,
+                                             &Hit,          &EffectSkipped};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {

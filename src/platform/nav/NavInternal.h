@@ -15,6 +15,7 @@
 namespace gh {
 
 class NavMeshAgent;
+class NavMeshObstacle;
 
 namespace nav {
 
@@ -109,6 +110,9 @@ inline constexpr int kMaxQueryNodes = 8192;
 inline constexpr float kCrowdMaxAgentRadius = 0.5f;
 // The crowd keeps at most this many polygons per corridor (dtCrowd's own limit).
 inline constexpr int kMaxCorridor = 256;
+// Passes of the push-apart after each crowd update: each pass takes away most of what overlap
+// the previous left where a zombie is pinned between a neighbour and an obstacle.
+inline constexpr int kKeepApartPasses = 4;
 
 inline const float* F(const Vec3& v) { return &v.x; }
 inline Vec3 V(const float* f) { return Vec3(f[0], f[1], f[2]); }
@@ -157,6 +161,11 @@ struct Navigation::Impl {
   bool FindPath(dtPolyRef startRef, Vec3 startPos, Vec3 to, NavAreaMask mask, NavMeshPath& path);
   const dtCrowdAgent* CrowdAgent(int slot) const;
   void Update(float dt);
+  // After the crowd moved: overlapping agents are pushed apart and agents out of obstacles,
+  // along the navmesh.
+  void KeepApart();
+  void AddObstacle(NavMeshObstacle* o);
+  void RemoveObstacle(NavMeshObstacle* o);
 
   Scene& scene;
   dtNavMesh* mesh = nullptr;
@@ -173,6 +182,11 @@ struct Navigation::Impl {
   std::vector<nav::AgentRecord> records;
   std::vector<Vec3> carryVel;  // per slot, while the crowd is rebuilt
   std::vector<NavMeshAgent*> waiting;  // enabled agents turned away while every slot was taken
+  std::vector<NavMeshObstacle*> obstacles;  // enabled ones; room for kMaxObstacles made up front
+  bool warnedObstacles = false;
+  // Per crowd agent, for the push-apart: where it is being moved to (x, z) and whether it moved.
+  std::vector<Vec2> apartPos;
+  std::vector<unsigned char> apartMoved;
   int agentCount = 0;
   NavAreaMask filterMasks[DT_CROWD_MAX_QUERY_FILTER_TYPE] = {};
   int filterCount = 0;

@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/nav/NavInternal.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshObstacle.h"
 
 namespace gh {
 namespace {
@@ -68,8 +69,13 @@ void NavMeshPath::ClearCorners() {
 // ---------------------------------------------------------------- Impl
 
 Navigation::Impl::Impl(Scene& s)
-    : scene(s), records(Navigation::kDefaultAgentCapacity), carryVel(Navigation::kDefaultAgentCapacity) {
+    : scene(s),
+      records(Navigation::kDefaultAgentCapacity),
+      carryVel(Navigation::kDefaultAgentCapacity),
+      apartPos(Navigation::kDefaultAgentCapacity),
+      apartMoved(Navigation::kDefaultAgentCapacity) {
   SetFilter(scratchFilter, kAllAreas);
+  obstacles.reserve(Navigation::kMaxObstacles);
 }
 
 Navigation::Impl::~Impl() { FreeDetour(); }
@@ -198,6 +204,8 @@ void Navigation::Impl::Resize(int capacity) {
   }
   records.resize(static_cast<std::size_t>(capacity));
   carryVel.resize(static_cast<std::size_t>(capacity), Vec3(0));
+  apartPos.resize(static_cast<std::size_t>(capacity));
+  apartMoved.resize(static_cast<std::size_t>(capacity));
   if (mesh) {
     dtFreeCrowd(crowd);
     crowd = nullptr;
@@ -438,6 +446,7 @@ void Navigation::Impl::Update(float dt) {
   }
 
   crowd->update(dt, nullptr);
+  KeepApart();
 
   for (nav::AgentRecord& r : records) {
     if (!r.agent || r.crowdIdx < 0) continue;
@@ -463,6 +472,100 @@ void Navigation::Impl::Update(float dt) {
   }
 }
 
+void Navigation::Impl::AddObstacle(NavMeshObstacle* o) {
+  if (std::find(obstacles.begin(), obstacles.end(), o) != obstacles.end()) return;
+  if (static_cast<int>(obstacles.size()) >= Navigation::kMaxObstacles) {
+    if (!warnedObstacles)
+      Log::Warning("Navigation: more than " + std::to_string(Navigation::kMaxObstacles) + " obstacles; '" + o->name() +
+                   "' and later ones are left out");
+    warnedObstacles = true;
+    return;
+  }
+  obstacles.push_back(o);
+}
+
+void Navigation::Impl::RemoveObstacle(NavMeshObstacle* o) {
+  obstacles.erase(std::remove(obstacles.begin(), obstacles.end(), o), obstacles.end());
+}
+
+namespace {
+bool Walking(const dtCrowdAgent* ag) { return ag->active && ag->state == DT_CROWDAGENT_STATE_WALKING; }
+}  // namespace
+
+void Navigation::Impl::KeepApart() {
+  // The crowd resolves only part of each overlap per update (and none against obstacles), so a
+  // crowd pressing on agents that stand still squeezes them into each other and into whatever
+  // they surround. Here overlaps are taken away whole: pairs among each agent's nearest
+  // neighbours (the crowd's own list) share the push, obstacles push alone and last.
+  const int n = crowd->getAgentCount();
+  for (int i = 0; i < n; ++i) {
+    const dtCrowdAgent* ag = crowd->getAgent(i);
+    apartMoved[static_cast<std::size_t>(i)] = 0;
+    if (Walking(ag)) apartPos[static_cast<std::size_t>(i)] = Vec2(ag->npos[0], ag->npos[2]);
+  }
+  bool any = false;
+  for (int pass = 0; pass < nav::kKeepApartPasses; ++pass) {
+    bool pushed = false;
+    for (int i = 0; i < n; ++i) {
+      const dtCrowdAgent* ag = crowd->getAgent(i);
+      if (!Walking(ag)) continue;
+      Vec2& pi = apartPos[static_cast<std::size_t>(i)];
+      for (int k = 0; k < ag->nneis; ++k) {
+        const int j = ag->neis[k].idx;
+        const dtCrowdAgent* nb = crowd->getAgent(j);
+        if (j == i || !Walking(nb)) continue;
+        if (std::fabs(ag->npos[1] - nb->npos[1]) >= 0.5f * (ag->params.height + nb->params.height)) continue;
+        Vec2& pj = apartPos[static_cast<std::size_t>(j)];
+        const float minD = ag->params.radius + nb->params.radius;
+        Vec2 d = pi - pj;
+        const float d2 = glm::dot(d, d);
+        if (d2 >= minD * minD * 0.9999f) continue;
+        const float dist = std::sqrt(d2);
+        // Two on the same spot part along x, the lower index to +x, so that runs replay.
+        const Vec2 axis = dist > 1e-4f ? d / dist : Vec2(i < j ? 1.0f : -1.0f, 0.0f);
+        const float half = 0.5f * (minD - dist);
+        pi += axis * half;
+        pj -= axis * half;
+        apartMoved[static_cast<std::size_t>(i)] = apartMoved[static_cast<std::size_t>(j)] = 1;
+        pushed = true;
+      }
+    }
+    for (const NavMeshObstacle* o : obstacles) {
+      const Vec3 c = o->transform().position();
+      const Vec2 cf(c.x, c.z);
+      for (int i = 0; i < n; ++i) {
+        const dtCrowdAgent* ag = crowd->getAgent(i);
+        if (!Walking(ag)) continue;
+        if (ag->npos[1] + ag->params.height <= c.y || ag->npos[1] >= c.y + o->height()) continue;
+        Vec2& pi = apartPos[static_cast<std::size_t>(i)];
+        const float minD = std::max(o->radius(), 0.0f) + ag->params.radius;
+        const Vec2 d = pi - cf;
+        const float d2 = glm::dot(d, d);
+        if (d2 >= minD * minD * 0.9999f) continue;
+        const float dist = std::sqrt(d2);
+        // On the axis itself: back the way it came.
+        Vec2 axis = dist > 1e-4f ? d / dist : -Vec2(ag->vel[0], ag->vel[2]);
+        if (dist <= 1e-4f) axis = glm::dot(axis, axis) > 1e-8f ? glm::normalize(axis) : Vec2(0, -1);
+        pi = cf + axis * minD;
+        apartMoved[static_cast<std::size_t>(i)] = 1;
+        pushed = true;
+      }
+    }
+    any = any || pushed;
+    if (!pushed) break;
+  }
+  if (!any) return;
+  // Along the navmesh from where the crowd left each one: walls stop the push.
+  for (int i = 0; i < n; ++i) {
+    if (!apartMoved[static_cast<std::size_t>(i)]) continue;
+    dtCrowdAgent* ag = crowd->getEditableAgent(i);
+    const Vec2 p = apartPos[static_cast<std::size_t>(i)];
+    const float to[3] = {p.x, ag->npos[1], p.y};
+    if (ag->corridor.movePosition(to, query, crowd->getFilter(ag->params.queryFilterType)))
+      dtVcopy(ag->npos, ag->corridor.getPos());
+  }
+}
+
 // ---------------------------------------------------------------- Navigation
 
 Navigation& Scene::navigation() { return MakeService<Navigation>(); }
@@ -477,6 +580,7 @@ Navigation::~Navigation() {
       r.agent->slot_ = -1;
     }
   for (NavMeshAgent* a : impl_->waiting) a->nav_ = nullptr;
+  for (NavMeshObstacle* o : impl_->obstacles) o->nav_ = nullptr;
 }
 
 void Navigation::OnPostUpdate(float dt) { impl_->Update(dt); }
@@ -618,6 +722,7 @@ bool Navigation::hasNavMesh() const { return impl_->mesh != nullptr; }
 uint32_t Navigation::navMeshVersion() const { return impl_->version; }
 const NavMeshBuildStats& Navigation::lastBuild() const { return impl_->stats; }
 int Navigation::agentCount() const { return impl_->agentCount; }
+int Navigation::obstacleCount() const { return static_cast<int>(impl_->obstacles.size()); }
 long long Navigation::libraryAllocations() { return g_libraryAllocations.load(std::memory_order_relaxed); }
 
 bool Navigation::SamplePosition(Vec3 pos, float maxDistance, NavMeshHit& hit, NavAreaMask areaMask) const {

@@ -3,7 +3,9 @@
 // NavMeshSurface builds the navmesh and hands it here (the latest build replaces the previous
 // one); agents are thin handles onto this owner.
 // Agents move in OnPostUpdate, after OnUpdate and timed sequences: a speed or destination set
-// there takes effect in the same frame.
+// there takes effect in the same frame. After the crowd has moved them, agents that stand inside
+// one another or reach into a NavMeshObstacle are pushed apart along the navmesh (a few passes
+// over each agent's nearest neighbours: linear in the agents).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 namespace gh {
 
 class NavMeshAgent;
+class NavMeshObstacle;
 
 // Bit i stands for area i. The navmesh bakes everything walkable as area 0 ("Walkable").
 using NavAreaMask = uint32_t;
@@ -86,6 +89,8 @@ class Navigation : public SceneService {
   // Agents a scene holds unless it sets its own number.
   static constexpr int kDefaultAgentCapacity = 128;
   static constexpr int kMaxAgentCapacity = 4096;
+  // Enabled NavMeshObstacles the scene can hold; more are logged and left out.
+  static constexpr int kMaxObstacles = 16;
 
   explicit Navigation(Scene& scene);
   ~Navigation() override;
@@ -130,6 +135,7 @@ class Navigation : public SceneService {
   bool CalculatePath(Vec3 from, Vec3 to, NavAreaMask areaMask, NavMeshPath& path) const;
 
   int agentCount() const;  // enabled agents with a slot, on the navmesh or not
+  int obstacleCount() const;  // enabled obstacles agents are kept out of
   // Every tile with polygons, in tile order (allocates: for tools and tests).
   std::vector<NavTileInfo> TileInfos() const;
   // Heap allocations made by Recast and Detour since start (the crowd update should add none).
@@ -137,6 +143,7 @@ class Navigation : public SceneService {
 
  private:
   friend class NavMeshAgent;
+  friend class NavMeshObstacle;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

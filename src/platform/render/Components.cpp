@@ -107,6 +107,8 @@ void Camera::OnDisable() { scene().renderWorld().cameras.Remove(this); }
 
 void Light::OnEnable() { scene().renderWorld().lights.Add(this); }
 void Light::OnDisable() { scene().renderWorld().lights.Remove(this); }
+void PointLight::OnEnable() { scene().renderWorld().pointLights.Add(this); }
+void PointLight::OnDisable() { scene().renderWorld().pointLights.Remove(this); }
 
 // ---- LineRenderer
 

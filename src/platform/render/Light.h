@@ -26,4 +26,21 @@ class Light : public Component {
   int renderSlot_ = -1;
 };
 
+// A lamp: light from a point that fades to nothing at `range`, with no shadow. The renderer
+// lights each frame with the kMaxPointLights enabled ones nearest the camera.
+class PointLight : public Component {
+ public:
+  static constexpr int kMaxPointLights = 8;
+  Color color{1.0f, 0.8f, 0.55f, 1};
+  float intensity = 1.5f;  // [Limit: >= 0]
+  float range = 10.0f;     // metres [Limit: > 0]
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  template <class> friend class RenderList;
+  int renderSlot_ = -1;
+};
+
 }  // namespace gh

@@ -13,6 +13,7 @@ namespace gh {
 class MeshRenderer;
 class Camera;
 class Light;
+class PointLight;
 class LineRenderer;
 class TrailRenderer;
 class ParticleSystem;
@@ -72,6 +73,7 @@ class RenderWorld : public SceneService {
   RenderList<MeshRenderer> meshes;
   RenderList<Camera> cameras;
   RenderList<Light> lights;
+  RenderList<PointLight> pointLights;
   RenderList<LineRenderer> lines;
   RenderList<TrailRenderer> trails;
   RenderList<ParticleSystem> particles;

@@ -141,6 +141,9 @@ uniform float uBump;
 uniform float uDetail;
 uniform float uContact;
 uniform float uGroundY;
+uniform int uPointCount;
+uniform vec4 uPointPos[8];    // xyz, range
+uniform vec3 uPointColor[8];  // colour times intensity
 out vec4 fragColor;
 
 float Shadow(float ndl) {
@@ -190,7 +193,13 @@ void main() {
     // Walls and props darken toward the ground they stand on; floors do not.
     float contact = mix(1.0 - uContact, 1.0, smoothstep(0.0, 0.9, vWorld.y - uGroundY));
     contact = mix(contact, 1.0, smoothstep(0.5, 0.9, n.y));
-    col = base.rgb * (ambient * contact + uLightColor * ndl * mix(1.0, sh, uShadowStrength) * mix(1.0, contact, 0.4));
+    vec3 lamps = vec3(0.0);
+    for (int i = 0; i < uPointCount; ++i) {
+      vec3 d = uPointPos[i].xyz - vWorld;
+      float fall = clamp(1.0 - dot(d, d) / (uPointPos[i].w * uPointPos[i].w), 0.0, 1.0);
+      lamps += uPointColor[i] * (fall * fall * max(dot(n, d) * inversesqrt(max(dot(d, d), 0.0001)), 0.0));
+    }
+    col = base.rgb * (ambient * contact + uLightColor * ndl * mix(1.0, sh, uShadowStrength) * mix(1.0, contact, 0.4) + lamps);
   }
   col += uEmission;
   if (uFogOn == 1) {
@@ -566,8 +575,10 @@ struct Renderer::Impl {
   struct {
     GLint viewProj, lightViewProj, uvST, color, emission, unlit, tex, shadow, surface, shadowMode, shadowStrength,
         shadowBias, shadowTexel, shadowSoft, lightDir, lightColor, ambientSky, ambientGround, camPos, fogOn, fogRange,
-        surfaceMode, surfaceScale, surfaceGain, bump, detail, contact, groundY;
+        surfaceMode, surfaceScale, surfaceGain, bump, detail, contact, groundY, pointCount, pointPos, pointColor;
   } L{};
+  // The lamps that light this frame, nearest the camera first.
+  std::vector<std::pair<float, const PointLight*>> nearLamps;
   struct {
     GLint viewProj, uvST, tex, tint, emission, blend, camPos, fogOn, fogRange;
   } F{};
@@ -609,7 +620,8 @@ bool Renderer::Impl::Init(std::string* error) {
        u(lit, "uShadowTexel"),   u(lit, "uShadowSoft"),    u(lit, "uLightDir"),      u(lit, "uLightColor"),
        u(lit, "uAmbientSky"),    u(lit, "uAmbientGround"), u(lit, "uCamPos"),        u(lit, "uFogOn"),
        u(lit, "uFogRange"),      u(lit, "uSurfaceMode"),   u(lit, "uSurfaceScale"),  u(lit, "uSurfaceGain"),
-       u(lit, "uBump"),          u(lit, "uDetail"),        u(lit, "uContact"),       u(lit, "uGroundY")};
+       u(lit, "uBump"),          u(lit, "uDetail"),        u(lit, "uContact"),       u(lit, "uGroundY"),
+       u(lit, "uPointCount"),    u(lit, "uPointPos"),      u(lit, "uPointColor")};
   F = {u(fx, "uViewProj"), u(fx, "uUvST"),   u(fx, "uTex"),   u(fx, "uTint"),    u(fx, "uEmission"),
        u(fx, "uBlend"),    u(fx, "uCamPos"), u(fx, "uFogOn"), u(fx, "uFogRange")};
   depthLightViewProj = u(depth, "uLightViewProj");
@@ -1288,6 +1300,30 @@ void Renderer::Impl::DrawCamera(RenderWorld& w, Camera& cam, int vx, int vy, int
   glUniform1f(L.detail, Mathf::Clamp01(look.detailStrength));
   glUniform1f(L.contact, Mathf::Clamp01(look.contactShadow));
   glUniform1f(L.groundY, look.groundHeight);
+  {
+    // Lamps whose light reaches into view, nearest first, up to the shader's limit.
+    nearLamps.clear();
+    for (const PointLight* p : w.pointLights.items()) {
+      const Vec3 at = p->transform().position();
+      if (p->intensity <= 0 || p->range <= 0 || !fr.Sphere(at, p->range)) continue;
+      nearLamps.emplace_back(V3::SqrMagnitude(at - camPos), p);
+    }
+    const std::size_t n = std::min<std::size_t>(nearLamps.size(), PointLight::kMaxPointLights);
+    std::partial_sort(nearLamps.begin(), nearLamps.begin() + static_cast<std::ptrdiff_t>(n), nearLamps.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    Vec4 pos[PointLight::kMaxPointLights];
+    Vec3 colour[PointLight::kMaxPointLights];
+    for (std::size_t i = 0; i < n; ++i) {
+      const PointLight* p = nearLamps[i].second;
+      pos[i] = Vec4(p->transform().position(), p->range);
+      colour[i] = Vec3(p->color.r, p->color.g, p->color.b) * p->intensity;
+    }
+    glUniform1i(L.pointCount, static_cast<GLint>(n));
+    if (n > 0) {
+      glUniform4fv(L.pointPos, static_cast<GLsizei>(n), &pos[0][0]);
+      glUniform3fv(L.pointColor, static_cast<GLsizei>(n), &colour[0][0]);
+    }
+  }
   DrawItems(opaque, 0, true, stats);
   glFrontFace(GL_CW);
 

@@ -22,6 +22,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshObstacle.h"
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/Navigation.h"
 
@@ -376,6 +377,78 @@ TEST_F(NavTest, ThirtyAgentsHeadingForOnePointDoNotPassThroughEachOther) {
   RecordProperty("closest_pair", std::to_string(closest));
   // And they did get there: packed around the point.
   for (NavMeshAgent* a : agents) EXPECT_LT(FlatDistance(a->transform().position(), {0, 0, 0}), 2.0f);
+}
+
+// A crowd pressing on an obstacle from all sides (a player standing among zombies): every frame
+// no agent's body reaches into it and, once they have closed in, no two stand inside each other
+// though those behind keep pushing. One that stands wholly above the crowd, or is switched off,
+// keeps nobody out.
+struct ObstacleCase {
+  const char* name;
+  float y;       // the obstacle's base
+  bool enabled;
+  bool keepsOut;
+};
+
+TEST_F(NavTest, AgentsPressingOnAnObstacleStayOutOfItAndOutOfEachOther) {
+  const ObstacleCase cases[] = {
+      {"standing among them", 0.0f, true, true},
+      {"on a floor above them", 3.0f, true, false},
+      {"switched off", 0.0f, false, false},
+  };
+  for (const ObstacleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    AddFloor({40, 40});
+    ASSERT_TRUE(AddSurface()->BuildNavMesh());
+    SceneObject* player = scene->CreateObject("Player");
+    player->transform().SetPosition({0, c.y, 0});
+    auto* obstacle = player->AddComponent<NavMeshObstacle>();
+    obstacle->SetRadius(1.0f);
+    obstacle->SetHeight(1.8f);
+    player->SetActive(c.enabled);
+    EXPECT_EQ(nav().obstacleCount(), c.enabled ? 1 : 0);
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 24; ++i) {
+      const float a = static_cast<float>(i) * 15.0f * kDeg2Rad;
+      const float r = 6.0f + static_cast<float>(i % 3);
+      NavMeshAgent* ag = AddAgent({r * std::sin(a), 0, r * std::cos(a)}, "Agent" + std::to_string(i));
+      ag->SetRadius(0.3f);
+      ag->SetSpeed(5);
+      ag->SetAcceleration(20);
+      ag->SetAutoBraking(false);
+      agents.push_back(ag);
+    }
+    for (NavMeshAgent* a : agents) ASSERT_TRUE(a->SetDestination({0, 0, 0}));
+    float nearest = 1e9f, closestPair = 1e9f;
+    for (int f = 0; f < 600; ++f) {
+      Step();
+      for (std::size_t i = 0; i < agents.size(); ++i) {
+        const Vec3 p = agents[i]->transform().position();
+        nearest = std::min(nearest, FlatDistance(p, {0, 0, 0}));
+        if (c.keepsOut) {
+          ASSERT_GE(FlatDistance(p, {0, 0, 0}), 1.3f - 1e-3f) << "agent " << i << " frame " << f;
+        }
+        if (f < 120) continue;  // still closing in
+        for (std::size_t j = i + 1; j < agents.size(); ++j) {
+          const float d = FlatDistance(p, agents[j]->transform().position());
+          closestPair = std::min(closestPair, d);
+          ASSERT_GE(d, 0.6f - 0.02f) << "agents " << i << "," << j << " frame " << f;
+        }
+      }
+    }
+    RecordProperty(std::string("nearest_") + (c.keepsOut ? "kept_out" : "free") + (c.enabled ? "" : "_off"),
+                   std::to_string(nearest));
+    if (c.keepsOut) {
+      // Packed round it, not scattered: the first ring stands right at its edge.
+      int ring = 0;
+      for (NavMeshAgent* a : agents) ring += FlatDistance(a->transform().position(), {0, 0, 0}) < 1.45f ? 1 : 0;
+      EXPECT_GE(ring, 8);
+    } else {
+      EXPECT_LT(nearest, 1.0f) << "nothing held them off";
+    }
+    TearDown();
+  }
 }
 
 // ---------------------------------------------------------------- paths
