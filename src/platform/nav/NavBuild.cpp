@@ -153,7 +153,7 @@ int Log2Ceil(unsigned v) {
 }
 
 // Bump when the build's output changes for the same input: cached bakes of older builds miss.
-constexpr uint32_t kBakeFormat = 1;
+constexpr uint32_t kBakeFormat = 2;  // 2: one cell of border past the agent radius
 
 uint64_t Rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
@@ -279,7 +279,9 @@ PlanStatus PlanBake(const std::vector<Vec3>& verts, const std::vector<int>& indi
   v.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / v.ch));
   v.walkableClimb = static_cast<int>(std::floor(s.agentClimb / v.ch));
   v.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / v.cs - 1e-3f));
-  v.borderSize = v.walkableRadius + 3;
+  // Past the radius the erosion needs, one cell: a tile's border is rasterised and filtered with
+  // the tile, so each cell here is paid on every tile, and again on every rebuild.
+  v.borderSize = v.walkableRadius + 1;
   v.tileSize = s.tileSize;
   v.minRegionArea = static_cast<int>(s.minRegionArea / (v.cs * v.cs));
   v.mergeRegionArea = 400;

@@ -901,7 +901,7 @@ TEST_F(NavCacheTest, WarmCacheLoadsTheNavMeshTheBakeMadeAndMissesForOtherGeometr
   ExpectSame(Take(30), baked);
   NavMeshAgent* a = AddAgent({-10, 0, -10});
   ASSERT_TRUE(a->SetDestination({10, 0, -2}));
-  Step(400);
+  Step(500);  // about 23 m around the blocks: which side depends on the polygons' layout
   EXPECT_LT(FlatDistance(a->transform().position(), {10, 0, -2}), 0.1f);
 
   // A loaded navmesh takes changed-tile rebuilds like a baked one.
