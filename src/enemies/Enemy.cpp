@@ -227,6 +227,12 @@ void Enemy::ReserveSequences(int count) {
   if (ERC) ERC->ReserveSequences(count);
 }
 
+void Enemy::ReserveFirstEntry() {
+  if (auto* erc = ERC ? ERC : GetComponent<EnemyRagdollController>()) erc->ReserveStorage();
+  // The binding keeps the bones' rest pose: that of the built zombie, never animated yet.
+  if (auto* anim = Anim ? Anim : GetComponent<Animator>()) anim->Rebind();
+}
+
 Sequence Enemy::ClearAttackAfter(float seconds) {
   co_await Wait(seconds);
   alreadyAttacked = false;

@@ -95,6 +95,9 @@ class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
   // Frames for `count` zombies waiting out an attack and sinking after death at once, made at
   // scene start instead of in the frames of the first attacks and kills.
   void ReserveSequences(int count);
+  // Storage a pooled zombie's first activation fills (its body lists, the rest pose, the animator's
+  // bone binding), made at scene start. Runs no hook and draws no random number.
+  void ReserveFirstEntry();
   static constexpr std::size_t kTweens = 4;  // attack, blend, slow and mouth run at once at most
 
   void OnCreate() override;

@@ -25,6 +25,16 @@ void EnemyRagdollController::OnCreate() {
   }
 }
 
+void EnemyRagdollController::ReserveStorage() {
+  object()->GetComponentsInChildren(capsuleCol, true);
+  object()->GetComponentsInChildren(boxCol, true);
+  object()->GetComponentsInChildren(rbs, true);
+  capsuleCol.clear();
+  boxCol.clear();
+  rbs.clear();
+  if (auto* restore = RestoreT ? RestoreT : GetComponentInChildren<RestoreTransforms>(true)) restore->ReserveStorage();
+}
+
 void EnemyRagdollController::Loosen() {
   for (Rigidbody* rb : rbs) rb->SetKinematic(false);
   if (Anim) Anim->SetEnabled(false);
@@ -73,6 +83,13 @@ void RestoreTransforms::OnCreate() {
   _positions.clear();
   _rotations.clear();
   Collect(object());
+}
+
+void RestoreTransforms::ReserveStorage() {
+  Collect(object());
+  _transforms.clear();
+  _positions.clear();
+  _rotations.clear();
 }
 
 void RestoreTransforms::Collect(SceneObject* o) {

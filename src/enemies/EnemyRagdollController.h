@@ -31,6 +31,9 @@ class EnemyRagdollController : public Component {
   void ActivateRagdollOnMove();
   void RestoreBones();
   void ReserveSequences(int count);
+  // Sizes the body lists (and the rest pose's) that OnCreate fills, without running any hook:
+  // a pooled zombie's first activation then takes nothing from the heap.
+  void ReserveStorage();
 
   void OnCreate() override;
 
@@ -50,6 +53,7 @@ class RestoreTransforms : public Component {
 
   void OnCreate() override;
   void RestoreBones();
+  void ReserveStorage();
 
  private:
   void Collect(SceneObject* o);

@@ -51,6 +51,8 @@ void MyGameManager::OnStart() {
   ProductionEncryption::Warm();
   const int zombies = static_cast<int>(zombieT.size() + bossZombies.size());
   if (!zombieT.empty()) zombieT[0]->ReserveSequences(zombies);
+  for (Enemy* e : zombieT) e->ReserveFirstEntry();
+  for (Enemy* e : bossZombies) e->ReserveFirstEntry();
   scene().tweens().Reserve(Tweens::kDefaultSlots + Enemy::kTweens * static_cast<std::size_t>(zombies));
   SaveDataManager::LoadCollectedPoints();
   UpdatePointsUI();

@@ -85,7 +85,7 @@ void BuildTitleScene(Scene& scene) {
                {size, TextAlignment::MiddleCenter, c});
   };
   label("Name", "GATEHOLD", -170, 150, Color(0.96f, 0.86f, 0.70f, 1));
-  label("Hint", "W A S D to move, mouse to look, ` for the console", -320, 40, Color(0.85f, 0.80f, 0.75f, 1));
+  label("Hint", "W A S D to move, mouse to look, left button to fire, ` for the console", -320, 40, Color(0.85f, 0.80f, 0.75f, 1));
   kit::TextButton(scene, "Play", canvas, kit::Centred(Vec2(0.5f, 0), Vec2(0, 180), Vec2(460, 120)),
                   Color(0.2f, 0.55f, 0.25f, 1), "Hold the gate", {52})
       ->onClick.AddListener([] { SceneManager::LoadScene(2); });
