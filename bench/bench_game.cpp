@@ -15,8 +15,10 @@
 #include "enemies/Enemy.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerGameManager.h"
+#include "platform/app/CommandLine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
+#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
@@ -29,6 +31,8 @@
 #include "platform/physics/Collider.h"
 #include "scenes/GameTables.h"
 #include "scenes/PlayerRig.h"
+#include "game/WeaponBehaviour.h"
+#include "player/Character.h"
 
 namespace {
 using namespace gh;
@@ -203,6 +207,50 @@ void BM_Game(benchmark::State& state) {
   state.counters["zombies"] = zombies;
   state.counters["crowd_within_4m"] = nearAtEnd;
 }
+// The built-in player (--bot) fighting a full wave with the 600 rpm rifle: its aim, the rounds
+// it fires (bullets, impacts, blood, ragdolls of the killed) and the zombies' attacks, from the
+// wave's start until 30 s. Reports the frame cost, allocations per frame and the kills.
+void BM_GameBot(benchmark::State& state) {
+  const int zombies = static_cast<int>(state.range(0));
+  const auto dir = std::filesystem::temp_directory_path() / "gatehold-bench-bot";
+  Phase fight;
+  int killed = 0;
+  float rpm = 0;
+  for (auto _ : state) {
+    std::filesystem::remove_all(dir);
+    Files::SetDataDir(dir.string());
+    if (std::string error; !LoadGameTables(&error)) return state.SkipWithError(error.c_str());
+    AppOptions options;
+    options.bot = true;
+    options.headless = true;
+    SetCurrentAppOptions(options);
+    Random::InitState(7);
+    Engine::Reset();
+    Input input;
+    Engine::AddService(&input);
+    SceneManager::Register(600 + zombies, "BenchBot", [zombies](Scene& s) { BuildStressGameScene(s, zombies - 2); });
+    SceneManager::LoadNow(600 + zombies);
+    g_run.Reset();
+    // Into the wave (it starts at 5 s), the first rounds fired: the pools and states are warm.
+    for (int i = 0; i < 8 * kFps; ++i) Frame();
+    Measure(fight, 22 * kFps);
+    for (Enemy* e : MyGameManager::Instance->zombieT) killed += e->dead ? 1 : 0;
+    if (auto* c = Scene::Current()->FindFirst<Character>(); c && c->equippedWeapon)
+      rpm = c->equippedWeapon->GetRateOfFire();
+    double total = 0;
+    for (double v : fight.ms) total += v;
+    state.SetIterationTime(total / 1000.0 / static_cast<double>(fight.ms.size()));
+    Engine::Reset();
+    SetCurrentAppOptions(AppOptions{});
+    std::filesystem::remove_all(dir);
+  }
+  fight.Report(state, "fight");
+  state.counters["zombies"] = zombies;
+  state.counters["killed"] = killed;
+  state.counters["rpm"] = rpm;
+}
+BENCHMARK(BM_GameBot)->Arg(14)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // One run per count: a run is a whole wave, 35 s of game time. The time column is the crowd's mean frame.
 BENCHMARK(BM_Game)->Arg(14)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMicrosecond)->Iterations(2400);

@@ -5,14 +5,18 @@
 
 #include "bot/BotAim.h"
 #include "enemies/Enemy.h"
+#include "enemies/ZombieBody.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerGameManager.h"
 #include "game/WeaponBehaviour.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UI.h"
 #include "platform/ui/Widgets.h"
@@ -29,6 +33,8 @@ constexpr float kDegreesPerPixel = Input::kMouseSensitivity;
 constexpr float kBodyHalfWidth = 0.35f;
 // Below this the view is on its mark; no mouse movement is sent.
 constexpr float kDeadZone = 0.05f;
+// Share of the head's radius the sights must be within to fire at it.
+constexpr float kHeadMargin = 0.7f;
 
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0, v.z); }
 }  // namespace
@@ -95,11 +101,10 @@ void Bot::Poll(InputEvents& ev) {
 
   float distance = 0;
   Enemy* nearest = bot::NearestLiving(director->zombieT, director->bossZombies, me, &distance);
-  // Two zombies side by side would have it flick between them: the one it is on stays its
-  // target until another is clearly nearer.
   if (nearest && target_ && nearest != target_ && !target_->dead && target_->object()->activeInHierarchy()) {
     const float held = glm::length(Flat(target_->transform().position() - me));
-    if (held - distance < targetMargin) nearest = target_, distance = held;
+    const bool danger = distance < dangerDistance && held > 2 * distance;
+    if (!danger) nearest = target_, distance = held;
   }
   if (nearest != target_) {
     target_ = nearest;
@@ -113,9 +118,8 @@ void Bot::Poll(InputEvents& ev) {
     const Vec3 at = target_->transform().position();
     if (dt > 0) targetVelocity_ = (at - targetLast_) / dt;
     targetLast_ = at;
-    const Vec3 aim = at + Vec3(0, aimHeight * target_->transform().lossyScale().y, 0);
     const Vec3 eye = character->cameraWorld ? character->cameraWorld->transform().position() : me;
-    Look(ev, bot::LeadPoint(eye, aim, targetVelocity_, projectileSpeed), dt);
+    Look(ev, AimPoint(eye, distance, nullptr), dt);
     Move(ev, distance, at, dt);
   } else {
     // Between waves: back home, facing where the zombies come from.
@@ -124,6 +128,38 @@ void Bot::Poll(InputEvents& ev) {
     Move(ev, 0, home_, dt);
   }
   Weapons(ev, distance);
+}
+
+Vec3 Bot::AimPoint(Vec3 eye, float distance, float* cone) const {
+  const float scale = target_->transform().lossyScale().y;
+  Vec3 aim = targetLast_ + Vec3(0, aimHeight * scale, 0);
+  float half = kBodyHalfWidth * scale;
+  // The head takes a full-damage hit and slows the zombie; worth it while it is big enough in
+  // the sights, and not while the ragdoll or a missing body leaves no head to find.
+  const ZombieBody* body = target_->body;
+  if (distance < headDistance && body && body->head) {
+    const ZombieBoneSpec& spec = ZombieBones()[2];
+    aim = body->head->TransformPoint(spec.along * 0.5f);
+    half = spec.radius * scale * kHeadMargin;
+  }
+  // A bullet's ray settles its mark as it leaves: no lead but the frame it takes to fire.
+  WeaponBehaviour* w = character->equippedWeapon;
+  const bool ray = !w || w->HitsAtLaunch();
+  const float speed = w && w->GetProjectileSpeed() > 0 ? w->GetProjectileSpeed() : fallbackProjectileSpeed;
+  const Vec3 led = ray ? aim + targetVelocity_ * Time::deltaTime() : bot::LeadPoint(eye, aim, targetVelocity_, speed);
+  if (cone) *cone = std::max(fireCone, std::atan2(half, std::max(glm::length(led - eye), 0.1f)) * kRad2Deg);
+  return led;
+}
+
+bool Bot::ClearShot(Vec3 eye) const {
+  // The layers a bullet's ray sees: all but the player's own.
+  const LayerMask mask = ~Layers::Bit(3);
+  const Vec3 view = character->cameraWorld ? character->cameraWorld->transform().forward() : character->transform().forward();
+  RaycastHit hit;
+  if (!scene().physics().Raycast(eye, view, hit, 500.0f, mask) || !hit.collider) return false;
+  const SceneObject* root = hit.collider->object();
+  while (root->parent()) root = root->parent();
+  return root == target_->object();
 }
 
 // Turns the view toward `at` with mouse movement: a share of what is left each frame, less what
@@ -211,14 +247,13 @@ void Bot::Weapons(InputEvents& ev, float distance) {
   WeaponBehaviour* w = character->equippedWeapon;
   bool fire = false;
   if (target_ && w && w->HasAmmunition()) {
-    const float cone = std::max(fireCone, std::atan2(kBodyHalfWidth, std::max(distance, 0.1f)) * kRad2Deg);
     const Vec3 eye = character->cameraWorld ? character->cameraWorld->transform().position()
                                             : character->transform().position();
-    const Vec3 aim = targetLast_ + Vec3(0, aimHeight * target_->transform().lossyScale().y, 0);
-    const Vec2 want = bot::ViewAngles(bot::LeadPoint(eye, aim, targetVelocity_, projectileSpeed) - eye);
+    float cone = fireCone;
+    const Vec2 want = bot::ViewAngles(AimPoint(eye, distance, &cone) - eye);
     const float yawOff = Mathf::DeltaAngle(character->transform().eulerAngles().y, want.x);
     const float pitchOff = want.y - (look ? look->Pitch() : 0.0f);
-    fire = std::fabs(yawOff) <= cone && std::fabs(pitchOff) <= cone;
+    fire = std::fabs(yawOff) <= cone && std::fabs(pitchOff) <= cone && ClearShot(eye);
   }
   Hold(ev, kFire, fire && !character->reloading && !character->holstered && !character->holstering);
 

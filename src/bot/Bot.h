@@ -30,20 +30,23 @@ class Bot : public Component, public InputBackend {
   Button* newGameButton = nullptr;  // the death panel's
 
   // ---- tuning
-  float keepDistance = 9;        // metres: closer than this it backs off [Limit: >= 0]
+  float keepDistance = 12;       // metres: closer than this it backs off [Limit: >= 0]
   float approachDistance = 28;   // metres: farther than this it walks toward the target
   float aimDistance = 16;        // metres: aims down the sights beyond this
   float switchDistance = 12;     // metres: a zombie this close makes a dry weapon a switch, not a reload
   float calmDistance = 25;       // metres: none this close: a half-empty magazine is reloaded
   float maxTurnSpeed = 540;      // degrees per second
   float turnGain = 0.6f;         // share of the remaining angle turned per frame [Range: 0..1]
-  float fireCone = 2.5f;         // degrees off the aim point it still fires within, at least
-  float aimHeight = 1.3f;        // metres above a zombie's feet, times its scale
-  float projectileSpeed = 400;   // m/s, for the lead
+  float fireCone = 0.4f;         // degrees off the aim point it still fires within, at least
+  float aimHeight = 1.3f;        // metres above a zombie's feet, times its scale (the chest)
+  float headDistance = 30;       // metres: nearer than this it aims for the head (a bigger hit)
+  float fallbackProjectileSpeed = 400;  // m/s, for the lead when the held weapon tells none
   float panelDelay = 1.0f;       // seconds (unscaled) a panel is read before its button is tapped
   float stuckTime = 0.6f;        // seconds backing off without getting anywhere before it sidesteps
   float homeRadius = 3;          // metres from where it started that count as home
-  float targetMargin = 1.5f;     // metres another zombie must be nearer by to become the target
+  // A zombie is fought until it falls (spread fire kills none); only one this close, with the
+  // target at least twice as far, takes over.
+  float dangerDistance = 3;      // metres
 
   // What the bot wants this frame, for tests and the trace.
   const Enemy* target() const { return target_; }
@@ -64,6 +67,11 @@ class Bot : public Component, public InputBackend {
   void Move(InputEvents& ev, float distance, Vec3 target, float dt);
   void Weapons(InputEvents& ev, float distance);
   bool AnswerPanels(InputEvents& ev);
+  // Where to put the sights on the target this frame, led for the held weapon's shot, and the
+  // angle around it (degrees) that still hits.
+  Vec3 AimPoint(Vec3 eye, float distance, float* cone) const;
+  // The sight line from the eye along the view meets the target before anything else.
+  bool ClearShot(Vec3 eye) const;
 
   int codes_[kKeyCount] = {};
   bool held_[kKeyCount] = {};

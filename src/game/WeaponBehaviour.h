@@ -61,6 +61,11 @@ class WeaponBehaviour : public Component {
   virtual int GetAmmunitionCurrent() const = 0;  // rounds in the magazine
   // Factor on every movement speed while held.
   virtual float GetMultiplierMovementSpeed() const { return 1; }
+  // Speed a shot leaves at, m/s; 0: none known.
+  virtual float GetProjectileSpeed() const { return 0; }
+  // The shot's mark is settled along the sight line as it leaves (a ray), so a moving target is
+  // hit where it stands then, not where the flight would meet it.
+  virtual bool HitsAtLaunch() const { return true; }
   // The scope's factors (1 without a scope).
   virtual float GetFieldOfViewMultiplierAim() const;
   virtual float GetFieldOfViewMultiplierAimWeapon() const;

@@ -107,6 +107,11 @@ const AudioClip* Weapon::GetAudioClipFire() const {
   return muzzleBehaviour ? muzzleBehaviour->GetAudioClipFire() : nullptr;
 }
 
+bool Weapon::HitsAtLaunch() const {
+  const std::string& tag = object()->tag;
+  return tag != "RocketLauncher" && tag != "GrenadeLauncher";
+}
+
 void Weapon::Fire(float spreadMultiplier) {
   if (!started_) TakeAttachments();
   if (isBazooka) {

@@ -88,6 +88,9 @@ class Weapon : public WeaponBehaviour {
   bool IsAutomatic() const { return automatic; }
   bool HasCycledReload() const override { return cycledReload; }
   float GetRateOfFire() const override { return static_cast<float>(roundsPerMinutes); }
+  float GetProjectileSpeed() const override { return projectileImpulse; }
+  // Launcher shells fly as bodies; everything else is a bullet whose ray decides at launch.
+  bool HitsAtLaunch() const override;
   bool GetAutomaticallyReloadOnEmpty() const override { return automaticReloadOnEmpty; }
   float GetAutomaticallyReloadOnEmptyDelay() const override { return automaticReloadOnEmptyDelay; }
   int GetAmmunitionTotal() const override;

@@ -50,5 +50,25 @@ TEST_F(BotScenarioTest, PlaysAGameThroughItsDeathIntoTheNextAndReplaysWithTheSee
   for (std::size_t i = 1; i < all.size(); ++i) ASSERT_EQ(all[i], again[i]) << "line " << i + 1;
 }
 
+// Its own aim alone: the first wave's zombies fall to shots of the held weapon, the near ones
+// mostly to the head, and nothing is typed for it.
+TEST_F(BotScenarioTest, KillsWithRealShotsAloneAimingForTheHead) {
+  for (const char* seed : {"1", "5"}) {
+    SCOPED_TRACE(std::string("seed ") + seed);
+    const auto trace = dir / (std::string("shots") + seed + ".jsonl");
+    const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", seed, "--seconds", "30", "--trace", trace.string()}));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto all = ReadTrace(trace);
+    EXPECT_TRUE(Events(all, "console").empty());
+    const auto kills = Events(all, "zombie_killed");
+    EXPECT_GE(kills.size(), 3u) << "focused fire fells a zombie every few seconds";
+    for (const auto& k : kills) EXPECT_EQ(k["cause"], "shot") << k.dump();
+    std::size_t zombie = 0, head = 0;
+    for (const auto& h : Events(all, "hit"))
+      if (h["tag"] == "Blood") ++zombie, head += h["head"].get<bool>() ? 1 : 0;
+    EXPECT_GT(head * 2, zombie) << head << " of " << zombie << " zombie hits in the head";
+  }
+}
+
 }  // namespace
 }  // namespace gh::test
