@@ -63,6 +63,9 @@ namespace {
 struct WaveCase {
   const char* name;
   int zombies;  // a stress arena's wave zombies; 0: the designed arena
+  // Heap allocations still made by the first wave start (4 s to 8 s); -1: not bounded yet. The
+  // goal is 0: what is left is the components' first OnCreate and the save at the wave start.
+  long long firstWaveBound;
 };
 
 class FrameAllocations : public ::testing::TestWithParam<WaveCase> {};
@@ -90,7 +93,16 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
     g_counting = false;
     ASSERT_GT(g_allocations.load(), 1000) << "the counter sees the scene being built";
     const float dt = 1.0f / 120.0f;
-    for (int i = 0; i < 8 * 120; ++i) Engine::Frame(dt);
+    // The first frames start every component of the scene. The wave starts at 5 s: the pooled
+    // zombies' first activation, their bodies joining the physics world and their first paths.
+    for (int i = 0; i < 4 * 120; ++i) Engine::Frame(dt);
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 4 * 120; i < 8 * 120; ++i) Engine::Frame(dt);
+    g_counting = false;
+    if (c.firstWaveBound >= 0) {
+      EXPECT_LE(g_allocations.load(), c.firstWaveBound) << "heap allocations from 4 s to 8 s: the first wave start";
+    }
     g_allocations = 0;
     g_counting = true;
     for (int i = 0; i < 4 * 120; ++i) Engine::Frame(dt);
@@ -102,9 +114,9 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, FrameAllocations,
-                         ::testing::Values(WaveCase{"FirstWave", 0}
+                         ::testing::Values(WaveCase{"FirstWave", 0, 500}
 #ifndef GATEHOLD_SANITIZED
-                                           , WaveCase{"Crowd", 98}  // too slow under the sanitizers
+                                           , WaveCase{"Crowd", 98, -1}  // too slow under the sanitizers
 #endif
                                            ),
                          [](const auto& testParam) { return std::string(testParam.param.name); });
