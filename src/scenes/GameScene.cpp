@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "bot/Bot.h"
 #include "enemies/Enemy.h"
 #include "enemies/MyPooler.h"
 #include "flow/GameConsoleCommands.h"
@@ -334,6 +335,16 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   commands->director = gm;
   commands->player = pgm;
   commands->character = rig.character;
+
+  // --bot: the built-in player, one more input device on the same character.
+  if (CurrentAppOptions().bot) {
+    auto* bot = s.CreateObject("Bot")->AddComponent<Bot>();
+    bot->character = rig.character;
+    bot->look = rig.look;
+    bot->director = gm;
+    bot->health = pgm;
+    bot->newGameButton = again;
+  }
 
   SceneObject* flow = s.CreateObject("LevelFlow");
   auto* scaffold = flow->AddComponent<GameStartScaffold>();

@@ -107,8 +107,6 @@ int RunApp(const std::vector<std::string>& args) {
   if (!o.headless && g_window && !HasDisplay())
     return Fail("no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play without a window");
   SetCurrentAppOptions(o);
-  // Nothing can shoot yet, so the built-in player has nothing to do.
-  if (o.bot) std::fprintf(stderr, "gatehold: --bot has no effect until the weapons exist\n");
   // A table that does not read stops the run here: no game on half its tuning.
   if (!o.tablesDir.empty()) Tables::SetDir(std::filesystem::absolute(o.tablesDir).string());
   if (g_startCheck && !g_startCheck(&error)) return Fail(error);

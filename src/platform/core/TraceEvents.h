@@ -79,6 +79,11 @@ inline constexpr TraceEvent LowHealth{"low_health", "on", "hp"};
 // The banner at a wave's start.
 inline constexpr TraceEvent WaveBanner{"wave_banner", "wave", "zombies"};
 
+// The built-in player (--bot): the zombie it turned to (zombie "" when none is left, distance in
+// metres) and a panel button it tapped.
+inline constexpr TraceEvent BotTarget{"bot_target", "zombie", "distance"};
+inline constexpr TraceEvent BotPanel{"bot_panel", "panel", "button", "ok"};
+
 // Weapons. A bullet's hit by the struck collider's tag (damage 0 on a surface; head: a zombie's
 // head bone), and an effect or projectile left out because its pool had nothing idle.
 inline constexpr TraceEvent Hit{"hit", "tag", "damage", "head", "weapon"};
@@ -99,7 +104,7 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Jump,         &Land,         &Crouch,        &Aim,
                                              &Status,
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
-                                             &Hit,          &EffectSkipped};
+                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
