@@ -91,7 +91,7 @@ void BM_PlayerFrame(benchmark::State& state) {
     floor->AddComponent<BoxCollider>()->SetSize(Vec3(400, 1, 400));
     GameMode::Of(s).touchControlls = false;
     BuildPlayerRig(s, {GameLayer::Player, Layers::Bit(GameLayer::Ground), Layers::Bit(GameLayer::Obstacle)},
-                   Vec3(0, 0.05f, 0), CurrentGameTables()->player);
+                   Vec3(0, 0.05f, 0), CurrentGameTables()->player, CurrentGameTables()->weapons);
   });
   SceneManager::LoadNow(300);
   const float dt = 1.0f / 120.0f;

@@ -15,6 +15,7 @@
 #include "platform/render/Camera.h"
 #include "player/CameraLook.h"
 #include "player/Character.h"
+#include "player/Inventory.h"
 #include "player/MovementBehaviour.h"
 #include "player/PlayerControls.h"
 
@@ -57,7 +58,55 @@ void GameConsoleCommands::OnCreate() {
                       }
                       return Status();
                     });
+  Console::Register("give_weapon", "give_weapon ID: adds weapon ID to the inventory and takes it out",
+                    [this](const Console::Args& a) {
+                      Inventory* inv = character ? character->inventory : nullptr;
+                      const int last = inv ? inv->ChildCount() - 1 : -1;
+                      int id = 0;
+                      if (a.size() != 1 || last < 0 || !Console::ParseInt(a[0], id, 0, last)) {
+                        Console::Error(last < 0 ? std::string("give_weapon: no inventory in this scene")
+                                                : "give_weapon: expected one whole number from 0 to " + std::to_string(last));
+                        return false;
+                      }
+                      return GiveWeapon(id);
+                    });
+  Console::Register("ammo", "ammo: fills the magazine of every weapon", [this](const Console::Args& a) {
+    if (!a.empty()) {
+      Console::Error("ammo: takes no arguments");
+      return false;
+    }
+    return FillAmmo();
+  });
   PlayerControls::RegisterConsole();
+}
+
+bool GameConsoleCommands::GiveWeapon(int id) {
+  Inventory* inv = character->inventory;
+  const int index = inv->Add(id);
+  if (index < 0) {
+    Console::Error("give_weapon: weapon " + std::to_string(id) + " is not in the inventory");
+    return false;
+  }
+  if (index != inv->GetEquippedIndex()) character->StartEquip(index);
+  const WeaponBehaviour* w = inv->Get(index);
+  Console::Print("give_weapon: " + std::string(w->GetWeaponName()));
+  return true;
+}
+
+bool GameConsoleCommands::FillAmmo() {
+  Inventory* inv = character ? character->inventory : nullptr;
+  if (!inv) {
+    Console::Error("ammo: no inventory in this scene");
+    return false;
+  }
+  int n = 0;
+  for (int id = 0; id < inv->ChildCount(); ++id)
+    if (WeaponBehaviour* w = inv->ChildWeapon(id)) {
+      w->FillAmmunition(0);
+      ++n;
+    }
+  Console::Print("ammo: " + std::to_string(n) + " magazines filled");
+  return true;
 }
 
 void GameConsoleCommands::OnDestroy() {
@@ -65,6 +114,8 @@ void GameConsoleCommands::OnDestroy() {
   Console::Unregister("hurt");
   Console::Unregister("god");
   Console::Unregister("status");
+  Console::Unregister("give_weapon");
+  Console::Unregister("ammo");
   Console::Unregister("bind");
   Console::Unregister("bindings");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The game scene's console commands: kill_all (every living zombie takes a lethal hit) and
 // hurt N (the player takes N damage), god on|off (the player takes no damage), status (a trace
-// line and a console line with where the player is and what it is doing). Registered while this
+// line and a console line with where the player is and what it is doing), give_weapon ID (adds
+// the weapon to the inventory and takes it out), ammo (fills every weapon's magazine). Registered while this
 // component lives.
 #include "platform/core/Object.h"
 
@@ -25,6 +26,8 @@ class GameConsoleCommands : public Component {
   bool KillAll();
   bool Hurt(int damage);
   bool Status();
+  bool GiveWeapon(int id);
+  bool FillAmmo();
 };
 
 }  // namespace gh

@@ -33,7 +33,7 @@ void Inventory::Init(int index) {
     }
     return w;
   };
-  WeaponBehaviour* primary = pick(true, 0);
+  WeaponBehaviour* primary = pick(true, defaultPrimaryId);
   WeaponBehaviour* secondary = pick(false, defaultSecondaryId);
   for (WeaponBehaviour* w : {primary, secondary}) {
     if (!w) continue;
@@ -70,6 +70,16 @@ WeaponBehaviour* Inventory::Equip(int index) {
 Sequence Inventory::RefreshLevelLabel() {
   co_await Wait(levelLabelDelay);
   GameMode::Of(scene()).weaponLevelLabel.Raise();
+}
+
+int Inventory::Add(int id) {
+  WeaponBehaviour* w = ChildWeapon(id);
+  if (!w) return -1;
+  for (int i = 0; i < Count(); ++i)
+    if (carried_[static_cast<std::size_t>(i)] == w) return i;
+  w->object()->SetActive(false);
+  carried_.push_back(w);
+  return Count() - 1;
 }
 
 int Inventory::GetNextIndex() const {

@@ -13,7 +13,8 @@ class WeaponBehaviour;
 
 class Inventory : public Component {
  public:
-  // The secondary carried when no secondary pick is saved (the first secondary of the list).
+  // The weapons carried when no pick is saved.
+  int defaultPrimaryId = 0;
   int defaultSecondaryId = 1;
   // Delay of the weapon level label refresh after a change, seconds.
   float levelLabelDelay = 0.5f;
@@ -31,13 +32,18 @@ class Inventory : public Component {
   int GetLastIndex() const;
   int Count() const { return static_cast<int>(carried_.size()); }
   WeaponBehaviour* Get(int index) const;
+  // Adds child weapon `id` to the carried list (once, hidden); its carried index, -1 without
+  // that child.
+  int Add(int id);
+  // Every child weapon, carried or not.
+  int ChildCount() const { return transform().childCount(); }
+  WeaponBehaviour* ChildWeapon(int id) const;
 
   // The weapon taken out at creation is announced on the first frame, after the scene's load.
   void OnStart() override;
 
  private:
   Sequence RefreshLevelLabel();
-  WeaponBehaviour* ChildWeapon(int id) const;
 
   std::vector<WeaponBehaviour*> carried_;
   WeaponBehaviour* equipped_ = nullptr;

@@ -41,6 +41,7 @@
 #include "scenes/TouchHud.h"
 #include "scenes/ZombieFactory.h"
 #include "weapons/ImpactEffects.h"
+#include "weapons/WeaponBuild.h"
 
 namespace gh {
 namespace {
@@ -145,7 +146,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
                           Layers::Bit(L.lowObstacle) | Layers::Bit(L.gate);
   const PlayerRig rig =
       BuildPlayerRig(s, {L.player, Layers::Bit(L.ground) | Layers::Bit(L.obstacle), solid}, tables->arena.spawns.player,
-                     tables->player);
+                     tables->player, tables->weapons);
   SceneObject* eye = rig.eye;
   // The crowd is kept out of arm's length around the player, whatever presses from behind.
   auto* keepOut = rig.player->AddComponent<NavMeshObstacle>();
@@ -165,6 +166,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   pooler->audioService = rig.audio;
   SetImpactTemplates(*pooler, kBulletLayer, Layers::Bit(kBulletLayer) | Layers::Bit(L.player) |
                                                 Layers::Bit(GameLayer::IgnoreRaycast) | Layers::Bit(GameLayer::Weapon));
+  SetCasingTemplate(*pooler, GameLayer::Weapon);
 
   // HUD.
   using kit::Centred;

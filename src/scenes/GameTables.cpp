@@ -1,5 +1,6 @@
 #include "scenes/GameTables.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/core/Log.h"
@@ -37,6 +38,14 @@ bool LoadGameTables(std::string* error) {
       !LoadTable("zombies.json", t.zombies, error) || !LoadTable("player.json", t.player, error) ||
       !LoadTable("feel.json", t.feel, error) || !LoadWeaponTable(t.weapons, error))
     return false;
+  const PlayerCarried& c = t.player.carried;
+  const int count = static_cast<int>(t.weapons.weapons.size());
+  if (c.primary >= std::min(t.weapons.primaryEnd, count) || c.secondary < t.weapons.secondaryStart || c.secondary >= count) {
+    if (error)
+      *error = "player.json: member \"carried\": primary " + std::to_string(c.primary) + " or secondary " +
+               std::to_string(c.secondary) + " is not in its list of weapons.json";
+    return false;
+  }
   ApplySaveLimits(t.weapons);
   g_tables = std::move(t);
   g_loaded = true;

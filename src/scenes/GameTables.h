@@ -4,7 +4,7 @@
 //   arena.json    the arena's pieces in build order (floor, walls, yard, gates, bunkers, beam,
 //                 crates), its dressing (props, the walls' wear) and its spawn points
 //   zombies.json  how many zombies a wave has, their design-named fields and their tuning
-//   player.json   the player's movement, look and fields of view, and the carried weapons
+//   player.json   the player's movement, look and fields of view, and which weapon ids are carried
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
 //   props.json    the practice targets and explosive barrels standing in the arena
 //   weapons.json  every weapon and skin, in global-id order (WeaponTable); once read, its ids
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "enemies/ZombieTuning.h"
-#include "player/StandInWeapon.h"
 #include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
 #include "platform/core/Table.h"
@@ -135,20 +134,17 @@ struct PlayerLookTable {
   int grenadeTotal = 10;
 };
 
-// A carried weapon until the weapons module brings its own table; in weapon-id order.
-struct PlayerWeaponEntry {
-  std::string name;
-  int rounds = 30;
-  float rateOfFire = 600;
-  float movementSpeed = 1;
-  bool boltAction = false, shotgun = false, cycledReload = false;
-  WeaponClipTimes clips;
+// Which weapons of weapons.json the player carries when no loadout is saved (the weapons
+// themselves, their numbers and clips, come from weapons.json).
+struct PlayerCarried {
+  int primary = 0;
+  int secondary = 12;
 };
 
 struct PlayerTable {
   PlayerMovementTable movement;
   PlayerLookTable look;
-  std::vector<PlayerWeaponEntry> weapons;  // at least the two carried (ids 0 and 1)
+  PlayerCarried carried;
 };
 
 struct GameTables {
@@ -234,35 +230,14 @@ template <class V> void Fields(PlayerLookTable& r, V& v) {
   v("mouseDegrees", r.mouseDegrees, {0.01, 100});
   v("grenadeTotal", r.grenadeTotal, {0, 1000});
 }
-template <class V> void Fields(WeaponClipTimes& r, V& v) {
-  const TableRange t{0.01, 30};
-  v("fire", r.fire, t);
-  v("fireEmpty", r.fireEmpty, t);
-  v("reload", r.reload, t);
-  v("reloadEmpty", r.reloadEmpty, t);
-  v("reloadOpen", r.reloadOpen, t);
-  v("reloadInsert", r.reloadInsert, t);
-  v("reloadClose", r.reloadClose, t);
-  v("inspect", r.inspect, t);
-  v("holster", r.holster, t);
-  v("unholster", r.unholster, t);
-  v("grenadeThrow", r.grenadeThrow, t);
-  v("bolt", r.bolt, t);
-}
-template <class V> void Fields(PlayerWeaponEntry& r, V& v) {
-  v("name", r.name);
-  v("rounds", r.rounds, {1, 1000});
-  v("rateOfFire", r.rateOfFire, {1, 6000});
-  v("movementSpeed", r.movementSpeed, {0.1, 3});
-  v("boltAction", r.boltAction);
-  v("shotgun", r.shotgun);
-  v("cycledReload", r.cycledReload);
-  v("clips", r.clips);
+template <class V> void Fields(PlayerCarried& r, V& v) {
+  v("primary", r.primary, {0, 63});
+  v("secondary", r.secondary, {0, 63});
 }
 template <class V> void Fields(PlayerTable& r, V& v) {
   v("movement", r.movement);
   v("look", r.look);
-  v("weapons", r.weapons, TableCount{2, 64});
+  v("carried", r.carried);
 }
 
 template <class V> void Fields(ZombieRoster& r, V& v) {

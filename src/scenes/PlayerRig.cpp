@@ -19,30 +19,17 @@
 #include "player/Inventory.h"
 #include "player/Movement.h"
 #include "player/PlayerControls.h"
-#include "player/StandInWeapon.h"
 #include "scenes/GameTables.h"
 #include "scenes/SceneKit.h"
 #include "scenes/TouchHud.h"
+#include "weapons/Weapon.h"
+#include "weapons/WeaponBuild.h"
+#include "weapons/WeaponTable.h"
 
 namespace gh {
-namespace {
-StandInWeapon* AddWeapon(Scene& s, SceneObject* inventory, const PlayerWeaponEntry& e) {
-  SceneObject* o = s.CreateObject(e.name, inventory);
-  o->layer = GameLayer::Weapon;
-  auto* w = o->AddComponent<StandInWeapon>();
-  w->weaponName = e.name;
-  w->ammunitionTotal = w->ammunitionCurrent = e.rounds;
-  w->rateOfFire = e.rateOfFire;
-  w->movementSpeedMultiplier = e.movementSpeed;
-  w->boltAction = e.boltAction;
-  w->isShotGun = e.shotgun;
-  w->cycledReload = e.cycledReload;
-  w->clips = e.clips;
-  return w;
-}
-}  // namespace
 
-PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, const PlayerTable& table) {
+PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, const PlayerTable& table,
+                         const WeaponTable& weaponTable) {
   PlayerRig rig;
   SceneObject* player = rig.player = s.CreateObject("Player");
   player->tag = "Player";
@@ -72,8 +59,10 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   // Every weapon of the game in id order.
   SceneObject* weapons = s.CreateObject("Inventory", head);
   rig.inventory = weapons->AddComponent<Inventory>();
-  rig.inventory->defaultSecondaryId = 1;
-  for (const PlayerWeaponEntry& e : table.weapons) AddWeapon(s, weapons, e);
+  rig.inventory->defaultPrimaryId = table.carried.primary;
+  rig.inventory->defaultSecondaryId = table.carried.secondary;
+  for (std::size_t i = 0; i < weaponTable.weapons.size(); ++i)
+    BuildWeapon(s, weapons, weaponTable.weapons[i], static_cast<int>(i), GameLayer::Weapon, &muzzle->transform(), rig.audio);
 
   SceneObject* headTarget = s.CreateObject("HeadTarget");  // the zombies' shared head-jerk target
   headTarget->transform().SetPosition(position + Vec3(0, 1.6f, 0));

@@ -1,7 +1,7 @@
 #pragma once
 // The player's rig of the game scene: the capsule with its movement, the character and the arms
 // animator, the head with the world and weapon cameras and the camera look, the inventory with
-// the carried weapons; and the touch controls that drive it in touch play.
+// every weapon of the game; and the touch controls that drive it in touch play.
 #include "platform/core/Scene.h"
 
 namespace gh {
@@ -12,6 +12,7 @@ class Character;
 class Inventory;
 class Movement;
 struct PlayerTable;
+struct WeaponTable;
 
 class AudioManagerService;
 
@@ -35,7 +36,10 @@ struct PlayerRig {
 
 // Tuning from the player table; mouse sensitivity, invert-look and the field of view from the
 // preferences.
-PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& layers, Vec3 position, const PlayerTable& table);
+// The inventory holds every weapon of `weapons` in id order; the table's carried ids are the
+// loadout when none is saved.
+PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& layers, Vec3 position, const PlayerTable& table,
+                         const WeaponTable& weapons);
 
 // The touch HUD under `controls` and `joystick` (TouchHud.h), its clicks bound to the character's
 // operations and its stick to the character.

@@ -104,9 +104,12 @@ void WeaponAttachmentManager::FitFromSaveRecord() {
   const std::optional<PickedWeaponData> selection = SaveDataManager::LoadSelectionData(isPrimary);
   WeaponDataPtr record;
   if (selection) {
-    savedWeaponData = SaveDataManager::LoadSavedWeaponData(isPrimary ? selection->primaryWeaponID
-                                                                     : selection->secondaryWeaponID);
-    record = savedWeaponData;
+    const int id = isPrimary ? selection->primaryWeaponID : selection->secondaryWeaponID;
+    // Every weapon of the game sits in the scene; only the selected one takes the slot's record.
+    if (weaponID == kNoneId || weaponID == id) {
+      savedWeaponData = SaveDataManager::LoadSavedWeaponData(id);
+      record = savedWeaponData;
+    }
   }
   if (record) {
     scopeBehaviour = record->scopeID == kNoneId ? scopeDefaultBehaviour : SelectAndSetActive(scopeArray, record->scopeID);

@@ -147,6 +147,8 @@ class WeaponAttachmentManager : public WeaponAttachmentManagerBehaviour {
   int lastMuzzle = kNoneId, lastScope = kNoneId, lastLaser = kNoneId, lastGrip = kNoneId, lastMag = kNoneId;
   int sceneID = -1;
   bool isPrimary = true;
+  // The weapon's table id; when set, a selection naming another weapon is not fitted to this one.
+  int weaponID = kNoneId;
   WeaponDataPtr savedWeaponData;
   float reloadTimeUpgrades = 0;
   float attackSpeedUpgrades = 0;

@@ -4,6 +4,7 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "platform/core/Files.h"
 #include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
+#include "game/WeaponBehaviour.h"
+#include "player/Character.h"
 #include "scenes/GameScene.h"
 
 namespace {
@@ -63,8 +66,9 @@ namespace {
 struct WaveCase {
   const char* name;
   int zombies;  // a stress arena's wave zombies; 0: the designed arena
-  // Heap allocations still made by the first wave start (4 s to 8 s); -1: not bounded yet. The
-  // goal is 0: what is left is the components' first OnCreate and the save at the wave start.
+  bool firing;  // the player holds the trigger toward the wave, releases, reloads, again
+  // Heap allocations still made by the first wave start (4 s to 8 s); -1: not bounded. The goal
+  // is 0: what is left is the components' first OnCreate and the save at the wave start.
   long long firstWaveBound;
 };
 
@@ -93,30 +97,58 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
     g_counting = false;
     ASSERT_GT(g_allocations.load(), 1000) << "the counter sees the scene being built";
     const float dt = 1.0f / 120.0f;
+    // Bursts of 2.5 s with a reload between: shots, bullets, hits, decals, casings, kills.
+    auto trigger = [&input, firing = c.firing](int frame) {
+      if (!firing) return;
+      const int f = frame % 480;
+      if (f == 0) input.MouseButton(0, true);
+      if (f == 300) input.MouseButton(0, false);
+      if (f == 310) input.KeyByName("r", true);
+      if (f == 312) input.KeyByName("r", false);
+    };
+    int frame = 0;
     // The first frames start every component of the scene. The wave starts at 5 s: the pooled
     // zombies' first activation, their bodies joining the physics world and their first paths.
-    for (int i = 0; i < 4 * 120; ++i) Engine::Frame(dt);
+    for (int i = 0; i < 4 * 120; ++i, ++frame) {
+      trigger(frame);
+      Engine::Frame(dt);
+    }
     g_allocations = 0;
     g_counting = true;
-    for (int i = 4 * 120; i < 8 * 120; ++i) Engine::Frame(dt);
+    for (int i = 4 * 120; i < 8 * 120; ++i, ++frame) {
+      trigger(frame);
+      Engine::Frame(dt);
+    }
     g_counting = false;
     if (c.firstWaveBound >= 0) {
       EXPECT_LE(g_allocations.load(), c.firstWaveBound) << "heap allocations from 4 s to 8 s: the first wave start";
     }
+    RecordProperty("first_wave_allocations", std::to_string(g_allocations.load()));
+    const Character* player = SceneManager::current()->FindFirst<Character>();
+    ASSERT_NE(player, nullptr);
+    int leastAmmo = 1 << 30;
     g_allocations = 0;
     g_counting = true;
-    for (int i = 0; i < 4 * 120; ++i) Engine::Frame(dt);
+    for (int i = 0; i < 4 * 120; ++i, ++frame) {
+      trigger(frame);
+      Engine::Frame(dt);
+      if (player->equippedWeapon) leastAmmo = std::min(leastAmmo, player->equippedWeapon->GetAmmunitionCurrent());
+    }
     g_counting = false;
     EXPECT_EQ(g_allocations.load(), 0) << "heap allocations in 480 steady-state frames";
+    if (c.firing) {
+      EXPECT_LT(leastAmmo, 10) << "the bursts were fired";
+    }
     Engine::Reset();
   }
   std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, FrameAllocations,
-                         ::testing::Values(WaveCase{"FirstWave", 0, 500}
+                         ::testing::Values(WaveCase{"FirstWave", 0, false, 500},
+                                           WaveCase{"FirstWaveUnderFire", 0, true, -1}
 #ifndef GATEHOLD_SANITIZED
-                                           , WaveCase{"Crowd", 98, -1}  // too slow under the sanitizers
+                                           , WaveCase{"Crowd", 98, false, -1}  // too slow under the sanitizers
 #endif
                                            ),
                          [](const auto& testParam) { return std::string(testParam.param.name); });

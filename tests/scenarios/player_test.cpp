@@ -62,7 +62,7 @@ class PlayerScenarioTest : public GameRunTest {
     EXPECT_GT(std::abs(looked["yaw"].get<double>() - 0.0), 5.0) << looked.dump();
 
     const auto shots = Events(all, "shot");
-    ASSERT_EQ(shots.size(), 30u) << "a magazine of the rifle";
+    ASSERT_EQ(shots.size(), 30u) << "a magazine of the Ranger";
     EXPECT_EQ(shots.back()["ammo"], 0);
     const auto dry = Events(all, "dry_fire");
     ASSERT_EQ(dry.size(), 1u) << "one click for the press that ran dry";
@@ -74,8 +74,8 @@ class PlayerScenarioTest : public GameRunTest {
     EXPECT_EQ(done[0]["ammo"], 30);
     const auto equipped = Events(all, "weapon_equipped");
     ASSERT_EQ(equipped.size(), 2u);
-    EXPECT_EQ(equipped[0]["weapon"], "rifle");
-    EXPECT_EQ(equipped[1]["weapon"], "pistol");
+    EXPECT_EQ(equipped[0]["weapon"], "Ranger");
+    EXPECT_EQ(equipped[1]["weapon"], "Sidearm");
     EXPECT_EQ(equipped[1]["index"], 1);
     EXPECT_GT(equipped[1]["t"].get<double>(), done[0]["t"].get<double>()) << "not during the reload";
   }

@@ -40,24 +40,54 @@ struct TileInput {
 
 using nav::Voxels;
 
+// One worker's heightfield, kept from tile to tile: every tile of a bake has the same size, so the
+// column table and the span pools are cleared and reused instead of allocated again.
+struct TileScratch {
+  RcPtr<rcHeightfield> hf;
+
+  rcHeightfield* Heightfield(rcContext& ctx, int w, const float* bmin, const float* bmax, float cs, float ch) {
+    if (hf && hf->width == w && hf->height == w && hf->cs == cs && hf->ch == ch) {
+      std::memset(hf->spans, 0, sizeof(rcSpan*) * static_cast<std::size_t>(w) * static_cast<std::size_t>(w));
+      rcVcopy(hf->bmin, bmin);
+      rcVcopy(hf->bmax, bmax);
+      // Every span of every pool is free again.
+      hf->freelist = nullptr;
+      for (rcSpanPool* pool = hf->pools; pool; pool = pool->next)
+        for (int i = RC_SPANS_PER_POOL - 1; i >= 0; --i) {
+          pool->items[i].next = hf->freelist;
+          hf->freelist = &pool->items[i];
+        }
+      return hf.get();
+    }
+    hf.reset(rcAllocHeightfield());
+    if (!hf || !rcCreateHeightfield(&ctx, *hf, w, w, bmin, bmax, cs, ch)) {
+      hf.reset();
+      return nullptr;
+    }
+    return hf.get();
+  }
+};
+
 // Builds one tile; returns its Detour data (owned by the caller) or nullptr when it has no polygons.
-// Runs on worker threads: touches nothing but its arguments.
-unsigned char* BuildTile(rcContext& ctx, const Voxels& v, const NavMeshBuildSettings& s, const TileInput& in,
-                         const float* verts, int nverts, const std::vector<int>& tris,
+// Runs on worker threads: touches nothing but its arguments and the worker's scratch.
+unsigned char* BuildTile(rcContext& ctx, TileScratch& scratch, const Voxels& v, const NavMeshBuildSettings& s,
+                         const TileInput& in, const float* verts, int nverts, const std::vector<int>& tris,
                          const std::vector<unsigned char>& areas, nav::BuiltTile& out) {
   const int w = v.tileSize + 2 * v.borderSize;
-  RcPtr<rcHeightfield> hf(rcAllocHeightfield());
-  if (!hf || !rcCreateHeightfield(&ctx, *hf, w, w, in.bmin, in.bmax, v.cs, v.ch)) return nullptr;
+  rcHeightfield* hf = scratch.Heightfield(ctx, w, in.bmin, in.bmax, v.cs, v.ch);
+  if (!hf) return nullptr;
   if (!rcRasterizeTriangles(&ctx, verts, nverts, tris.data(), areas.data(), static_cast<int>(areas.size()), *hf,
                             v.walkableClimb))
     return nullptr;
   rcFilterLowHangingWalkableObstacles(&ctx, v.walkableClimb, *hf);
-  rcFilterLedgeSpans(&ctx, v.walkableHeight, v.walkableClimb, *hf);
+  // The low-height and ledge filters read only span heights and only clear areas, so their order
+  // does not change the result; low height first leaves the ledge filter (the dearer one, it
+  // visits every neighbour column) fewer walkable spans, such as the underside of a floor slab.
   rcFilterWalkableLowHeightSpans(&ctx, v.walkableHeight, *hf);
+  rcFilterLedgeSpans(&ctx, v.walkableHeight, v.walkableClimb, *hf);
 
   RcPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
   if (!chf || !rcBuildCompactHeightfield(&ctx, v.walkableHeight, v.walkableClimb, *hf, *chf)) return nullptr;
-  hf.reset();
   if (!rcErodeWalkableArea(&ctx, v.walkableRadius, *chf)) return nullptr;
   // Watershed regions: the best polygons for open arenas with scattered blocks.
   if (!rcBuildDistanceField(&ctx, *chf)) return nullptr;
@@ -123,7 +153,7 @@ int Log2Ceil(unsigned v) {
 }
 
 // Bump when the build's output changes for the same input: cached bakes of older builds miss.
-constexpr uint32_t kBakeFormat = 1;
+constexpr uint32_t kBakeFormat = 2;  // 2: one cell of border past the agent radius
 
 uint64_t Rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
@@ -249,7 +279,9 @@ PlanStatus PlanBake(const std::vector<Vec3>& verts, const std::vector<int>& indi
   v.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / v.ch));
   v.walkableClimb = static_cast<int>(std::floor(s.agentClimb / v.ch));
   v.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / v.cs - 1e-3f));
-  v.borderSize = v.walkableRadius + 3;
+  // Past the radius the erosion needs, one cell: a tile's border is rasterised and filtered with
+  // the tile, so each cell here is paid on every tile, and again on every rebuild.
+  v.borderSize = v.walkableRadius + 1;
   v.tileSize = s.tileSize;
   v.minRegionArea = static_cast<int>(s.minRegionArea / (v.cs * v.cs));
   v.mergeRegionArea = 400;
@@ -356,6 +388,7 @@ std::vector<BuiltTile> BuildTiles(const BakePlan& plan, const std::vector<Vec3>&
   // so the navmesh is the same whatever the thread count.
   auto work = [&] {
     rcContext ctx(false);
+    TileScratch scratch;
     for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
       const int i = tiles[static_cast<std::size_t>(k)];
       BuiltTile& r = out[static_cast<std::size_t>(k)];
@@ -366,7 +399,7 @@ std::vector<BuiltTile> BuildTiles(const BakePlan& plan, const std::vector<Vec3>&
       in.tx = i % plan.grid.tw;
       in.ty = i / plan.grid.tw;
       TileBounds(plan, in.tx, in.ty, in.bmin, in.bmax);
-      r.data = BuildTile(ctx, plan.voxels, plan.grid.settings, in, &verts[0].x, nverts, plan.tileTris[ui],
+      r.data = BuildTile(ctx, scratch, plan.voxels, plan.grid.settings, in, &verts[0].x, nverts, plan.tileTris[ui],
                          plan.tileAreas[ui], r);
     }
   };

@@ -680,6 +680,7 @@ TEST_F(NavTest, ChangedTileRebuildEqualsAFullBakeOfTheSameGeometry) {
     const char* name;
     std::function<void(BlockYard&)> change;
     int minTiles, maxTiles;  // tiles rebuilt; -1: all of them (the grid moved)
+    int rebuildThreads = 4;  // one: every changed tile goes through one reused heightfield
   };
   auto move = [](BlockYard& y, int i, Vec3 by) {
     Transform& t = y.blocks[static_cast<std::size_t>(i)]->object()->transform();
@@ -694,6 +695,11 @@ TEST_F(NavTest, ChangedTileRebuildEqualsAFullBakeOfTheSameGeometry) {
          for (int i = 0; i < 5; ++i) move(y, i, {1.5f - static_cast<float>(i), 0, 2.0f + 0.4f * static_cast<float>(i)});
        },
        5, 36},
+      {"five blocks moved, rebuilt on one thread",
+       [&](BlockYard& y) {
+         for (int i = 3; i < 8; ++i) move(y, i, {0.9f, 0, -1.7f + 0.5f * static_cast<float>(i)});
+       },
+       5, 36, 1},
       {"a block taken away", [](BlockYard& y) { y.blocks[5]->object()->SetActive(false); }, 1, 4},
       {"a block put down", [&](BlockYard&) { AddBox({-3.3f, 0.6f, 8.8f}, {1.2f, 1.2f, 1.2f}); }, 1, 4},
       {"a block past the floor's edge", [&](BlockYard& y) { move(y, 2, {-20, 0, 0}); }, -1, -1},
@@ -718,6 +724,7 @@ TEST_F(NavTest, ChangedTileRebuildEqualsAFullBakeOfTheSameGeometry) {
     const uint32_t version = nav().navMeshVersion();
 
     c.change(yard);
+    yard.surface->settings.buildThreads = c.rebuildThreads;
     ASSERT_TRUE(yard.surface->UpdateNavMesh());
     const NavMeshBuildStats updated = nav().lastBuild();
     if (c.maxTiles >= 0) {
@@ -727,6 +734,7 @@ TEST_F(NavTest, ChangedTileRebuildEqualsAFullBakeOfTheSameGeometry) {
     EXPECT_EQ(nav().navMeshVersion() == version, updated.tilesBuilt == 0);
     const Snapshot afterUpdate = Take(BlockYard::kSide);
 
+    yard.surface->settings.buildThreads = 4;
     ASSERT_TRUE(yard.surface->BuildNavMesh());
     const NavMeshBuildStats full = nav().lastBuild();
     if (c.maxTiles < 0) {
@@ -893,7 +901,7 @@ TEST_F(NavCacheTest, WarmCacheLoadsTheNavMeshTheBakeMadeAndMissesForOtherGeometr
   ExpectSame(Take(30), baked);
   NavMeshAgent* a = AddAgent({-10, 0, -10});
   ASSERT_TRUE(a->SetDestination({10, 0, -2}));
-  Step(400);
+  Step(500);  // about 23 m around the blocks: which side depends on the polygons' layout
   EXPECT_LT(FlatDistance(a->transform().position(), {10, 0, -2}), 0.1f);
 
   // A loaded navmesh takes changed-tile rebuilds like a baked one.
