@@ -551,6 +551,17 @@ struct AudioClipLibrary {
     }
   }
 
+  // Every clip asked for so far, made now on the caller where the worker has not yet.
+  void MakePending() {
+    std::vector<const AudioClip*> pending;
+    {
+      std::lock_guard lock(mutex);
+      for (const Job& j : jobs)
+        if (!j.clip->ready()) pending.push_back(j.clip);
+    }
+    for (const AudioClip* c : pending) Make(*c);
+  }
+
   // On the frame thread, for a clip it needs now.
   void Make(const AudioClip& clip) {
     Job* j;
@@ -602,5 +613,7 @@ bool AudioClips::Add(std::string name, ClipRecipe recipe) {
 }
 
 const AudioClip* AudioClips::Get(std::string_view name) { return Lib().Get(name); }
+
+void AudioClips::MakePending() { Lib().MakePending(); }
 
 }  // namespace gh

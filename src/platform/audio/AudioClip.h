@@ -100,6 +100,10 @@ class AudioClips {
   // Registers a clip made by `recipe` when it is asked for, seeded by its name like the platform's.
   // False (and one warning) for a taken name or a recipe out of its limits. Call from the frame thread.
   static bool Add(std::string name, ClipRecipe recipe);
+  // Makes every clip asked for so far that the background thread has not made yet, on the caller.
+  // For tests and benchmarks that count a frame's allocations: a clip made at its first use is
+  // made on the frame thread, which a loaded machine's idle-priority worker can leave to it.
+  static void MakePending();
   // Synthesises one clip afresh (nullptr for an unknown name).
   static std::unique_ptr<AudioClip> Synthesize(std::string_view name);
 };
