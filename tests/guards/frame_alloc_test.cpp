@@ -114,6 +114,9 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
       trigger(frame);
       Engine::Frame(dt);
     }
+    // The sound clips are made in the background at idle priority; on a busy machine a first use
+    // would make one on the frame thread. That is start-up work, not a frame's.
+    AudioClips::MakePending();
     g_allocations = 0;
     g_counting = true;
     for (int i = 4 * 120; i < 8 * 120; ++i, ++frame) {
@@ -127,9 +130,6 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
     RecordProperty("first_wave_allocations", std::to_string(g_allocations.load()));
     const Character* player = SceneManager::current()->FindFirst<Character>();
     ASSERT_NE(player, nullptr);
-    // The sound clips are made in the background at idle priority; on a busy machine a first use
-    // would make one on the frame thread. That is start-up work, not a frame's.
-    AudioClips::MakePending();
     int leastAmmo = 1 << 30;
     g_allocations = 0;
     g_counting = true;
