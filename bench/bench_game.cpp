@@ -16,6 +16,7 @@
 #include "flow/MyGameManager.h"
 #include "flow/PlayerGameManager.h"
 #include "platform/app/CommandLine.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Files.h"
 #include "platform/core/Random.h"
@@ -186,6 +187,8 @@ void BM_Game(benchmark::State& state) {
     Engine::AddService(&input);
     SceneManager::Register(200 + zombies, "BenchGame", [zombies](Scene& s) { BuildStressGameScene(s, zombies - 2); });
     SceneManager::LoadNow(200 + zombies);
+    // Start-up's clip synthesis, not the frames': done now rather than by the idle worker mid-run.
+    AudioClips::MakePending();
     g_run.Reset();
     // The first wave starts at 5 s; by 8 s every zombie is through its first path and chasing.
     for (int i = 0; i < 8 * kFps; ++i) Frame();
@@ -230,6 +233,7 @@ void BM_GameBot(benchmark::State& state) {
     Engine::AddService(&input);
     SceneManager::Register(600 + zombies, "BenchBot", [zombies](Scene& s) { BuildStressGameScene(s, zombies - 2); });
     SceneManager::LoadNow(600 + zombies);
+    AudioClips::MakePending();
     g_run.Reset();
     // Into the wave (it starts at 5 s), the first rounds fired: the pools and states are warm.
     for (int i = 0; i < 8 * kFps; ++i) Frame();

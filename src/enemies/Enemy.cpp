@@ -37,8 +37,7 @@ void Enemy::OnCreate() {
   }
   player = scene().FindFirst<Character>(true);
   if (player) objTarget = player->headT;
-  objPivot = scene().CreateObject("DummyPivot", root);
-  objPivot->transform().SetLocalPosition(Vec3(0, 1.55f, 0));
+  CreatePivot();
   if (!agent) agent = GetComponent<NavMeshAgent>();
   if (!Anim) Anim = GetComponent<Animator>();
   if (!As) As = GetComponent<AudioSource>();
@@ -227,7 +226,14 @@ void Enemy::ReserveSequences(int count) {
   if (ERC) ERC->ReserveSequences(count);
 }
 
+void Enemy::CreatePivot() {
+  if (objPivot) return;
+  objPivot = scene().CreateObject("DummyPivot", object());
+  objPivot->transform().SetLocalPosition(Vec3(0, 1.55f, 0));
+}
+
 void Enemy::ReserveFirstEntry() {
+  CreatePivot();
   if (auto* erc = ERC ? ERC : GetComponent<EnemyRagdollController>()) erc->ReserveStorage();
   // The binding keeps the bones' rest pose: that of the built zombie, never animated yet.
   if (auto* anim = Anim ? Anim : GetComponent<Animator>()) anim->Rebind();

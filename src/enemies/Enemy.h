@@ -98,6 +98,8 @@ class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
   // Storage a pooled zombie's first activation fills (its body lists, the rest pose, the animator's
   // bone binding), made at scene start. Runs no hook and draws no random number.
   void ReserveFirstEntry();
+  // The head-height pivot child, made once (at scene start for the pooled zombies).
+  void CreatePivot();
   static constexpr std::size_t kTweens = 4;  // attack, blend, slow and mouth run at once at most
 
   void OnCreate() override;

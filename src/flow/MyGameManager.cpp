@@ -15,6 +15,9 @@
 #include "platform/core/Trace.h"
 #include "platform/core/Tween.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 
 namespace gh {
@@ -53,6 +56,19 @@ void MyGameManager::OnStart() {
   if (!zombieT.empty()) zombieT[0]->ReserveSequences(zombies);
   for (Enemy* e : zombieT) e->ReserveFirstEntry();
   for (Enemy* e : bossZombies) e->ReserveFirstEntry();
+  // Their bodies and colliders join the physics world at their first activation.
+  int joining = 0;
+  std::vector<Collider*> colliders;
+  std::vector<Rigidbody*> bodies;
+  for (const auto* list : {&zombieT, &bossZombies})
+    for (Enemy* e : *list) {
+      e->object()->GetComponentsInChildren(colliders, true);
+      e->object()->GetComponentsInChildren(bodies, true);
+      joining += static_cast<int>(colliders.size() + bodies.size());
+      colliders.clear();
+      bodies.clear();
+    }
+  scene().physics().ReserveBodies(joining);
   scene().tweens().Reserve(Tweens::kDefaultSlots + Enemy::kTweens * static_cast<std::size_t>(zombies));
   SaveDataManager::LoadCollectedPoints();
   UpdatePointsUI();

@@ -68,6 +68,9 @@ struct WaveCase {
   const char* name;
   int zombies;  // a stress arena's wave zombies; 0: the designed arena
   bool firing;  // the player holds the trigger toward the wave, releases, reloads, again
+  // Heap allocations still made by the first wave start (4 s to 8 s); -1: not bounded. The goal
+  // is 0: what is left is the components' first OnCreate and the save at the wave start.
+  long long firstWaveBound;
 };
 
 class FrameAllocations : public ::testing::TestWithParam<WaveCase> {};
@@ -105,15 +108,28 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
       if (f == 312) input.KeyByName("r", false);
     };
     int frame = 0;
-    for (int i = 0; i < 8 * 120; ++i, ++frame) {
+    // The first frames start every component of the scene. The wave starts at 5 s: the pooled
+    // zombies' first activation, their bodies joining the physics world and their first paths.
+    for (int i = 0; i < 4 * 120; ++i, ++frame) {
       trigger(frame);
       Engine::Frame(dt);
     }
-    const Character* player = SceneManager::current()->FindFirst<Character>();
-    ASSERT_NE(player, nullptr);
     // The sound clips are made in the background at idle priority; on a busy machine a first use
     // would make one on the frame thread. That is start-up work, not a frame's.
     AudioClips::MakePending();
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 4 * 120; i < 8 * 120; ++i, ++frame) {
+      trigger(frame);
+      Engine::Frame(dt);
+    }
+    g_counting = false;
+    if (c.firstWaveBound >= 0) {
+      EXPECT_LE(g_allocations.load(), c.firstWaveBound) << "heap allocations from 4 s to 8 s: the first wave start";
+    }
+    RecordProperty("first_wave_allocations", std::to_string(g_allocations.load()));
+    const Character* player = SceneManager::current()->FindFirst<Character>();
+    ASSERT_NE(player, nullptr);
     int leastAmmo = 1 << 30;
     g_allocations = 0;
     g_counting = true;
@@ -133,10 +149,10 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, FrameAllocations,
-                         ::testing::Values(WaveCase{"FirstWave", 0, false},
-                                           WaveCase{"FirstWaveUnderFire", 0, true}
+                         ::testing::Values(WaveCase{"FirstWave", 0, false, 500},
+                                           WaveCase{"FirstWaveUnderFire", 0, true, -1}
 #ifndef GATEHOLD_SANITIZED
-                                           , WaveCase{"Crowd", 98, false}  // too slow under the sanitizers
+                                           , WaveCase{"Crowd", 98, false, -1}  // too slow under the sanitizers
 #endif
                                            ),
                          [](const auto& testParam) { return std::string(testParam.param.name); });

@@ -1,6 +1,8 @@
 #include "platform/physics/Physics.h"
 
+#include <array>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/core/SceneInternal.h"
 #include "platform/core/Time.h"
@@ -13,13 +15,90 @@ using phys::World;
 
 namespace {
 uint64_t g_bulletAllocations = 0;
+
+// Blocks handed out again after Bullet frees them, by size class: what a body joining the world
+// takes (its broadphase proxy, its tree nodes) comes from here once the scene has reserved it.
+// Only blocks of the reserved slabs are recycled; everything else is plain malloc/free, so memory
+// Bullet took before the allocator was installed still frees correctly.
+constexpr std::size_t kClasses = 8;  // 16 .. 2048 bytes
+constexpr std::size_t ClassSize(std::size_t k) { return std::size_t{16} << k; }
+int ClassOf(std::size_t n) {
+  for (std::size_t k = 0; k < kClasses; ++k)
+    if (n <= ClassSize(k)) return static_cast<int>(k);
+  return -1;
+}
+struct FreeBlock {
+  FreeBlock* next;
+};
+struct Slab {
+  char* begin;
+  char* end;
+};
+struct Pool {
+  std::mutex lock;
+  std::array<FreeBlock*, kClasses> free{};
+  std::array<Slab, 64> slabs{};
+  std::size_t slabCount = 0;
+};
+Pool& ThePool() {
+  static Pool* pool = new Pool;  // outlives every world, also those destroyed at exit
+  return *pool;
+}
+std::array<int, 64> g_slabClass{};
+
 void* CountingAlloc(size_t n) {
+  if (const int k = ClassOf(n); k >= 0) {
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (FreeBlock* b = pool.free[static_cast<std::size_t>(k)]) {
+      pool.free[static_cast<std::size_t>(k)] = b->next;
+      return b;
+    }
+  }
   ++g_bulletAllocations;
   return std::malloc(n);
 }
-void CountingFree(void* p) { std::free(p); }
-// Bullet's allocations go through here from the first world on; both sides are malloc/free, so
-// memory Bullet took before still frees correctly.
+void CountingFree(void* p) {
+  if (!p) return;
+  Pool& pool = ThePool();
+  {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t i = 0; i < pool.slabCount; ++i)
+      if (c >= pool.slabs[i].begin && c < pool.slabs[i].end) {
+        auto* b = static_cast<FreeBlock*>(p);
+        const auto k = static_cast<std::size_t>(g_slabClass[i]);
+        b->next = pool.free[k];
+        pool.free[k] = b;
+        return;
+      }
+  }
+  std::free(p);
+}
+// Adds `count` free blocks that hold `bytes` (as Bullet asks for them, with its alignment slack).
+void ReserveBlocks(std::size_t bytes, std::size_t count) {
+  const int k = ClassOf(bytes);
+  if (k < 0 || count == 0) return;
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  std::size_t have = 0;
+  for (FreeBlock* b = pool.free[static_cast<std::size_t>(k)]; b; b = b->next) ++have;
+  if (have >= count || pool.slabCount == pool.slabs.size()) return;
+  const std::size_t size = ClassSize(static_cast<std::size_t>(k)), add = count - have;
+  char* slab = static_cast<char*>(std::malloc(size * add));
+  if (!slab) return;
+  ++g_bulletAllocations;
+  g_slabClass[pool.slabCount] = k;
+  pool.slabs[pool.slabCount++] = Slab{slab, slab + size * add};
+  for (std::size_t i = 0; i < add; ++i) {
+    auto* b = reinterpret_cast<FreeBlock*>(slab + i * size);
+    b->next = pool.free[static_cast<std::size_t>(k)];
+    pool.free[static_cast<std::size_t>(k)] = b;
+  }
+}
+// What Bullet's aligned allocator asks for an object of `n` bytes.
+constexpr std::size_t BulletRequest(std::size_t n) { return n + sizeof(void*) + 15; }
+
 void InstallAllocator() {
   static const bool installed = [] {
     btAlignedAllocSetCustom(CountingAlloc, CountingFree);
@@ -28,6 +107,18 @@ void InstallAllocator() {
   (void)installed;
 }
 }  // namespace
+
+void Physics::ReserveBodies(int count) {
+  if (count <= 0) return;
+  const auto n = static_cast<std::size_t>(count);
+  // Each body or standalone collider joining the world: one broadphase proxy, a leaf and an
+  // inner node of the tree.
+  ReserveBlocks(BulletRequest(sizeof(btDbvtProxy)), n);
+  ReserveBlocks(BulletRequest(sizeof(btDbvtNode)), 2 * n);
+  // A standalone collider's own collision object.
+  ReserveBlocks(BulletRequest(sizeof(btCollisionObject)), n);
+  world_->ReserveObjects(n);
+}
 
 uint64_t Physics::bulletAllocations() { return g_bulletAllocations; }
 

@@ -90,6 +90,9 @@ class Physics : public SceneService {
 
   // Heap allocations Bullet has made so far in this process (steady-state checks).
   static uint64_t bulletAllocations();
+  // Sets aside what `count` more bodies or colliders take from Bullet when they join this world
+  // (called at scene start for the pooled ones that join mid-play).
+  void ReserveBodies(int count);
 
   // One step of this world: what OnFixedStep does.
   void Simulate(float dt);

@@ -277,6 +277,8 @@ class World {
   void ApplyGravity(BodyState& b);
 
   btDiscreteDynamicsWorld& bt() { return *world_; }
+  // Room in the world's object lists for `n` more bodies, so that they join without growing them.
+  void ReserveObjects(std::size_t n);
   Scene& scene() { return scene_; }
   bool PairAllowed(const ObjectInfo& a, const ObjectInfo& b) const;
   bool ChildPairAllowed(const ColliderState& a, const ColliderState& b) const;

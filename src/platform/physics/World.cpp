@@ -160,6 +160,20 @@ JointState::~JointState() {
 
 // ------------------------------------------------------------------ world
 
+namespace {
+// Bullet's world with its object lists reachable for reserving.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void Reserve(std::size_t n) {
+    m_collisionObjects.reserve(m_collisionObjects.size() + static_cast<int>(n));
+    m_nonStaticRigidBodies.reserve(m_nonStaticRigidBodies.size() + static_cast<int>(n));
+  }
+};
+}  // namespace
+
+void World::ReserveObjects(std::size_t n) { static_cast<DynamicsWorld&>(*world_).Reserve(n); }
+
 World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
@@ -167,8 +181,7 @@ World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   // Pairs are found once per step for everything that moved, not once per moved object.
   broadphase_->m_deferedcollide = true;
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                     config_.get());
+  world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<PairFilter>(*this);
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   dispatcher_->setNearCallback(SkipTriggersNearCallback);

@@ -68,5 +68,41 @@ TEST_F(Allocations, SteadyStateStepsAndQueriesAllocateNothing) {
   EXPECT_GT(scene->Find("Zone")->GetComponent<Recorder>()->stays, 100) << "the trigger was busy";
 }
 
+// Pooled bodies that join the world mid-play (a wave's zombies) take their proxies, tree nodes and
+// collision objects from what the scene set aside, and the recycled memory simulates correctly.
+TEST_F(Allocations, ReservedBodiesJoinTheWorldWithoutBulletAllocations) {
+  Floor();
+  constexpr int kCrates = 32;
+  auto group = [&](const char* name, float z) {
+    SceneObject* root = Object(name, Vec3(0));
+    for (int i = 0; i < kCrates; ++i) {
+      Body(Box("Crate", Vec3(i * 1.2f - 18, 0.6f, z), Vec3(1), root));
+      Box("Marker", Vec3(i * 1.2f - 18, 3, z), Vec3(0.2f), root)->SetTrigger(true);
+    }
+    root->SetActive(false);
+    return root;
+  };
+  SceneObject* plain = group("Plain", -5);
+  SceneObject* reserved = group("Reserved", 5);
+  Seconds(0.5f);
+  auto join = [&](SceneObject* root) {
+    const uint64_t before = Physics::bulletAllocations();
+    root->SetActive(true);
+    Step();
+    return Physics::bulletAllocations() - before;
+  };
+  const uint64_t unreserved = join(plain);
+  scene->physics().ReserveBodies(3 * kCrates);
+  const uint64_t afterReserve = join(reserved);
+  EXPECT_GE(unreserved, 3u * kCrates) << "each joining body and trigger takes from the heap";
+  EXPECT_LT(afterReserve, static_cast<uint64_t>(kCrates) / 4) << "bullet allocations when joining reserved";
+  Seconds(2.0f);
+  for (SceneObject* root : {plain, reserved})
+    for (SceneObject* c : root->children())
+      if (c->name == "Crate") {
+        EXPECT_NEAR(c->transform().position().y, 0.5f, 0.05f);
+      }
+}
+
 }  // namespace
 }  // namespace gh::test
