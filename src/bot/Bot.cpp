@@ -151,12 +151,12 @@ Vec3 Bot::AimPoint(Vec3 eye, float distance, float* cone) const {
   return led;
 }
 
-bool Bot::ClearShot(Vec3 eye) const {
+bool Bot::ClearShot(Vec3 eye, float reach) const {
   // The layers a bullet's ray sees: all but the player's own.
   const LayerMask mask = ~Layers::Bit(3);
   const Vec3 view = character->cameraWorld ? character->cameraWorld->transform().forward() : character->transform().forward();
   RaycastHit hit;
-  if (!scene().physics().Raycast(eye, view, hit, 500.0f, mask) || !hit.collider) return false;
+  if (!scene().physics().Raycast(eye, view, hit, reach, mask) || !hit.collider) return true;
   const SceneObject* root = hit.collider->object();
   while (root->parent()) root = root->parent();
   return root == target_->object();
@@ -250,10 +250,13 @@ void Bot::Weapons(InputEvents& ev, float distance) {
     const Vec3 eye = character->cameraWorld ? character->cameraWorld->transform().position()
                                             : character->transform().position();
     float cone = fireCone;
-    const Vec2 want = bot::ViewAngles(AimPoint(eye, distance, &cone) - eye);
+    const Vec3 mark = AimPoint(eye, distance, &cone);
+    const Vec2 want = bot::ViewAngles(mark - eye);
     const float yawOff = Mathf::DeltaAngle(character->transform().eulerAngles().y, want.x);
     const float pitchOff = want.y - (look ? look->Pitch() : 0.0f);
-    fire = std::fabs(yawOff) <= cone && std::fabs(pitchOff) <= cone && ClearShot(eye);
+    // Something else nearer on the sight line (a gate, a wall, a bunker) takes the rounds.
+    fire = std::fabs(yawOff) <= cone && std::fabs(pitchOff) <= cone &&
+           ClearShot(eye, std::max(glm::length(mark - eye) - 0.5f, 0.0f));
   }
   Hold(ev, kFire, fire && !character->reloading && !character->holstered && !character->holstering);
 

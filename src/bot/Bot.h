@@ -70,8 +70,8 @@ class Bot : public Component, public InputBackend {
   // Where to put the sights on the target this frame, led for the held weapon's shot, and the
   // angle around it (degrees) that still hits.
   Vec3 AimPoint(Vec3 eye, float distance, float* cone) const;
-  // The sight line from the eye along the view meets the target before anything else.
-  bool ClearShot(Vec3 eye) const;
+  // Nothing but the target on the sight line from the eye along the view within `reach`.
+  bool ClearShot(Vec3 eye, float reach) const;
 
   int codes_[kKeyCount] = {};
   bool held_[kKeyCount] = {};
