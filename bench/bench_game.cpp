@@ -212,12 +212,11 @@ void BM_Game(benchmark::State& state) {
 }
 // The built-in player (--bot) fighting a full wave with the 600 rpm rifle: its aim, the rounds
 // it fires (bullets, impacts, blood, ragdolls of the killed) and the zombies' attacks, from the
-// wave's start until 30 s. Reports the frame cost, allocations per frame and the kills.
+// wave's start until 30 s. Reports the frame cost, allocations per frame and the held rifle's rpm.
 void BM_GameBot(benchmark::State& state) {
   const int zombies = static_cast<int>(state.range(0));
   const auto dir = std::filesystem::temp_directory_path() / "gatehold-bench-bot";
   Phase fight;
-  int killed = 0;
   float rpm = 0;
   for (auto _ : state) {
     std::filesystem::remove_all(dir);
@@ -238,7 +237,6 @@ void BM_GameBot(benchmark::State& state) {
     // Into the wave (it starts at 5 s), the first rounds fired: the pools and states are warm.
     for (int i = 0; i < 8 * kFps; ++i) Frame();
     Measure(fight, 22 * kFps);
-    for (Enemy* e : MyGameManager::Instance->zombieT) killed += e->dead ? 1 : 0;
     if (auto* c = Scene::Current()->FindFirst<Character>(); c && c->equippedWeapon)
       rpm = c->equippedWeapon->GetRateOfFire();
     double total = 0;
@@ -250,7 +248,6 @@ void BM_GameBot(benchmark::State& state) {
   }
   fight.Report(state, "fight");
   state.counters["zombies"] = zombies;
-  state.counters["killed"] = killed;
   state.counters["rpm"] = rpm;
 }
 BENCHMARK(BM_GameBot)->Arg(14)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
