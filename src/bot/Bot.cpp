@@ -15,6 +15,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
+#include "platform/nav/Navigation.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
@@ -42,7 +43,7 @@ Vec3 Flat(Vec3 v) { return Vec3(v.x, 0, v.z); }
 void Bot::OnCreate() {
   const PlayerAction actions[kKeyCount] = {PlayerAction::Forward, PlayerAction::Back,   PlayerAction::Left,
                                            PlayerAction::Right,   PlayerAction::Fire,   PlayerAction::Aim,
-                                           PlayerAction::Reload,  PlayerAction::Jump};
+                                           PlayerAction::Reload,  PlayerAction::Jump,   PlayerAction::Run};
   for (int k = 0; k < kKeyCount; ++k) codes_[k] = PlayerControls::Key(actions[k]);
   if (newGameButton) newGamePath_ = newGameButton->object()->Path();
 }
@@ -119,8 +120,12 @@ void Bot::Poll(InputEvents& ev) {
     if (dt > 0) targetVelocity_ = (at - targetLast_) / dt;
     targetLast_ = at;
     const Vec3 eye = character->cameraWorld ? character->cameraWorld->transform().position() : me;
-    Look(ev, AimPoint(eye, distance, nullptr), dt);
     Move(ev, distance, at, dt);
+    // Running, it looks where it runs; otherwise at its mark.
+    if (mode_ == Mode::Run)
+      Look(ev, Vec3(me.x, eye.y, me.z) + runWay_ * 10.0f, dt);
+    else
+      Look(ev, AimPoint(eye, distance, nullptr), dt);
   } else {
     // Between waves: back home, facing where the zombies come from.
     const Vec3 eye = character->cameraWorld ? character->cameraWorld->transform().position() : me;
@@ -142,6 +147,9 @@ Vec3 Bot::AimPoint(Vec3 eye, float distance, float* cone) const {
     aim = body->head->TransformPoint(spec.along * 0.5f);
     half = spec.radius * scale * kHeadMargin;
   }
+  // Bullets leave from the spawn point, a hand's width off the eye and parallel to the view: the
+  // sights go that far off the mark so the shot's line meets it.
+  if (const Transform* spawn = character->spawnBulletPosition) aim += eye - spawn->position();
   // A bullet's ray settles its mark as it leaves: no lead but the frame it takes to fire.
   WeaponBehaviour* w = character->equippedWeapon;
   const bool ray = !w || w->HitsAtLaunch();
@@ -193,60 +201,148 @@ void Bot::Look(InputEvents& ev, Vec3 at, float dt) {
   ev.MouseMotion(Input::mousePosition(), pixels);
 }
 
-// Backs off from a near zombie (sidestepping when that gets nowhere), walks toward a far one,
-// stands between; with no zombie, walks home.
+namespace {
+// The eight ways the movement keys walk, in the body's frame (x right, z forward), clockwise
+// from straight ahead; the keys held for each.
+struct KeyWay {
+  float x, z;
+  bool forward, back, left, right;
+};
+constexpr float kDiag = 0.70710678f;
+constexpr KeyWay kKeyWays[8] = {
+    {0, 1, true, false, false, false},      {kDiag, kDiag, true, false, false, true},
+    {1, 0, false, false, false, true},      {kDiag, -kDiag, false, true, false, true},
+    {0, -1, false, true, false, false},     {-kDiag, -kDiag, false, true, true, false},
+    {-1, 0, false, false, true, false},     {-kDiag, kDiag, true, false, true, false},
+};
+// Open navmesh shorter than this along a way is as good as a wall.
+constexpr float kBlocked = 1.5f;
+// A zombie within this of the line walked along stands in the way.
+constexpr float kLaneHalfWidth = 1.8f;
+}  // namespace
+
+void Bot::SetMode(Mode m, Vec3 me, float nearest) {
+  if (m == mode_ && modeTraced_) return;
+  mode_ = m;
+  modeTraced_ = true;
+  runClock_ = 0;
+  const char* names[] = {"fight", "run", "home"};
+  Trace::Emit(TraceEvents::BotMode,
+              {{"mode", names[static_cast<int>(m)]}, {"x", me.x}, {"z", me.z}, {"nearest", nearest}});
+}
+
+Vec3 Bot::WayOff(Vec3 me) {
+  Vec3 off(0);
+  for (const auto* list : {&director->zombieT, &director->bossZombies})
+    for (const Enemy* e : *list) {
+      if (!e || e->dead || !e->object()->activeInHierarchy()) continue;
+      const Vec3 d = Flat(me - e->transform().position());
+      const float len = glm::length(d);
+      if (len > retreatDistance * 1.5f || len < 1e-3f) continue;
+      off += d / (len * std::max(len, 1.0f));  // unit, weighed by 1 / distance
+    }
+  if (glm::length(off) > 1e-4f) off = glm::normalize(off);
+
+  // Round where it started (the open middle of the arena): along the circle, the same way round
+  // unless the zombies say otherwise, drawn back from farther out and pushed out from nearer in.
+  Vec3 in = Flat(home_ - me);
+  const float r = glm::length(in);
+  Vec3 want = off;
+  if (r > 1e-3f) {
+    in /= r;
+    Vec3 along(in.z, 0, -in.x);
+    if (glm::dot(along * orbitSign_, off) < -0.3f) orbitSign_ = -orbitSign_;
+    along *= orbitSign_;
+    want += along * 0.6f + in * std::clamp((r - orbitRadius) / orbitRadius, -1.0f, 1.0f);
+  }
+  return glm::length(want) > 1e-4f ? glm::normalize(want) : Vec3(0);
+}
+
+float Bot::WayScore(Vec3 me, Vec3 dir, Vec3 want) const {
+  float open = probeDistance;
+  NavMeshHit hit;
+  if (scene().navigation().Raycast(me, me + dir * probeDistance, hit)) open = hit.distance;
+  float score = glm::dot(dir, want) + 0.8f * open / probeDistance;
+  if (open < kBlocked) score -= 3;
+  for (const auto* list : {&director->zombieT, &director->bossZombies})
+    for (const Enemy* e : *list) {
+      if (!e || e->dead || !e->object()->activeInHierarchy()) continue;
+      const Vec3 d = Flat(e->transform().position() - me);
+      const float ahead = glm::dot(d, dir);
+      if (ahead <= 0 || ahead > probeDistance * 1.5f) continue;
+      if (glm::length(d - dir * ahead) < kLaneHalfWidth) score -= 2.0f * (1.0f - ahead / (probeDistance * 1.5f));
+    }
+  return score;
+}
+
+// Fights facing its target while walking the best of the eight key ways off; turns and runs when
+// one gets too close; with no zombie, walks home.
 void Bot::Move(InputEvents& ev, float distance, Vec3 goal, float dt) {
   const Vec3 me = character->transform().position();
-  bool forward = false, back = false, left = false, right = false;
-  if (target_) {
-    back = distance < keepDistance;
-    forward = distance > approachDistance;
-  } else {
+  const Vec3 f = Flat(character->transform().forward()), r = Flat(character->transform().right());
+  int keys = -1;
+  bool run = false;
+  if (!target_) {
+    SetMode(Mode::Home, me, 0);
     const Vec3 to = Flat(goal - me);
     if (glm::length(to) > homeRadius) {
-      // Home in the body's frame: forward and sideways keys toward it.
-      const Vec3 f = Flat(character->transform().forward()), r = Flat(character->transform().right());
-      const float ahead = glm::dot(to, f), side = glm::dot(to, r);
-      forward = ahead > 0.5f;
-      back = ahead < -0.5f;
-      right = side > 0.5f;
-      left = side < -0.5f;
-    }
-  }
-
-  // Getting nowhere while backing off: a wall behind. Step aside for a moment, and hop.
-  if (back && sidestep_ <= 0) {
-    stuckClock_ += dt;
-    if (stuckClock_ >= stuckTime) {
-      if (glm::length(Flat(me - stuckFrom_)) < 0.5f) {
-        sidestep_ = 1.2f;
-        sidestepRight_ = Random::Range(0, 2) == 1;
-        Tap(ev, kJump);
+      const Vec3 way = glm::normalize(to);
+      float best = -2;
+      for (int k = 0; k < 8; ++k) {
+        const float s = glm::dot(f * kKeyWays[k].z + r * kKeyWays[k].x, way);
+        if (s > best) best = s, keys = k;
       }
-      stuckClock_ = 0;
-      stuckFrom_ = me;
     }
-  } else if (!back) {
-    stuckClock_ = 0;
-    stuckFrom_ = me;
+  } else {
+    if (mode_ == Mode::Run) {
+      runClock_ += dt;
+      if (distance > fightAbove || runClock_ > maxRunTime) SetMode(Mode::Fight, me, distance);
+    } else if (distance < runBelow && !character->reloading) {
+      SetMode(Mode::Run, me, distance);
+    } else {
+      SetMode(Mode::Fight, me, distance);
+    }
+    const Vec3 want = WayOff(me);
+    if (mode_ == Mode::Run) {
+      // The freest way off of sixteen, kept unless another is clearly better.
+      float best = WayScore(me, runWay_, want) + 0.3f;
+      for (int k = 0; k < 16; ++k) {
+        const float a = k * (kPi / 8);
+        const Vec3 dir(std::sin(a), 0, std::cos(a));
+        const float s = WayScore(me, dir, want);
+        if (s > best) best = s, runWay_ = dir;
+      }
+      // Walk the key way nearest to it while turning; run once it is straight ahead.
+      float near = -2;
+      for (int k = 0; k < 8; ++k) {
+        const float s = glm::dot(f * kKeyWays[k].z + r * kKeyWays[k].x, runWay_);
+        if (s > near) near = s, keys = k;
+      }
+      run = keys == 0 && near > 0.9f;
+    } else if (distance < retreatDistance) {
+      float best = -1e9f;
+      for (int k = 0; k < 8; ++k) {
+        const Vec3 dir = f * kKeyWays[k].z + r * kKeyWays[k].x;
+        const float s = WayScore(me, dir, want) + (k == lastKeys_ ? 0.15f : 0.0f);
+        if (s > best) best = s, keys = k;
+      }
+    }
   }
-  if (sidestep_ > 0) {
-    sidestep_ -= dt;
-    right = sidestepRight_;
-    left = !sidestepRight_;
-    if (sidestep_ <= 0) stuckFrom_ = me;
-  }
-  Hold(ev, kForward, forward);
-  Hold(ev, kBack, back);
-  Hold(ev, kLeft, left);
-  Hold(ev, kRight, right);
+  lastKeys_ = keys;
+  const KeyWay none{0, 0, false, false, false, false};
+  const KeyWay& w = keys >= 0 ? kKeyWays[keys] : none;
+  Hold(ev, kForward, w.forward);
+  Hold(ev, kBack, w.back);
+  Hold(ev, kLeft, w.left);
+  Hold(ev, kRight, w.right);
+  Hold(ev, kRun, run);
 }
 
 // Fire while on target, aim for far ones, reload or switch when the magazine is out.
 void Bot::Weapons(InputEvents& ev, float distance) {
   WeaponBehaviour* w = character->equippedWeapon;
   bool fire = false;
-  if (target_ && w && w->HasAmmunition()) {
+  if (target_ && mode_ == Mode::Fight && w && w->HasAmmunition()) {
     const Vec3 eye = character->cameraWorld ? character->cameraWorld->transform().position()
                                             : character->transform().position();
     float cone = fireCone;
@@ -260,7 +356,7 @@ void Bot::Weapons(InputEvents& ev, float distance) {
   }
   Hold(ev, kFire, fire && !character->reloading && !character->holstered && !character->holstering);
 
-  const bool wantAim = target_ && distance > aimDistance && w && w->HasAmmunition() && !character->reloading;
+  const bool wantAim = target_ && mode_ == Mode::Fight && distance > aimDistance && w && w->HasAmmunition() && !character->reloading;
   if (wantAim != character->holdingButtonAim) Tap(ev, kAim);
 
   // A change under way (put away, not yet taken out) is left to finish: another notch would

@@ -30,8 +30,6 @@ class Bot : public Component, public InputBackend {
   Button* newGameButton = nullptr;  // the death panel's
 
   // ---- tuning
-  float keepDistance = 12;       // metres: closer than this it backs off [Limit: >= 0]
-  float approachDistance = 28;   // metres: farther than this it walks toward the target
   float aimDistance = 16;        // metres: aims down the sights beyond this
   float switchDistance = 12;     // metres: a zombie this close makes a dry weapon a switch, not a reload
   float calmDistance = 25;       // metres: none this close: a half-empty magazine is reloaded
@@ -42,8 +40,16 @@ class Bot : public Component, public InputBackend {
   float headDistance = 30;       // metres: nearer than this it aims for the head (a bigger hit)
   float fallbackProjectileSpeed = 400;  // m/s, for the lead when the held weapon tells none
   float panelDelay = 1.0f;       // seconds (unscaled) a panel is read before its button is tapped
-  float stuckTime = 0.6f;        // seconds backing off without getting anywhere before it sidesteps
   float homeRadius = 3;          // metres from where it started that count as home
+  // Moving. Zombies run faster than it walks (and slower than it runs), so it walks the freest
+  // way off while it fires, circling the middle of the arena instead of backing into a wall, and
+  // turns and runs to open a gap when one gets this close with no reload under way.
+  float retreatDistance = 22;    // metres: a zombie nearer than this and it walks off
+  float runBelow = 2.6f;         // metres
+  float fightAbove = 8;          // metres: the run ends once the nearest is this far...
+  float maxRunTime = 2.5f;       // seconds: ...or after this long
+  float probeDistance = 6;       // metres of navmesh looked along each way it could walk
+  float orbitRadius = 18;        // metres from where it started (open ground) it circles at
   // A zombie is fought until it falls (spread fire kills none); only one this close, with the
   // target at least twice as far, takes over.
   float dangerDistance = 3;      // metres
@@ -59,12 +65,19 @@ class Bot : public Component, public InputBackend {
   void OnDisable() override;
 
  private:
-  enum Key { kForward, kBack, kLeft, kRight, kFire, kAim, kReload, kJump, kKeyCount };
+  enum Key { kForward, kBack, kLeft, kRight, kFire, kAim, kReload, kJump, kRun, kKeyCount };
   void Hold(InputEvents& ev, Key k, bool down);
   void Tap(InputEvents& ev, Key k);
   void ReleaseAll(InputEvents& ev);
   void Look(InputEvents& ev, Vec3 at, float dt);
   void Move(InputEvents& ev, float distance, Vec3 target, float dt);
+  // The way it would most like to go (world, flat, unit): off from the zombies, nearer ones
+  // counting more, and around the arena's middle.
+  Vec3 WayOff(Vec3 me);
+  // How good walking along `dir` is: toward `want`, over open navmesh, clear of zombies.
+  float WayScore(Vec3 me, Vec3 dir, Vec3 want) const;
+  enum class Mode { Fight, Run, Home };
+  void SetMode(Mode m, Vec3 me, float nearest);
   void Weapons(InputEvents& ev, float distance);
   bool AnswerPanels(InputEvents& ev);
   // Where to put the sights on the target this frame, led for the held weapon's shot, and the
@@ -84,11 +97,12 @@ class Bot : public Component, public InputBackend {
   Vec2 pendingTurn_{0};  // degrees sent last frame that the view has not shown yet
   Vec3 home_{0};
   bool homeSet_ = false;
-  // Backing off: where it stood when the check began, how long, and the side step.
-  Vec3 stuckFrom_{0};
-  float stuckClock_ = 0;
-  float sidestep_ = 0;  // seconds left
-  bool sidestepRight_ = false;
+  Mode mode_ = Mode::Home;
+  bool modeTraced_ = false;
+  float runClock_ = 0;
+  Vec3 runWay_{0, 0, 1};
+  int lastKeys_ = -1;      // the key combination walked last frame (index into the eight ways)
+  float orbitSign_ = 1;    // which way round the middle it circles
   // A panel seen since (unscaled seconds), and its button's path.
   float panelSeen_ = -1;
   bool panelAnswered_ = false;

@@ -43,6 +43,12 @@ void CustomPooler::Release(SceneObject* obj) {
   if (obj) obj->SetActive(false);
 }
 
+bool CustomPooler::HasIdle() const {
+  for (const SceneObject* o : PooledObjects)
+    if (!o->activeInHierarchy() && !o->activeSelf()) return true;
+  return false;
+}
+
 int CustomPooler::ActiveCount() const {
   int n = 0;
   for (SceneObject* o : PooledObjects) n += o->activeSelf() ? 1 : 0;

@@ -40,6 +40,8 @@ class CustomPooler : public Component {
   // Deactivates obj: it is idle again.
   void Release(SceneObject* obj);
   int ActiveCount() const;
+  // Get would answer a copy (asks without taking, so nothing is traced).
+  bool HasIdle() const;
 };
 
 // Which pool, in the order the pools are filled.

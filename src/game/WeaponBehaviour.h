@@ -42,6 +42,9 @@ class WeaponBehaviour : public Component {
   bool isShotGun = false;
   // Set by the inventory: carried in the primary slot.
   bool isPrimary = false;
+  // Local positions of the character's bullet spawn point for this weapon, from the hip and
+  // aimed; the inventory hands them to the scene's BulletOffsets at every weapon change.
+  Vec3 StandBulletOffset{0}, AimBulletOffset{0};
 
   // Short name for traces and the status line ("rifle").
   virtual std::string_view GetWeaponName() const { return name(); }

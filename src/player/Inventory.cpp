@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/BulletOffsets.h"
 #include "game/GameMode.h"
 #include "game/WeaponBehaviour.h"
 #include "persistence/SaveDataManager.h"
@@ -61,6 +62,10 @@ WeaponBehaviour* Inventory::Equip(int index) {
   equipped_ = carried_[static_cast<std::size_t>(index)];
   equippedIndex_ = index;
   equipped_->object()->SetActive(true);
+  if (BOFFS) {
+    const Vec3 a = equipped_->StandBulletOffset, b = equipped_->AimBulletOffset;
+    BOFFS->GetOffsetsFromInventory(a.x, a.y, a.z, b.x, b.y, b.z);
+  }
   if (!initialising_)
     Trace::Emit(TraceEvents::WeaponEquipped, {{"weapon", equipped_->GetWeaponName()}, {"index", index}});
   if (isActiveAndEnabled()) StartSequence(RefreshLevelLabel());

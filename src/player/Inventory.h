@@ -9,6 +9,7 @@
 
 namespace gh {
 
+class BulletOffsets;
 class WeaponBehaviour;
 
 class Inventory : public Component {
@@ -16,6 +17,8 @@ class Inventory : public Component {
   // The weapons carried when no pick is saved.
   int defaultPrimaryId = 0;
   int defaultSecondaryId = 1;
+  // Given each newly equipped weapon's bullet offsets; none: the spawn point stays put.
+  BulletOffsets* BOFFS = nullptr;
   // Delay of the weapon level label refresh after a change, seconds.
   float levelLabelDelay = 0.5f;
 

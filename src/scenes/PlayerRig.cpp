@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/BulletOffsets.h"
 #include "game/GameLayers.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/Audio.h"
@@ -51,6 +52,9 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   eye->AddComponent<AudioListener>();
   SceneObject* muzzle = s.CreateObject("SpawnBullet", head);
   muzzle->transform().SetLocalPosition(Vec3(0, -0.05f, 0.6f));
+  // Each weapon moves the spawn point to its own offset when it is taken out.
+  auto* offsets = muzzle->AddComponent<BulletOffsets>();
+  offsets->bullPosObject = &muzzle->transform();
   // The arms and the held gun, drawn by the weapon camera over the world; their action sounds
   // play through the rig's audio service.
   const ArmsRig arms = BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, world, table.look.fieldOfViewWeapon);
@@ -59,6 +63,7 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   // Every weapon of the game in id order.
   SceneObject* weapons = s.CreateObject("Inventory", head);
   rig.inventory = weapons->AddComponent<Inventory>();
+  rig.inventory->BOFFS = offsets;
   rig.inventory->defaultPrimaryId = table.carried.primary;
   rig.inventory->defaultSecondaryId = table.carried.secondary;
   for (std::size_t i = 0; i < weaponTable.weapons.size(); ++i)

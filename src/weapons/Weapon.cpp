@@ -109,7 +109,11 @@ const AudioClip* Weapon::GetAudioClipFire() const {
 
 bool Weapon::HitsAtLaunch() const {
   const std::string& tag = object()->tag;
-  return tag != "RocketLauncher" && tag != "GrenadeLauncher";
+  const bool rocket = tag == "RocketLauncher";
+  if (!rocket && tag != "GrenadeLauncher") return true;
+  // A launcher with no idle shell fires an ordinary bullet (Fire), which settles at launch.
+  const CustomPooler* pool = PoolOf(rocket ? PoolKind::Rocket : PoolKind::Grenade);
+  return !pool || !pool->HasIdle();
 }
 
 void Weapon::Fire(float spreadMultiplier) {

@@ -45,7 +45,6 @@ class Weapon : public WeaponBehaviour {
   bool canReloadAimed = true;
   // Reload speed factor, also the reload sound's pitch.
   float AnimationSpeedValue = 1;
-  Vec3 StandBulletOffset{0}, AimBulletOffset{0};
   Transform* socketEjection = nullptr;
   // Casings are ejected only when set (the casing itself comes from the casing pool).
   bool casingTemplate = false;

@@ -30,23 +30,6 @@ float WeaponDamageController::GetHeadshotDamage() const {
   return isExplosionProjectile ? head * 2.0f : head;
 }
 
-void BulletOffsets::SetOffset() {
-  if (bullPosObject) bullPosObject->SetLocalPosition(IHaveAimOffset ? weaponBulletOffsetStanding : weaponBulletOffsetAiming);
-  IHaveAimOffset = !IHaveAimOffset;
-}
-
-void BulletOffsets::SetOnly() {
-  if (!bullPosObject) return;
-  bullPosObject->SetLocalPosition(weaponBulletOffsetAiming);
-  bullPosObject->SetLocalPosition(weaponBulletOffsetStanding);
-}
-
-void BulletOffsets::GetOffsetsFromInventory(float sx, float sy, float sz, float ax, float ay, float az) {
-  weaponBulletOffsetStanding = Vec3(sx, sy, sz);
-  weaponBulletOffsetAiming = Vec3(ax, ay, az);
-  SetOnly();
-}
-
 bool WeaponMaterialIDSpecifics::Ignores(int slot) const {
   return std::find(idsToIgnore.begin(), idsToIgnore.end(), slot) != idsToIgnore.end();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/BulletOffsets.h"
 #include "game/RecoilData.h"
 #include "platform/core/Object.h"
 
@@ -34,22 +35,6 @@ class WeaponDamageController : public Component {
   float GetHeadshotDamage() const;
 
   void OnStart() override { SetDamageValues(); }
-};
-
-// Where bullets leave from: the character's bullet spawn point, at the hip or aimed.
-class BulletOffsets : public Component {
- public:
-  Vec3 weaponBulletOffsetStanding{0};
-  Vec3 weaponBulletOffsetAiming{0};
-  Transform* bullPosObject = nullptr;
-  bool IHaveAimOffset = false;
-
-  // Toggles the spawn point between the hip and the aiming offset.
-  void SetOffset();
-  // Puts the spawn point at the hip offset.
-  void SetOnly();
-  // At every weapon change: the new weapon's two offsets, then SetOnly.
-  void GetOffsetsFromInventory(float standX, float standY, float standZ, float aimX, float aimY, float aimZ);
 };
 
 // The scene's recoil record, shared by all the player's weapons.

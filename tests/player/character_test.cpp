@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlayerRigFixture.h"
+#include "game/BulletOffsets.h"
 #include "platform/core/Console.h"
 #include "platform/core/Trace.h"
 
@@ -308,6 +309,28 @@ TEST_F(CharacterTest, TheInventoryWrapsAndRefreshesTheLevelLabelHalfASecondAfter
   EXPECT_EQ(inventory->GetLastIndex(), 0);
   EXPECT_FALSE(inventory->Get(0)->isPrimary == inventory->Get(1)->isPrimary);
   EXPECT_TRUE(inventory->Get(0)->isPrimary);
+}
+
+TEST_F(CharacterTest, EachWeaponTakenOutPutsTheBulletSpawnPointAtItsOwnHipOffset) {
+  Transform* spawn = nullptr;
+  BulletOffsets* offsets = nullptr;
+  const Vec3 rifleHip(0, -0.05f, 0.35f), rifleAim(0, -0.02f, 0.35f), pistolHip(0.1f, 0, 0.4f);
+  Build(false, Vec3(0, 0.05f, 0), [&](StandInWeapon& r, StandInWeapon& p) {
+    r.StandBulletOffset = rifleHip;
+    r.AimBulletOffset = rifleAim;
+    p.StandBulletOffset = pistolHip;
+    p.AimBulletOffset = Vec3(0.05f, 0, 0.4f);
+    SceneObject* o = scene->CreateObject("SpawnBullet", player);
+    spawn = &o->transform();
+    offsets = o->AddComponent<BulletOffsets>();
+    offsets->bullPosObject = spawn;
+    inventory->BOFFS = offsets;
+  });
+  EXPECT_LT(glm::distance(spawn->localPosition(), rifleHip), 1e-6f) << "the first weapon taken out";
+  offsets->SetOffset();
+  EXPECT_LT(glm::distance(spawn->localPosition(), rifleAim), 1e-6f);
+  inventory->Equip(1);
+  EXPECT_LT(glm::distance(spawn->localPosition(), pistolHip), 1e-6f) << "a change starts at the new weapon's hip";
 }
 
 TEST_F(CharacterTest, FieldsOfViewAtRestRunningAndAimedWithAScope) {

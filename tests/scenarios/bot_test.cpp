@@ -70,5 +70,48 @@ TEST_F(BotScenarioTest, KillsWithRealShotsAloneAimingForTheHead) {
   }
 }
 
+// The first three waves, 12 zombies of 550 health each, cleared by the bot's own play: no kill
+// but by a shot, nothing typed, no death, and the fourth wave reached. One seed a case, so the
+// two long runs go side by side.
+class BotClearsWavesTest : public BotScenarioTest {
+ protected:
+  void ReachesTheFourthWaveWithRealShotsAlone(const char* seed);
+};
+
+void BotClearsWavesTest::ReachesTheFourthWaveWithRealShotsAlone(const char* seed) {
+  const auto trace = dir / "waves.jsonl";
+  const RunResult r =
+      RunGame(Headless({"--scene", "2", "--bot", "--seed", seed, "--seconds", "175", "--trace", trace.string()}));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const auto all = ReadTrace(trace);
+  EXPECT_TRUE(Events(all, "console").empty());
+  EXPECT_TRUE(Events(all, "player_died").empty());
+
+  std::vector<int> waves;
+  for (const auto& w : Events(all, "wave_started")) waves.push_back(w["wave"].get<int>());
+  ASSERT_GE(waves.size(), 4u) << "waves started: " << waves.size();
+  EXPECT_EQ(waves[0], 1);
+  EXPECT_EQ(waves[3], 4);
+  double fourth = 0;
+  for (const auto& w : Events(all, "wave_started"))
+    if (w["wave"] == 4) fourth = w["t"].get<double>();
+
+  std::size_t kills = 0;
+  for (const auto& k : Events(all, "zombie_killed")) {
+    if (k["t"].get<double>() > fourth) break;
+    ++kills;
+    EXPECT_EQ(k["cause"], "shot") << k.dump();
+  }
+  EXPECT_EQ(kills, 36u) << "twelve a wave";
+  // It kited rather than stood: it ran to open a gap at least once, and was rarely caught.
+  std::size_t runs = 0;
+  for (const auto& m : Events(all, "bot_mode")) runs += m["mode"] == "run" ? 1 : 0;
+  EXPECT_GE(runs, 1u);
+  EXPECT_LT(Events(all, "player_damaged").size(), 20u) << "a blow of 5 each: the whole health";
+}
+
+TEST_F(BotClearsWavesTest, WavesOneToThreeWithSeed1) { ReachesTheFourthWaveWithRealShotsAlone("1"); }
+TEST_F(BotClearsWavesTest, WavesOneToThreeWithSeed8) { ReachesTheFourthWaveWithRealShotsAlone("8"); }
+
 }  // namespace
 }  // namespace gh::test

@@ -142,6 +142,24 @@ TEST_F(WeaponTest, TheBazookaFiresAgainNoEarlierThanThirtySecondsEvenWhenPutAway
   EXPECT_FALSE(w->canShoot);
 }
 
+// What the bot leads by: a bullet settles its mark at launch, a launcher's shell flies, and a
+// launcher whose pool has no idle shell fires a bullet instead.
+TEST_F(WeaponTest, OnlyALauncherWithAnIdleShellFiresSomethingThatFlies) {
+  Weapon* rifle = Build("Ranger");
+  Weapon* bazooka = Build("Bazooka");
+  Weapon* grenades = Build("Mortarman");
+  EXPECT_TRUE(rifle->HitsAtLaunch());
+  EXPECT_TRUE(bazooka->HitsAtLaunch()) << "no rocket template: the pool is empty";
+  CustomPooler* rockets = pooler->Pool(PoolKind::Rocket);
+  rockets->Spawn([](Scene& s, int i) { return s.CreateObject("Rocket" + std::to_string(i)); }, 3);
+  EXPECT_FALSE(bazooka->HitsAtLaunch());
+  EXPECT_TRUE(grenades->HitsAtLaunch()) << "its own pool is still empty";
+  for (SceneObject* o : rockets->PooledObjects) o->SetActive(true);
+  EXPECT_TRUE(bazooka->HitsAtLaunch()) << "all three in flight";
+  rockets->Release(rockets->PooledObjects[1]);
+  EXPECT_FALSE(bazooka->HitsAtLaunch());
+}
+
 TEST_F(WeaponTest, WithoutAMuzzleNothingLeavesAndNothingIsSpent) {
   Weapon* w = Build("Ranger");
   w->muzzleBehaviour = nullptr;

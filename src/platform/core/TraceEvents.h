@@ -83,6 +83,10 @@ inline constexpr TraceEvent WaveBanner{"wave_banner", "wave", "zombies"};
 // metres) and a panel button it tapped.
 inline constexpr TraceEvent BotTarget{"bot_target", "zombie", "distance"};
 inline constexpr TraceEvent BotPanel{"bot_panel", "panel", "button", "ok"};
+// How it moves, when that changes: "fight" (facing its target, walking the freest way off),
+// "run" (turned away, running to open a gap), "home" (no zombie left); where it stands and how
+// near the nearest zombie is.
+inline constexpr TraceEvent BotMode{"bot_mode", "mode", "x", "z", "nearest"};
 
 // Weapons. A bullet's hit by the struck collider's tag (damage 0 on a surface; head: a zombie's
 // head bone), and an effect or projectile left out because its pool had nothing idle.
@@ -104,7 +108,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Jump,         &Land,         &Crouch,        &Aim,
                                              &Status,
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
-                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel};
+                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
+                                             &BotMode};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {

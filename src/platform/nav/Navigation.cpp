@@ -747,4 +747,34 @@ bool Navigation::CalculatePath(Vec3 from, Vec3 to, NavAreaMask areaMask, NavMesh
   return impl_->FindPath(0, from, to, areaMask, path);
 }
 
+bool Navigation::Raycast(Vec3 from, Vec3 to, NavMeshHit& hit, NavAreaMask areaMask) const {
+  hit = NavMeshHit{};
+  if (!impl_->mesh) return false;
+  dtQueryFilter& filter = impl_->scratchFilter;
+  impl_->SetFilter(filter, areaMask);
+  dtPolyRef start = 0;
+  float startPos[3];
+  if (dtStatusFailed(impl_->query->findNearestPoly(nav::F(from), nav::kPlaceExtents, &filter, &start, startPos)) ||
+      !start)
+    return false;
+  float t = 0;
+  float normal[3];
+  int visited = 0;
+  const dtStatus st =
+      impl_->query->raycast(start, startPos, nav::F(to), &filter, &t, normal, nullptr, &visited, 0);
+  if (dtStatusFailed(st)) return false;
+  const Vec3 a = nav::V(startPos);
+  const Vec3 flat(to.x - a.x, 0, to.z - a.z);
+  const float whole = glm::length(flat);
+  if (t >= 1.0f) {  // FLT_MAX: nothing in the way
+    hit.position = to;
+    hit.distance = whole;
+    return false;
+  }
+  hit.position = a + (to - a) * t;
+  hit.distance = whole * t;
+  hit.hit = true;
+  return true;
+}
+
 }  // namespace gh

@@ -133,6 +133,11 @@ class Navigation : public SceneService {
   bool SamplePosition(Vec3 pos, float maxDistance, NavMeshHit& hit, NavAreaMask areaMask = kAllAreas) const;
   // True when a complete or partial path was found (see path.status).
   bool CalculatePath(Vec3 from, Vec3 to, NavAreaMask areaMask, NavMeshPath& path) const;
+  // Walks the navmesh surface in a straight line from the polygon nearest `from` toward `to`.
+  // True when an edge of the navmesh (a wall, an obstacle) stops it first: hit.position is where,
+  // hit.distance how far along (horizontal). False with hit.distance the whole way when the line
+  // is free, or when `from` is off the navmesh (hit.hit false, distance 0). Allocates nothing.
+  bool Raycast(Vec3 from, Vec3 to, NavMeshHit& hit, NavAreaMask areaMask = kAllAreas) const;
 
   int agentCount() const;  // enabled agents with a slot, on the navmesh or not
   int obstacleCount() const;  // enabled obstacles agents are kept out of

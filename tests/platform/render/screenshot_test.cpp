@@ -62,8 +62,10 @@ class Xvfb {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    // The read end first: it is often fd 3 itself, and closing it after the dup would close
+    // the number Xvfb writes to.
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -275,6 +277,42 @@ TEST_F(WindowRun, ScreenshotOfTheArenaShowsSkyGroundLightAndShade) {
   EXPECT_LT(dark, 0.35f);
   EXPECT_GT(bright, 0.5f);
   EXPECT_GT(bright - dark, 0.3f) << "5% of the picture below " << dark << ", 5% above " << bright;
+}
+
+// The bot plays the arena in the window as it does headless: the first wave comes, it fires and
+// hits, and the last frame is kept in the build folder (bot_waves.png) for a person to look at.
+TEST_F(WindowRun, TheBotPlaysInTheWindowFiresAndHits) {
+  Xvfb x;
+  std::string why;
+  if (!x.Start(&why)) GTEST_SKIP() << "no Xvfb for the window test: " << why;
+
+  const std::string png = std::string(RENDER_TEST_OUT_DIR) + "/bot_waves.png";
+  fs::remove(png);
+  const fs::path trace = dir_ / "trace.jsonl";
+  std::vector<std::string> args = {"--scene", "2", "--bot", "--seed", "3", "--seconds", "12",
+                                   "--trace", trace.string(), "--screenshot", png};
+  for (const auto& a : Dirs()) args.push_back(a);
+  const RunResult r = RunProcess(GATEHOLD_EXE, args, Env(x.display()));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+
+  std::size_t shots = 0, zombieHits = 0;
+  std::FILE* f = std::fopen(trace.string().c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char line[1024];
+  while (std::fgets(line, sizeof line, f)) {
+    const std::string l(line);
+    shots += l.find("\"event\":\"shot\"") != std::string::npos ? 1 : 0;
+    zombieHits += l.find("\"event\":\"hit\",\"tag\":\"Blood\"") != std::string::npos ? 1 : 0;
+  }
+  std::fclose(f);
+  EXPECT_GT(shots, 10u);
+  EXPECT_GT(zombieHits, 5u) << "of " << shots << " rounds";
+
+  Image img;
+  ASSERT_TRUE(img.Load(png)) << "no PNG at " << png << "\n" << r.output;
+  EXPECT_EQ(img.w, 1280);
+  EXPECT_EQ(img.h, 720);
+  EXPECT_GT(img.Colours(), 2000u) << "the picture is nearly flat";
 }
 
 TEST_F(WindowRun, WithoutADisplayTheWindowRefusesClearly) {
