@@ -319,6 +319,8 @@ void Bot::Move(InputEvents& ev, float distance, Vec3 goal, float dt) {
         if (s > near) near = s, keys = k;
       }
       run = keys == 0 && near > 0.9f;
+    } else if (distance > approachDistance) {
+      keys = 0;  // straight at it: a straggler far off is fetched, not waited for
     } else if (distance < retreatDistance) {
       float best = -1e9f;
       for (int k = 0; k < 8; ++k) {

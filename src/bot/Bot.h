@@ -45,6 +45,7 @@ class Bot : public Component, public InputBackend {
   // way off while it fires, circling the middle of the arena instead of backing into a wall, and
   // turns and runs to open a gap when one gets this close with no reload under way.
   float retreatDistance = 22;    // metres: a zombie nearer than this and it walks off
+  float approachDistance = 40;   // metres: none nearer than this and it walks toward its target
   float runBelow = 2.6f;         // metres
   float fightAbove = 8;          // metres: the run ends once the nearest is this far...
   float maxRunTime = 2.5f;       // seconds: ...or after this long

@@ -73,11 +73,21 @@ void BuildArena(Scene& s, const ArenaTable& arena, SceneObject*& gateLeft, Scene
   DressArena(s, arena, map);
 }
 
-// Practice targets and explosive barrels: on the default layer, so the navmesh ignores them.
+// Practice targets and explosive barrels: on the default layer, so the navmesh bake ignores them
+// (a barrel that blows up later leaves no hole behind); each keeps the zombies out as an obstacle.
 void BuildProps(Scene& s, const PropsTable& props) {
   SceneObject* root = s.CreateObject("Props");
-  for (const TargetProp& p : props.targets) BuildPracticeTarget(s, p.name, root, p.at, p.yaw);
-  for (const TargetProp& p : props.barrels) BuildExplosiveBarrel(s, p.name, root, p.at)->transform().Rotate(Vec3(0, p.yaw, 0));
+  auto keepOut = [](SceneObject* o, float radius, float height) {
+    auto* ob = o->AddComponent<NavMeshObstacle>();
+    ob->SetRadius(radius);
+    ob->SetHeight(height);
+  };
+  for (const TargetProp& p : props.targets) keepOut(BuildPracticeTarget(s, p.name, root, p.at, p.yaw), 0.4f, 1.9f);
+  for (const TargetProp& p : props.barrels) {
+    SceneObject* barrel = BuildExplosiveBarrel(s, p.name, root, p.at);
+    barrel->transform().Rotate(Vec3(0, p.yaw, 0));
+    keepOut(barrel, 0.35f, 1.0f);
+  }
 }
 
 AudioSource* Sound(Scene& s, std::string name, SceneObject* parent, Vec3 at, const char* clip, float volume,

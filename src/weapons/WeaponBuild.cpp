@@ -137,8 +137,13 @@ void SetCasingTemplate(MyPooler& pooler, int layer) {
   pooler.templates[static_cast<std::size_t>(PoolKind::CasingBullet)] = [layer](Scene& s, int) {
     SceneObject* o = s.CreateObject("Casing");
     o->layer = layer;
-    o->transform().SetLocalScale(Vec3(0.012f, 0.012f, 0.035f));
-    o->AddComponent<MeshRenderer>(PrimitiveType::Cylinder, Color(0.85f, 0.65f, 0.25f, 1))->castShadows = false;
+    // A rifle case seen from a hand's width off: 6 mm across, 2 cm long, lying along the barrel
+    // as it leaves the port (the weapon camera's narrow view enlarges it, so no bigger).
+    SceneObject* shell = s.CreateObject("Shell", o);
+    shell->layer = layer;
+    shell->transform().SetLocalRotation(Q::Euler(90, 0, 0));
+    shell->transform().SetLocalScale(Vec3(0.006f, 0.01f, 0.006f));
+    shell->AddComponent<MeshRenderer>(PrimitiveType::Cylinder, Color(0.85f, 0.65f, 0.25f, 1))->castShadows = false;
     o->AddComponent<Casing>();
     return o;
   };

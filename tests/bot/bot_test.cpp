@@ -6,6 +6,8 @@
 #include "PlayerRigFixture.h"
 #include "bot/Bot.h"
 #include "bot/BotAim.h"
+#include "platform/core/Trace.h"
+#include "platform/nav/NavMeshSurface.h"
 #include "platform/ui/UI.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/SceneKit.h"
@@ -91,14 +93,14 @@ TEST_F(BotTest, HoldsFireUntilTheViewIsOnTheZombie) {
   EXPECT_LT(firstShotOff, 5.0f) << "fired while still turning";
 }
 
-// Backs off from a zombie too close, walks toward one far away, stands at a middle distance; all
-// with the movement keys (the character and the capsule do the moving).
+// Walks off from a zombie within reach of a chase, toward one far away, stands at a middle
+// distance; all with the movement keys (the character and the capsule do the moving).
 TEST_F(BotTest, KeepsItsDistance) {
   struct Case {
     float distance;
     int direction;  // -1 closer, 0 about the same, 1 farther
   };
-  const Case cases[] = {{4, 1}, {18, 0}, {45, -1}};
+  const Case cases[] = {{4, 1}, {18, 1}, {30, 0}, {45, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
     TearDown();
@@ -114,6 +116,56 @@ TEST_F(BotTest, KeepsItsDistance) {
       EXPECT_LT(moved, -1.0f);
     } else {
       EXPECT_NEAR(moved, 0.0f, 0.3f);
+    }
+  }
+}
+
+// Which way it walks off, over a real navmesh: straight away on open ground, along a wall rather
+// than into it; and one within reach makes it turn its back and run (no shots meanwhile).
+TEST_F(BotTest, WalksTheFreeWayOffAndTurnsToRunFromOneWithinReach) {
+  struct Case {
+    const char* what;
+    float zombieAt;  // metres ahead (+z)
+    bool wallBehind;
+    float minAway, maxSideways;  // metres walked off (-z) and sideways (|x|) in 1.5 s
+    float minSideways;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"open ground: straight back", 10, false, 3.0f, 1.5f, 0, false},
+      {"a wall a step behind: along it", 10, true, -0.5f, 99, 3.0f, false},
+      {"within reach: turns and runs", 2, false, 3.0f, 99, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (c.wallBehind) Box("Wall", Vec3(0, 1, -1.5f), Vec3(20, 2, 0.5f), GameLayer::Wall);
+    BuildWithBot(1);
+    auto* surface = floor->AddComponent<NavMeshSurface>();
+    surface->layerMask = Layers::Bit(GameLayer::Ground) | Layers::Bit(GameLayer::Wall);
+    ASSERT_TRUE(surface->BuildNavMesh());
+    const Vec3 start = Me();
+    Place(gm->zombieT[0], start + Vec3(0, 0, c.zombieAt));
+    std::vector<std::string> lines;
+    Trace::CaptureTo(&lines);
+    bool ran = false, facedAway = false;
+    for (int i = 0; i < 90; ++i) {
+      Step(1);
+      ran = ran || ch->running;
+      facedAway = facedAway || std::fabs(Mathf::DeltaAngle(Yaw(), 180)) < 20;
+    }
+    Trace::CaptureTo(nullptr);
+    int shots = 0;
+    for (const std::string& l : lines) shots += l.find("\"event\":\"shot\"") != std::string::npos ? 1 : 0;
+    const Vec3 moved = Me() - start;
+    EXPECT_GT(-moved.z, c.minAway) << moved.x << ", " << moved.z;
+    EXPECT_LT(std::fabs(moved.x), c.maxSideways) << moved.x << ", " << moved.z;
+    EXPECT_GE(std::fabs(moved.x), c.minSideways) << moved.x << ", " << moved.z;
+    EXPECT_EQ(ran, c.runs);
+    EXPECT_EQ(facedAway, c.runs);
+    if (c.runs) {
+      EXPECT_EQ(shots, 0) << "no shots over its shoulder";
     }
   }
 }

@@ -544,6 +544,37 @@ TEST_F(NavTest, SamplePositionFindsTheNearestNavMeshPointWithinReach) {
   EXPECT_NEAR(hit.position.x, 10 - 0.15f, 0.08f);
 }
 
+// A straight walk over the navmesh: stopped by a box's eroded edge or the floor's, free otherwise.
+TEST_F(NavTest, RaycastStopsAtTheFirstEdgeOnTheWayAndTellsHowFar) {
+  AddFloor({20, 20});
+  AddBox({0, 1, 4}, {4, 2, 1});  // across +z, its near face at z = 3.5
+  ASSERT_TRUE(AddSurface()->BuildNavMesh());
+  struct Case {
+    const char* what;
+    Vec3 from, to;
+    bool blocked;
+    float distance;
+  };
+  const float r = 0.15f;  // the bake's agent radius: edges stand that far off the solid
+  const Case cases[] = {
+      {"free across the floor", {-5, 0, -5}, {5, 0, -5}, false, 10},
+      {"into the box", {0, 0, 0}, {0, 0, 8}, true, 3.5f - r},
+      {"past the box's end", {2.5f, 0, 0}, {2.5f, 0, 8}, false, 8},
+      {"off the floor's edge", {0, 0, 0}, {-15, 0, 0}, true, 10 - r},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NavMeshHit hit;
+    EXPECT_EQ(nav().Raycast(c.from, c.to, hit), c.blocked);
+    EXPECT_EQ(hit.hit, c.blocked);
+    EXPECT_NEAR(hit.distance, c.distance, 0.1f);
+  }
+  NavMeshHit off;
+  EXPECT_FALSE(nav().Raycast({40, 0, 0}, {45, 0, 0}, off)) << "from off the navmesh: nothing to walk";
+  EXPECT_FALSE(off.hit);
+  EXPECT_EQ(off.distance, 0);
+}
+
 // ---------------------------------------------------------------- what gets baked
 
 TEST_F(NavTest, SurfaceBakesOnlyContributingGeometryOnItsLayers) {
