@@ -1,5 +1,5 @@
 // --bot plays the arena unattended through the same inputs a person gives: it picks targets,
-// fires, reloads, dies to the wave and presses "New game" on the death panel; with a seed the
+// fires, reloads, and once the game is lost presses "New game" on the death panel; with a seed the
 // run replays to the same trace.
 #include <string>
 #include <vector>
@@ -12,8 +12,8 @@ namespace {
 class BotScenarioTest : public GameRunTest {
  protected:
   std::vector<nlohmann::json> Play(const std::string& trace, double seconds) {
-    // The tester, not the bot, wears the player down so the wave ends the game sooner.
-    WriteFile("in.jsonl", "{\"t\":3,\"console\":\"hurt 85\"}\n");
+    // The tester, not the bot, ends the game (kiting, the bot is seldom caught in the first wave).
+    WriteFile("in.jsonl", "{\"t\":3,\"console\":\"hurt 85\"}\n{\"t\":20,\"console\":\"hurt 15\"}\n");
     const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", "3", "--seconds", std::to_string(seconds),
                                           "--trace", (dir / trace).string(), "--input", (dir / "in.jsonl").string()}));
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -32,10 +32,10 @@ TEST_F(BotScenarioTest, PlaysAGameThroughItsDeathIntoTheNextAndReplaysWithTheSee
   ASSERT_FALSE(Events(all, "bot_target").empty());
   EXPECT_GT(Events(all, "shot").size(), 30u) << "a magazine and more";
   EXPECT_FALSE(Events(all, "reload_started").empty());
-  EXPECT_EQ(Events(all, "console").size(), 1u) << "nothing typed on the bot's behalf";
+  EXPECT_EQ(Events(all, "console").size(), 2u) << "nothing typed on the bot's behalf";
 
   const auto died = Events(all, "player_died"), pressed = Events(all, "bot_panel"), loaded = Events(all, "scene_loaded");
-  ASSERT_GE(died.size(), 1u) << "the wave wins";
+  ASSERT_GE(died.size(), 1u);
   ASSERT_GE(pressed.size(), 1u);
   EXPECT_EQ(pressed[0]["button"], "NewGame");
   EXPECT_TRUE(pressed[0]["ok"].get<bool>());
