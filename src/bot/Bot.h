@@ -1,6 +1,7 @@
 #pragma once
 // The built-in player of --bot. It plays through the input service the way a person does, as
-// one more input device: keys to walk and back off, mouse movement to turn toward the nearest
+// one more input device: keys to walk off round the arena (the way the navmesh leaves open) and
+// to turn and run when one gets too close, mouse movement to turn toward the nearest
 // living zombie (leading it), the fire button while the sights are on it, the aim button for far
 // targets, the reload key when the magazine is empty and the wheel to the other weapon when one
 // runs dry with zombies close. It never moves the player or deals damage itself. Panels are
