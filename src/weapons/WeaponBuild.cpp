@@ -100,6 +100,9 @@ Weapon* BuildWeapon(Scene& s, SceneObject* parent, const WeaponEntry& e, int id,
   for (const LaserEntry& le : a.lasers) {
     auto* l = Part<LaserBehaviour>(s, o, "Laser " + le.name, layer);
     l->beamLength = le.beamLength;
+    // Off until a pick fits it: the game scene fits no laser, and an unfitted one would still
+    // cast its beam's ray every frame.
+    l->object()->SetActive(false);
     wam->laserArray.push_back(l);
   }
   for (const GripEntry& ge : a.grips) wam->gripArray.push_back(Part<GripBehaviour>(s, o, "Grip " + ge.name, layer));

@@ -160,6 +160,18 @@ TEST_F(WeaponTest, OnlyALauncherWithAnIdleShellFiresSomethingThatFlies) {
   EXPECT_FALSE(bazooka->HitsAtLaunch());
 }
 
+// The game scene fits no laser: the held weapon's lasers stay off (no beam, no ray each frame)
+// until a pick fits one.
+TEST_F(WeaponTest, NoLaserIsOnInTheGameSceneUntilPicked) {
+  Weapon* w = Build("Ranger");
+  WeaponAttachmentManager* wam = w->attachmentManager;
+  ASSERT_EQ(wam->laserArray.size(), 2u);
+  for (LaserBehaviour* l : wam->laserArray) EXPECT_FALSE(l->object()->activeInHierarchy()) << l->object()->name;
+  wam->PickLaser(1);
+  EXPECT_TRUE(wam->laserArray[1]->object()->activeInHierarchy());
+  EXPECT_FALSE(wam->laserArray[0]->object()->activeInHierarchy());
+}
+
 TEST_F(WeaponTest, WithoutAMuzzleNothingLeavesAndNothingIsSpent) {
   Weapon* w = Build("Ranger");
   w->muzzleBehaviour = nullptr;
