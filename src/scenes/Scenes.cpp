@@ -5,6 +5,7 @@
 #include "platform/core/SceneManager.h"
 #include "scenes/GameScene.h"
 #include "scenes/RenderTestScene.h"
+#include "scenes/ShopScene.h"
 #include "scenes/TitleScene.h"
 #include "weapons/WeaponAssets.h"
 
@@ -16,6 +17,7 @@ void RegisterGameScenes() {
   RegisterZombieAssets();
   // Until the main menu exists, scene 0 is the title.
   SceneManager::Register(0, "Title", BuildTitleScene);
+  SceneManager::Register(kShopSceneIndex, "Shop", BuildShopScene);
   SceneManager::Register(2, "Game", [](Scene& s) {
     const auto& stress = CurrentAppOptions().stress;
     if (stress)
