@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "bot/ShopBot.h"
+#include "menus/DissolveController.h"
+#include "platform/app/App.h"
 #include "menus/ShopKeys.h"
 #include "menus/ShopManager.h"
 #include "menus/ShopParts.h"
+#include "menus/UIHelpers.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Log.h"
@@ -343,8 +347,10 @@ ShopSceneParts BuildShop(Scene& s) {
 
   // ---- the buttons over the stand
   SceneObject* buttons = kit::Rect(s, "Buttons", canvas, kit::Fill())->object();
+  // Placed over points of the stand once the camera has framed it (CanvasAlignWith3D); the
+  // positions here hold until then.
   auto action = [&](const char* name, Vec2 pos, const char* caption, Color c, auto f) {
-    Button* b = SmallButton(s, name, buttons, Centred(Vec2(0.5f, 0), pos, Vec2(300, 96)), caption, c);
+    Button* b = SmallButton(s, name, buttons, Centred(Vec2(0.5f), pos - Vec2(0, 540), Vec2(300, 96)), caption, c);
     b->onClick.AddListener(f);
     return b;
   };
@@ -421,6 +427,42 @@ ShopSceneParts BuildShop(Scene& s) {
   }
   info->SetActive(false);
 
+  // ---- buttons anchored over the stand: left, middle and right of its front edge
+  auto anchor = [&](const char* name, Vec3 local) {
+    SceneObject* a = s.CreateObject(name, stand);
+    a->transform().SetLocalPosition(local);
+    return a;
+  };
+  SceneObject* anchorLeft = anchor("AnchorLeft", Vec3(-0.62f, -0.1f, -0.46f));
+  SceneObject* anchorMid = anchor("AnchorMiddle", Vec3(0, -0.1f, -0.46f));
+  SceneObject* anchorRight = anchor("AnchorRight", Vec3(0.62f, -0.1f, -0.46f));
+  auto* align = canvas->AddComponent<CanvasAlignWith3D>();
+  align->cam = cam;
+  align->cnvs = align->cnvs2 = canvas->GetComponent<Canvas>();
+  auto over = [](SceneObject* button, SceneObject* at) {
+    auto* c = button->AddComponent<Convert3DPosToCanvas>();
+    c->RealWorldObject = at;
+    return c;
+  };
+  align->customizeBTN = over(shop->CustomizeBTN, anchorLeft);
+  align->weaponsBtn = over(shop->WeaponsBTN, anchorLeft);
+  align->backSkinsBTN = over(shop->skinsBackBTN, anchorLeft);
+  align->skinsBTN = over(shop->SkinsBTN, anchorMid);
+  align->buyBTN = over(shop->BuyBTN, anchorMid);
+  align->buyBtnSkins = over(shop->skinsBuyBTN, anchorMid);
+  align->statsBTN = over(shop->statsBTN, anchorRight);
+  align->statsBackBTN = over(shop->statsBackBTN, anchorRight);
+
+  // ---- the dissolve: reveals the shop, covers it before leaving
+  SceneObject* coverCanvas = kit::CanvasRoot(s, "CoverCanvas");
+  coverCanvas->GetComponent<Canvas>()->sortingOrder = 100;
+  Image* cover = kit::ImageRect(s, "Cover", coverCanvas, kit::Fill(), "", Color(0.05f, 0.05f, 0.06f, 1));
+  auto* dissolve = coverCanvas->AddComponent<DissolveController>();
+  dissolve->UDE = cover->object()->AddComponent<UIDissolve>();
+  shop->coverScreen = [] {
+    if (DissolveController::Instance) DissolveController::Instance->FadeIn();
+  };
+
   // ---- the 3D switch and the keyboard
   auto* sw = box->AddComponent<PrimarySecondaryButton>();
   sw->ShopM = shop;
@@ -431,6 +473,14 @@ ShopSceneParts BuildShop(Scene& s) {
   return out;
 }
 
-void BuildShopScene(Scene& s) { BuildShop(s); }
+void BuildShopScene(Scene& s) {
+  const ShopSceneParts parts = BuildShop(s);
+  // --bot: buys what it can afford, picks a loadout and plays.
+  if (CurrentAppOptions().bot && parts.shop) {
+    auto* bot = s.CreateObject("ShopBot")->AddComponent<ShopBot>();
+    bot->shop = parts.shop;
+    bot->play = parts.play;
+  }
+}
 
 }  // namespace gh
