@@ -46,9 +46,13 @@ WeaponUIDataHolder* ShopBot::Choose() const {
     WeaponUIDataHolder* e = shop->EntryAt(id);
     if (shown(e) && owned(e)) return e;
   }
+  // Strength: damage times rounds per minute of the weapon's record.
+  auto strength = [](const WeaponUIDataHolder* e) {
+    return static_cast<int64_t>(e->DataOfThisWeapon.damage) * e->DataOfThisWeapon.attackSpeed;
+  };
   WeaponUIDataHolder* best = nullptr;
   for (WeaponUIDataHolder* e : shop->AllWeaponsUI)
-    if (shown(e) && owned(e) && (!best || e->weaponPrice > best->weaponPrice)) best = e;
+    if (shown(e) && owned(e) && (!best || strength(e) > strength(best))) best = e;
   if (best) return best;
   // What the other list needs at least, unless it has an owned pick already.
   int reserve = 0;
@@ -60,7 +64,7 @@ WeaponUIDataHolder* ShopBot::Choose() const {
   }
   const int64_t points = SaveDataManager::CollectedPoints;
   for (WeaponUIDataHolder* e : shop->AllWeaponsUI)
-    if (shown(e) && points - e->weaponPrice - reserve >= 0 && (!best || e->weaponPrice > best->weaponPrice)) best = e;
+    if (shown(e) && points - e->weaponPrice - reserve >= 0 && (!best || strength(e) > strength(best))) best = e;
   return best;
 }
 

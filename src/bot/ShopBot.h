@@ -1,7 +1,8 @@
 #pragma once
 // The built-in player's way through the shop (--bot): for each list, the primary then the
-// secondary, it keeps an owned stored pick, else picks the dearest weapon it owns, else buys the
-// dearest one it can afford while keeping enough for the cheapest weapon of the other list;
+// secondary, it keeps an owned stored pick, else picks the strongest weapon it owns (damage x
+// rate of fire), else buys the strongest one it can afford while keeping enough for the
+// cheapest weapon of the other list;
 // then it presses play. Like a finger it scrolls an entry into view and taps it, and taps the
 // buy, arrow and play buttons; each tap is in the trace (bot_panel).
 #include <string>

@@ -262,6 +262,7 @@ ShopSceneParts BuildShop(Scene& s) {
     entry->FillImage = kit::ImageRect(s, "Xp", unlocked, Pinned(Vec2(0.5f, 0), Vec2(0, 12), Vec2(340, 12)), "rect", kAccent, false);
     entry->FillImage->fillMethod = FillMethod::Horizontal;
     entry->UnlockObject = unlocked;
+    unlocked->SetActive(false);  // until the entry's first frame finds the weapon owned
     SceneObject* locked = kit::ImageRect(s, "Locked", c, Centred(Vec2(0.5f), Vec2(0), Vec2(kEntryWidth - 12, 208)), "rounded_rect",
                                          Color(0, 0, 0, 0.55f), false)->object();
     kit::Label(s, "Price", locked, Pinned(Vec2(1, 1), Vec2(-16, -8), Vec2(220, 34)), entry->GetWeaponPrice(),
