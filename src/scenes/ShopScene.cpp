@@ -372,9 +372,9 @@ ShopSceneParts BuildShop(Scene& s) {
   shop->statsBackBTN = action("StatsBack", Vec2(330, 340), "Back", Color(0.3f, 0.3f, 0.32f, 1), [shop] { shop->TurnOffInfo(); })->object();
   for (SceneObject* o : {shop->WeaponsBTN, shop->skinsBackBTN, shop->skinsBuyBTN, shop->statsBackBTN, shop->BuyBTN}) o->SetActive(false);
   out.play = SmallButton(s, "Play", buttons, Pinned(Vec2(1, 0), Vec2(-40, 300), Vec2(300, 110)), "PLAY", Color(0.7f, 0.42f, 0.1f, 1));
-  out.play->onClick.AddListener([shop] { shop->LoadSceneAsyncButton(2); });
+  out.play->onClick.AddListener([shop] { shop->LoadSceneAsyncButton(kGameScene); });
   out.menu = SmallButton(s, "Menu", buttons, Pinned(Vec2(0, 0), Vec2(40, 300), Vec2(220, 96)), "Menu");
-  out.menu->onClick.AddListener([shop] { shop->LoadSceneAsyncButton(0); });
+  out.menu->onClick.AddListener([shop] { shop->LoadSceneAsyncButton(kMainMenuScene); });
 
   // ---- stats of the picked weapon
   SceneObject* stats = kit::ImageRect(s, "StatsPanel", canvas, Pinned(Vec2(1, 0.5f), Vec2(-30, 110), Vec2(470, 380)), "rounded_rect", kPanel)->object();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Scene.h"
+#include "scenes/Scenes.h"
 
 namespace gh {
 
@@ -14,7 +15,7 @@ class EquippedUIManager;
 class ShopManager;
 class WeaponUpgradeStats;
 
-inline constexpr int kShopSceneIndex = 1;
+
 
 struct ShopSceneParts {
   ShopManager* shop = nullptr;

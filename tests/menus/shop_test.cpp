@@ -43,7 +43,7 @@ class ShopTest : public ::testing::Test {
     SaveDataManager::bundleCollection.reset();
     PrimarySecondaryButton::CanChangeTypeNow = true;
     SceneManager::ClearRegistry();
-    SceneManager::Register(kShopSceneIndex, "Shop", [this](Scene& s) { parts = BuildShop(s); });
+    SceneManager::Register(kShopScene, "Shop", [this](Scene& s) { parts = BuildShop(s); });
     Trace::CaptureTo(&trace);
   }
   void TearDown() override {
@@ -56,7 +56,7 @@ class ShopTest : public ::testing::Test {
   // A visit: the scene is built and its first frame has run.
   void Visit() {
     parts = {};
-    SceneManager::LoadNow(kShopSceneIndex);
+    SceneManager::LoadNow(kShopScene);
     ASSERT_NE(parts.shop, nullptr);
     shop = parts.shop;
     Step(1);
@@ -75,7 +75,7 @@ class ShopTest : public ::testing::Test {
   WeaponUIDataHolder* Entry(int id) { return shop->AllWeaponsUI.at(static_cast<std::size_t>(id)); }
   // Stores a weapon as owned with its first record changed by `edit`.
   template <class F> void Own(int id, F edit) {
-    SceneManager::LoadNow(kShopSceneIndex);  // the entries carry the configured records
+    SceneManager::LoadNow(kShopScene);  // the entries carry the configured records
     WeaponData d = parts.shop->AllWeaponsUI.at(static_cast<std::size_t>(id))->DataOfThisWeapon;
     edit(d);
     SaveDataManager::SaveWeaponData(d);

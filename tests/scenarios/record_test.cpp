@@ -30,7 +30,7 @@ class RecordTest : public GameRunTest {
 };
 
 TEST_F(RecordTest, ARecordedSessionReplaysToTheSameTrace) {
-  // The title scene's button leads into the arena; every kind of event on the way.
+  // The main menu's play button leads on (the shop on a first run); every kind of event on the way.
   WriteFile("session.jsonl",
             "{\"t\":0.2,\"mouse\":{\"x\":100,\"y\":120}}\n"
             "{\"t\":0.3,\"mouse\":{\"dx\":7.25,\"dy\":-3}}\n"
@@ -80,7 +80,7 @@ TEST_F(RecordTest, ARecordedSessionReplaysToTheSameTrace) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(ReadText(dir / "recorded.jsonl"), ReadText(dir / "again.jsonl")) << "a replay records itself again";
 
-  // The input reaches the trace: without it the run stays on the title scene.
+  // The input reaches the trace: without it the run stays on the main menu.
   WriteFile("none.jsonl", "");
   RunResult idle = Run("none.jsonl", "idle.jsonl");
   ASSERT_EQ(idle.exitCode, 0) << idle.output;
