@@ -17,6 +17,8 @@
 #include "platform/core/Files.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Trace.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/ShopScene.h"
@@ -392,6 +394,33 @@ TEST_F(ShopTest, AttachmentButtonsFollowTheModel) {
   shop->PickWeapon(Entry(5));
   EXPECT_TRUE(Shown(shop->SkinsBTN));
   EXPECT_FALSE(Shown(shop->CustomizeBTN)) << "a weapon without attachments never offers them";
+}
+
+TEST_F(ShopTest, ATapOnTheSwitchOnTheStandFlipsTheListsUnlessAPanelIsOpen) {
+  Input input;
+  Engine::AddService(&input);
+  Visit();
+  Settle();
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  const Vec3 onSwitch = cam->WorldToScreenPoint(parts.switchBox->transform().position());
+  auto tap = [&](Vec2 at) {
+    input.TouchEvent(1, at, TouchPhase::Began);
+    Step(1);
+    input.TouchEvent(1, at, TouchPhase::Ended);
+    Step(1);
+  };
+  tap(Vec2(onSwitch));
+  EXPECT_FALSE(shop->isPrimary) << "the secondary list";
+  tap(Vec2(onSwitch) + Vec2(0, 200));
+  EXPECT_FALSE(shop->isPrimary) << "a tap beside the switch does nothing";
+  PrimarySecondaryButton::CanChangeTypeNow = false;
+  tap(Vec2(onSwitch));
+  EXPECT_FALSE(shop->isPrimary) << "blocked while a panel is open";
+  PrimarySecondaryButton::CanChangeTypeNow = true;
+  tap(Vec2(onSwitch));
+  EXPECT_TRUE(shop->isPrimary);
+  Engine::Reset();
 }
 
 }  // namespace
