@@ -75,9 +75,10 @@ MeshRenderer* Piece(Scene& s, SceneObject* parent, const std::string& name, Prim
 // One weapon model on the stand: child 0 holds the parts, child 1 is the body the skins paint.
 AWeaponProperties* BuildModel(Scene& s, SceneObject* stand, const WeaponEntry& e, int id) {
   SceneObject* o = s.CreateObject("Model " + e.weaponName, stand);
-  o->transform().SetLocalPosition(Vec3(0, 0.16f, 0));
+  // Left of the middle, clear of the stats panel.
+  o->transform().SetLocalPosition(Vec3(-0.22f, 0.12f, 0));
   o->transform().SetLocalRotation(Q::Euler(0, 90, 0));
-  o->transform().SetLocalScale(Vec3(1.6f));
+  o->transform().SetLocalScale(Vec3(1.05f));
   const WeaponLook look = LookFor(e.look);
   SceneObject* parts = s.CreateObject("Parts", o);
   SceneObject* body = s.CreateObject("Body", o);
@@ -186,8 +187,8 @@ ShopSceneParts BuildShop(Scene& s) {
   }
   Piece(s, nullptr, "Floor", PrimitiveType::Box, Vec3(0, -0.05f, 0.5f), Vec3(12, 0.1f, 8), Color(0.18f, 0.16f, 0.15f, 1));
   Piece(s, nullptr, "Wall", PrimitiveType::Box, Vec3(0, 2, 2.2f), Vec3(12, 4, 0.2f), Color(0.22f, 0.2f, 0.19f, 1));
-  SceneObject* box = out.switchBox = kit::Block(s, "Switch", stand, kStandTop + Vec3(0.82f, 0.09f, -0.18f),
-                                                Vec3(0.22f, 0.1f, 0.16f), kAccent, 0, "BoxCollider");
+  SceneObject* box = out.switchBox = kit::Block(s, "Switch", stand, kStandTop + Vec3(0.34f, 0.05f, -0.3f),
+                                                Vec3(0.13f, 0.06f, 0.09f), kAccent, 0, "BoxCollider");
 
   // ---- the canvas
   SceneObject* canvas = kit::CanvasRoot(s);
@@ -319,6 +320,7 @@ ShopSceneParts BuildShop(Scene& s) {
     texts.push_back(label);
     x += width + 30;
   }
+  shop->AttachmentsContent->SetSize(Vec2(std::max(1880.0f, x), 230));
   shop->AttachmentsContent->object()->SetActive(false);
 
   // Skins.
@@ -434,9 +436,9 @@ ShopSceneParts BuildShop(Scene& s) {
     a->transform().SetLocalPosition(local);
     return a;
   };
-  SceneObject* anchorLeft = anchor("AnchorLeft", Vec3(-0.62f, -0.1f, -0.46f));
-  SceneObject* anchorMid = anchor("AnchorMiddle", Vec3(0, -0.1f, -0.46f));
-  SceneObject* anchorRight = anchor("AnchorRight", Vec3(0.62f, -0.1f, -0.46f));
+  SceneObject* anchorLeft = anchor("AnchorLeft", Vec3(-0.33f, 0, -0.46f));
+  SceneObject* anchorMid = anchor("AnchorMiddle", Vec3(0, 0, -0.46f));
+  SceneObject* anchorRight = anchor("AnchorRight", Vec3(0.33f, 0, -0.46f));
   auto* align = canvas->AddComponent<CanvasAlignWith3D>();
   align->cam = cam;
   align->cnvs = align->cnvs2 = canvas->GetComponent<Canvas>();
