@@ -44,12 +44,14 @@ void ShopKeys::Walk(int step) {
   int at = -1;
   for (WeaponUIDataHolder* e : s.AllWeaponsUI) {
     if (!e || !e->object()->activeSelf()) continue;
-    if (e->weaponID == s.pickedWeaponID) at = static_cast<int>(shown.size());
+    // The highlighted entry is the pick of this list (none after a flip until one is picked).
+    if (s.lastHighlightedImage && e->GetHighlightPickedImage() == s.lastHighlightedImage) at = static_cast<int>(shown.size());
     shown.push_back(e);
   }
   if (shown.empty()) return;
   const int n = static_cast<int>(shown.size());
-  const int next = at < 0 ? 0 : ((at + step) % n + n) % n;
+  // From nothing picked in this list: the first entry going right, the last going left.
+  const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
   s.PickWeapon(shown[static_cast<std::size_t>(next)]);
 }
 

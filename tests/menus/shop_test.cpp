@@ -423,5 +423,47 @@ TEST_F(ShopTest, ATapOnTheSwitchOnTheStandFlipsTheListsUnlessAPanelIsOpen) {
   Engine::Reset();
 }
 
+TEST_F(ShopTest, TheKeyboardWalksTheListBuysOpensAndClosesPanelsAndPlays) {
+  Input input;
+  Engine::AddService(&input);
+  Visit();
+  Settle();
+  auto press = [&](const char* key) {
+    input.Key(Input::KeyCode(key), true);
+    Step(1);
+    input.Key(Input::KeyCode(key), false);
+    Step(1);
+  };
+  press("right");
+  EXPECT_EQ(shop->lastHighlightedImage, Entry(0)->highlightImage) << "nothing picked: the first entry";
+  press("right");
+  press("right");
+  press("left");
+  EXPECT_EQ(shop->pickedWeaponID, 1);
+  press("return");
+  EXPECT_NE(SaveDataManager::LoadSavedWeaponData(1), nullptr);
+  EXPECT_EQ(SaveDataManager::CollectedPoints, 32000 - 1800);
+  press("s");
+  EXPECT_TRUE(Shown(shop->skinsBackBTN));
+  press("tab");
+  EXPECT_TRUE(shop->isPrimary) << "no flip while a panel is open";
+  press("escape");
+  EXPECT_FALSE(Shown(shop->skinsBackBTN));
+  press("c");
+  EXPECT_TRUE(Shown(shop->WeaponsBTN));
+  press("escape");
+  press("tab");
+  EXPECT_FALSE(shop->isPrimary);
+  press("left");
+  EXPECT_EQ(shop->pickedWeaponID, 13) << "left from nothing picked in this list wraps to its last entry";
+  SceneManager::Register(kGameScene, "Game", [](Scene&) {});
+  press("p");
+  Step(140);
+  EXPECT_EQ(SceneManager::current()->buildIndex(), kShopScene) << "the cover first, then 1.5 s";
+  Step(30);
+  EXPECT_EQ(SceneManager::current()->buildIndex(), kGameScene);
+  Engine::Reset();
+}
+
 }  // namespace
 }  // namespace gh::test
