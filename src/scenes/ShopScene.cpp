@@ -334,7 +334,7 @@ ShopSceneParts BuildShop(Scene& s) {
                                  Centred(Vec2(0, 0.5f), Vec2(240.0f * (static_cast<float>(i) + 0.5f), 0), Vec2(224, 220)),
                                  "rounded_rect", Colors::White);
     kit::ImageRect(s, "Swatch", card->object(), Centred(Vec2(0.5f), Vec2(0, 20), Vec2(200, 140)), "rounded_rect", k.color, false);
-    kit::Label(s, "Name", card->object(), Centred(Vec2(0.5f, 0), Vec2(0, 26), Vec2(210, 40)), k.name, {30, TextAlignment::MiddleCenter, kText});
+    kit::Label(s, "Name", card->object(), Centred(Vec2(0.5f, 0), Vec2(0, 26), Vec2(210, 40)), k.name, {30, TextAlignment::MiddleCenter, Color(0.12f, 0.11f, 0.10f, 1)});
     auto* holder = card->object()->AddComponent<SkinValueHolder>();
     holder->myID = static_cast<int>(i);
     holder->myPrice = k.price;
