@@ -39,6 +39,8 @@ bool Contains(const std::vector<int32_t>& v, int32_t id) { return std::find(v.be
 }  // namespace
 
 void ShopManager::OnCreate() {
+  // A panel left open when the last visit ended must not keep the lists locked.
+  PrimarySecondaryButton::CanChangeTypeNow = true;
   SaveDataManager::LoadBuyData();
   SaveDataManager::bundleCollection = SaveDataManager::LoadBundleCollection();
 }
@@ -242,6 +244,8 @@ void ShopManager::BuyWeapon() {
 }
 
 void ShopManager::LoadSceneAsyncButton(int id) {
+  if (leaving_) return;  // a second tap would start a second load
+  leaving_ = true;
   if (coverScreen) coverScreen();
   StartSequence(LeaveFor(id));
 }

@@ -103,7 +103,9 @@ class ShopTest : public ::testing::Test {
 };
 
 TEST_F(ShopTest, FirstVisitGrantsPointsShowsEverythingLockedAndPricesAPickedWeapon) {
+  PrimarySecondaryButton::CanChangeTypeNow = false;  // as a visit left with a panel open leaves it
   Visit();
+  EXPECT_TRUE(PrimarySecondaryButton::CanChangeTypeNow);
   Settle();
   EXPECT_EQ(SaveDataManager::CollectedPoints, 32000);
   EXPECT_EQ(shop->isPrimary, true);
@@ -458,10 +460,13 @@ TEST_F(ShopTest, TheKeyboardWalksTheListBuysOpensAndClosesPanelsAndPlays) {
   EXPECT_EQ(shop->pickedWeaponID, 13) << "left from nothing picked in this list wraps to its last entry";
   SceneManager::Register(kGameScene, "Game", [](Scene&) {});
   press("p");
-  Step(140);
+  press("p");  // a second press starts no second load
+  Step(138);
   EXPECT_EQ(SceneManager::current()->buildIndex(), kShopScene) << "the cover first, then 1.5 s";
   Step(30);
   EXPECT_EQ(SceneManager::current()->buildIndex(), kGameScene);
+  Step(30);
+  EXPECT_EQ(Count("scene_loaded"), 2) << "the shop, then the game once";
   Engine::Reset();
 }
 
