@@ -42,6 +42,7 @@ class MainMenuController : public Component {
   int bgID = 0;
 
   void OnCreate() override;
+  void OnStart() override;
 
   // ---- bound to buttons
   void LoadPlaySceneBasedOnKey();
@@ -76,6 +77,7 @@ class MainMenuController : public Component {
   Sequence LoadYourAsyncScene();
   void LoadAfterDelay(int index);
   int playTarget_ = -1;
+  bool traceChoices_ = false;
 };
 
 // The menu's keyboard: Enter or Space presses play, Left and Right step through the backgrounds,
