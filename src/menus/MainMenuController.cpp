@@ -224,8 +224,11 @@ void MenuKeys::OnUpdate() {
     play->Press();
     return;
   }
-  if (Input::GetKeyDown("escape") && quit) {
-    quit->Press();
+  if (Input::GetKeyDown("escape")) {
+    if (panel && panel->activeInHierarchy() && panelBack)
+      panelBack->Press();
+    else if (quit)
+      quit->Press();
     return;
   }
   const int count = static_cast<int>(menu->Backgrounds.size());

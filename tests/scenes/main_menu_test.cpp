@@ -166,7 +166,7 @@ TEST_F(MainMenuTest, ChoosingABackgroundShowsItAndHighlightsItsButton) {
   check((other + 2) % 3);
 }
 
-// The keyboard alone: F switches the rate, Enter plays, Escape quits.
+// The keyboard alone: F switches the rate, Enter plays, Escape closes the panel, then quits.
 TEST_F(MainMenuTest, TheKeyboardDrivesTheMenu) {
   MainMenuController* menu = Open();
   Settle();
@@ -181,6 +181,11 @@ TEST_F(MainMenuTest, TheKeyboardDrivesTheMenu) {
 
   Open();
   Settle();
+  ASSERT_TRUE(Tap("Canvas/FrameRate"));
+  StepSeconds(0.5f, kDt);
+  Press("escape");
+  StepSeconds(0.5f, kDt);
+  EXPECT_FALSE(SceneManager::current()->Find("Canvas/FrameRatePanel")->activeSelf()) << "Escape closes the panel";
   EXPECT_FALSE(Engine::quitRequested());
   Press("escape");
   EXPECT_TRUE(Engine::quitRequested());
