@@ -191,5 +191,20 @@ TEST_F(MainMenuTest, TheKeyboardDrivesTheMenu) {
   EXPECT_TRUE(Engine::quitRequested());
 }
 
+// The intro button is there only when the build has the scene "Plane"; it loads it 4 s later.
+TEST_F(MainMenuTest, TheIntroLoadsPlaneInTheBackgroundFourSecondsAfterThePress) {
+  Open();
+  EXPECT_EQ(SceneManager::current()->Find("Canvas/Intro"), nullptr) << "no intro scene, no button";
+  SceneManager::Register(9, "Plane", [](Scene& s) { s.CreateObject("IntroStage"); });
+  Open();
+  Settle();
+  ASSERT_TRUE(Tap("Canvas/Intro"));
+  StepSeconds(3.9f, kDt);
+  EXPECT_EQ(SceneManager::current()->buildIndex(), kMainMenuScene);
+  StepSeconds(0.3f, kDt);
+  EXPECT_EQ(SceneManager::current()->name(), "Plane");
+  EXPECT_NE(SceneManager::current()->Find("IntroStage"), nullptr);
+}
+
 }  // namespace
 }  // namespace gh::test
