@@ -35,8 +35,14 @@ void MainMenuController::OnCreate() {
   if (!stored) Prefs::SetInt(kFpsKey, kDefaultFps);
   const int fps = Prefs::GetInt(kFpsKey, kDefaultFps);
   Time::SetTargetFrameRate(fps);
-  Trace::Emit(TraceEvents::FrameRateSet, {{"fps", fps}, {"stored", Prefs::HasKey(kFpsKey)}});
   LoadSavedFPS();
+}
+
+// What the menu opened with goes to the trace on its first frame, after the scene's own line.
+void MainMenuController::OnStart() {
+  traceChoices_ = true;
+  Trace::Emit(TraceEvents::MenuBackground, {{"id", bgID}});
+  Trace::Emit(TraceEvents::FrameRateSet, {{"fps", Time::targetFrameRate()}, {"stored", Prefs::HasKey(kFpsKey)}});
 }
 
 // ---------------------------------------------------------------- backgrounds
@@ -57,7 +63,7 @@ void MainMenuController::LoadBgButton() {
     if (ease.length() > 0) grow.SetEase(&ease);
   }
   if (bgIMG && bgID >= 0 && bgID < static_cast<int>(Backgrounds.size())) bgIMG->sprite = Backgrounds[bgID];
-  Trace::Emit(TraceEvents::MenuBackground, {{"id", bgID}});
+  if (traceChoices_) Trace::Emit(TraceEvents::MenuBackground, {{"id", bgID}});
 }
 
 void MainMenuController::PickAnotherBG(int id) {
@@ -218,8 +224,11 @@ void MenuKeys::OnUpdate() {
     play->Press();
     return;
   }
-  if (Input::GetKeyDown("escape") && quit) {
-    quit->Press();
+  if (Input::GetKeyDown("escape")) {
+    if (panel && panel->activeInHierarchy() && panelBack)
+      panelBack->Press();
+    else if (quit)
+      quit->Press();
     return;
   }
   const int count = static_cast<int>(menu->Backgrounds.size());

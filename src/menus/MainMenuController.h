@@ -42,6 +42,7 @@ class MainMenuController : public Component {
   int bgID = 0;
 
   void OnCreate() override;
+  void OnStart() override;
 
   // ---- bound to buttons
   void LoadPlaySceneBasedOnKey();
@@ -76,15 +77,19 @@ class MainMenuController : public Component {
   Sequence LoadYourAsyncScene();
   void LoadAfterDelay(int index);
   int playTarget_ = -1;
+  bool traceChoices_ = false;
 };
 
 // The menu's keyboard: Enter or Space presses play, Left and Right step through the backgrounds,
-// F switches between 60 and 120 frames a second, Escape quits. Nothing while input is blocked.
+// F switches between 60 and 120 frames a second, Escape closes the open panel or else quits.
+// Nothing while input is blocked.
 class MenuKeys : public Component {
  public:
   MainMenuController* menu = nullptr;
   class Button* play = nullptr;
   class Button* quit = nullptr;
+  SceneObject* panel = nullptr;        // the frame-rate panel (optional)
+  class Button* panelBack = nullptr;   // its close button
 
   void OnCreate() override;
   void OnUpdate() override;

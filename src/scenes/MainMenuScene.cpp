@@ -129,7 +129,7 @@ void BuildMainMenuScene(Scene& scene) {
              "Hold the walls. Every tenth wave, something worse.", {40, TextAlignment::MiddleCenter, kSoftInk});
 
   const kit::TextStyle caption{52, TextAlignment::MiddleCenter, Colors::White};
-  Button* play = kit::TextButton(scene, "Play", canvas, Centred(Vec2(0.5f, 0), Vec2(0, 330), Vec2(460, 120)), kPlayColor,
+  Button* play = kit::TextButton(scene, "Play", canvas, Centred(Vec2(0.5f, 0), Vec2(0, 370), Vec2(460, 120)), kPlayColor,
                                  "Play", caption);
   Button* settings = kit::TextButton(scene, "FrameRate", canvas, Pinned(Vec2(0, 0), Vec2(60, 60), Vec2(360, 96)),
                                      kPlainColor, "Frame rate", {40});
@@ -144,7 +144,9 @@ void BuildMainMenuScene(Scene& scene) {
              {30, TextAlignment::MiddleCenter, kSoftInk});
 
   // One choice button per background, shrunk and faded but for the one shown.
-  SceneObject* row = kit::Rect(scene, "Backgrounds", canvas, Centred(Vec2(0.5f, 0), Vec2(0, 190), Vec2(600, 110)))->object();
+  SceneObject* row = kit::Rect(scene, "Backgrounds", canvas, Centred(Vec2(0.5f, 0), Vec2(0, 180), Vec2(600, 110)))->object();
+  kit::Label(scene, "Caption", row, Centred(Vec2(0.5f, 1), Vec2(0, 10), Vec2(600, 40)), "Background",
+             {28, TextAlignment::MiddleCenter, kSoftInk});
   for (int i = 0; i < 3; ++i) {
     Image* thumb = kit::ImageRect(scene, "Bg" + std::to_string(i), row,
                                   Centred(Vec2(0.5f), Vec2(static_cast<float>(i - 1) * 180.0f, 0), Vec2(400, 240)),
@@ -232,6 +234,8 @@ void BuildMainMenuScene(Scene& scene) {
   keys->menu = menu;
   keys->play = play;
   keys->quit = quit;
+  keys->panel = fpsPanel->object();
+  keys->panelBack = back;
 
   // --bot: straight on to play once the screen takes taps.
   if (CurrentAppOptions().bot) {

@@ -166,7 +166,7 @@ TEST_F(MainMenuTest, ChoosingABackgroundShowsItAndHighlightsItsButton) {
   check((other + 2) % 3);
 }
 
-// The keyboard alone: F switches the rate, Enter plays, Escape quits.
+// The keyboard alone: F switches the rate, Enter plays, Escape closes the panel, then quits.
 TEST_F(MainMenuTest, TheKeyboardDrivesTheMenu) {
   MainMenuController* menu = Open();
   Settle();
@@ -181,9 +181,29 @@ TEST_F(MainMenuTest, TheKeyboardDrivesTheMenu) {
 
   Open();
   Settle();
+  ASSERT_TRUE(Tap("Canvas/FrameRate"));
+  StepSeconds(0.5f, kDt);
+  Press("escape");
+  StepSeconds(0.5f, kDt);
+  EXPECT_FALSE(SceneManager::current()->Find("Canvas/FrameRatePanel")->activeSelf()) << "Escape closes the panel";
   EXPECT_FALSE(Engine::quitRequested());
   Press("escape");
   EXPECT_TRUE(Engine::quitRequested());
+}
+
+// The intro button is there only when the build has the scene "Plane"; it loads it 4 s later.
+TEST_F(MainMenuTest, TheIntroLoadsPlaneInTheBackgroundFourSecondsAfterThePress) {
+  Open();
+  EXPECT_EQ(SceneManager::current()->Find("Canvas/Intro"), nullptr) << "no intro scene, no button";
+  SceneManager::Register(9, "Plane", [](Scene& s) { s.CreateObject("IntroStage"); });
+  Open();
+  Settle();
+  ASSERT_TRUE(Tap("Canvas/Intro"));
+  StepSeconds(3.9f, kDt);
+  EXPECT_EQ(SceneManager::current()->buildIndex(), kMainMenuScene);
+  StepSeconds(0.3f, kDt);
+  EXPECT_EQ(SceneManager::current()->name(), "Plane");
+  EXPECT_NE(SceneManager::current()->Find("IntroStage"), nullptr);
 }
 
 }  // namespace
