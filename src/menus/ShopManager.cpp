@@ -244,8 +244,6 @@ void ShopManager::BuyWeapon() {
 }
 
 void ShopManager::LoadSceneAsyncButton(int id) {
-  if (leaving_) return;  // a second tap would start a second load
-  leaving_ = true;
   if (coverScreen) coverScreen();
   StartSequence(LeaveFor(id));
 }

@@ -135,8 +135,6 @@ class ShopManager : public Component {
   void LayoutWeaponEntries();
   AWeaponProperties* ModelAt(int id) const;
   void EmitSkinApplied(int id) const;
-
-  bool leaving_ = false;
 };
 
 }  // namespace gh
