@@ -47,8 +47,9 @@ WeaponUIDataHolder* ShopBot::Choose() const {
     if (shown(e) && owned(e)) return e;
   }
   // Strength: damage times rounds per minute of the weapon's record.
-  auto strength = [](const WeaponUIDataHolder* e) {
-    return static_cast<int64_t>(e->DataOfThisWeapon.damage) * e->DataOfThisWeapon.attackSpeed;
+  auto strength = [this](const WeaponUIDataHolder* e) {
+    const int64_t held = firesWhileHeld && firesWhileHeld(e->weaponID) ? int64_t{1} << 40 : 0;
+    return held + static_cast<int64_t>(e->DataOfThisWeapon.damage) * e->DataOfThisWeapon.attackSpeed;
   };
   WeaponUIDataHolder* best = nullptr;
   for (WeaponUIDataHolder* e : shop->AllWeaponsUI)

@@ -483,6 +483,13 @@ void BuildShopScene(Scene& s) {
     auto* bot = s.CreateObject("ShopBot")->AddComponent<ShopBot>();
     bot->shop = parts.shop;
     bot->play = parts.play;
+    if (const GameTables* t = CurrentGameTables()) {
+      std::vector<bool> automatic;
+      for (const WeaponEntry& e : t->weapons.weapons) automatic.push_back(e.automatic);
+      bot->firesWhileHeld = [automatic](int id) {
+        return id >= 0 && id < static_cast<int>(automatic.size()) && automatic[static_cast<std::size_t>(id)];
+      };
+    }
   }
 }
 
