@@ -14,6 +14,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Tween.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiRect.h"
 #include "scenes/GameScene.h"
@@ -106,7 +107,14 @@ void AddSceneCamera(Scene& scene, SceneObject* root) {
 
 }  // namespace
 
+// Menus are pointed at: the game may have left the pointer locked to the view.
+void FreePointer() {
+  Cursor::SetLockState(CursorLockMode::None);
+  Cursor::SetVisible(true);
+}
+
 void BuildMainMenuScene(Scene& scene) {
+  FreePointer();
   SceneObject* root = scene.CreateObject("MainMenu");
   root->AddComponent<Heartbeat>();
   BuildArenaSet(scene);
@@ -247,6 +255,7 @@ void BuildMainMenuScene(Scene& scene) {
 }
 
 void BuildShopPlaceholderScene(Scene& scene) {
+  FreePointer();
   SceneObject* root = scene.CreateObject("Shop");
   SceneObject* eye = scene.CreateObject("Camera");
   eye->tag = "MainCamera";

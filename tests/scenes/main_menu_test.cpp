@@ -9,6 +9,7 @@
 #include "platform/core/Prefs.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UI.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
 
 namespace gh::test {
@@ -204,6 +205,39 @@ TEST_F(MainMenuTest, TheIntroLoadsPlaneInTheBackgroundFourSecondsAfterThePress) 
   StepSeconds(0.3f, kDt);
   EXPECT_EQ(SceneManager::current()->name(), "Plane");
   EXPECT_NE(SceneManager::current()->Find("IntroStage"), nullptr);
+}
+
+// Play by a mouse click, a finger's tap or the Enter key; the pointer is free even when the game
+// left it locked.
+TEST_F(MainMenuTest, PlayTakesAClickATouchOrAKey) {
+  enum class Way { Mouse, Touch, Key };
+  for (const Way way : {Way::Mouse, Way::Touch, Way::Key}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Cursor::SetLockState(CursorLockMode::Locked);
+    MainMenuController* menu = Open();
+    EXPECT_EQ(Cursor::lockState(), CursorLockMode::None);
+    Settle();
+    const Vec2 at = SceneManager::current()->Find("Canvas/Play")->GetComponent<UiRect>()->ScreenCenter();
+    switch (way) {
+      case Way::Mouse:
+        input->MouseMoveTo(at);
+        input->MouseButton(0, true);
+        Step(1, kDt);
+        input->MouseButton(0, false);
+        Step(1, kDt);
+        break;
+      case Way::Touch:
+        input->TouchEvent(3, at, TouchPhase::Began);
+        Step(1, kDt);
+        input->TouchEvent(3, at, TouchPhase::Ended);
+        Step(1, kDt);
+        break;
+      case Way::Key:
+        Press("return");
+        break;
+    }
+    EXPECT_EQ(menu->playTarget(), kShopScene);
+  }
 }
 
 }  // namespace
