@@ -15,8 +15,6 @@ class EquippedUIManager;
 class ShopManager;
 class WeaponUpgradeStats;
 
-
-
 struct ShopSceneParts {
   ShopManager* shop = nullptr;
   EquippedUIManager* ring = nullptr;
