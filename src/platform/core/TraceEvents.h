@@ -88,10 +88,24 @@ inline constexpr TraceEvent BotPanel{"bot_panel", "panel", "button", "ok"};
 // near the nearest zombie is.
 inline constexpr TraceEvent BotMode{"bot_mode", "mode", "x", "z", "nearest"};
 
+// The main menu: the background shown, the target frame rate set (at start and by the choice;
+// stored: the preference holds it now) and a play press (tutorial: the "Tutorial" save file was
+// found; scene: the build index it leads to).
+inline constexpr TraceEvent MenuBackground{"menu_background", "id"};
+inline constexpr TraceEvent FrameRateSet{"frame_rate", "fps", "stored"};
+inline constexpr TraceEvent MenuPlay{"menu_play", "tutorial", "scene"};
+
 // Weapons. A bullet's hit by the struck collider's tag (damage 0 on a surface; head: a zombie's
 // head bone), and an effect or projectile left out because its pool had nothing idle.
 inline constexpr TraceEvent Hit{"hit", "tag", "damage", "head", "weapon"};
 inline constexpr TraceEvent EffectSkipped{"effect_skipped", "pool"};
+
+// The shop. what: "weapon:NAME" or "skin:NAME"; ok false when the points fell short.
+inline constexpr TraceEvent Purchase{"purchase", "what", "price", "ok"};
+// An owned weapon became the loadout of a slot ("primary" or "secondary"), by global weapon id.
+inline constexpr TraceEvent Selection{"selection", "slot", "id"};
+// A bought skin was put on a weapon and kept in its record.
+inline constexpr TraceEvent SkinApplied{"skin_applied", "weapon", "skin"};
 
 // Save files.
 inline constexpr TraceEvent SaveWritten{"save_written", "file"};
@@ -109,7 +123,9 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Status,
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
                                              &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
-                                             &BotMode};
+                                             &BotMode,
+                                             &MenuBackground, &FrameRateSet, &MenuPlay,
+                                             &Purchase,     &Selection,    &SkinApplied};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
