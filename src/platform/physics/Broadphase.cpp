@@ -41,7 +41,12 @@ struct AabbLeaves : btDbvt::ICollide {
 
 }  // namespace
 
-SplitBroadphase::SplitBroadphase(int passiveGroup) : passiveGroup_(passiveGroup) { stack_.reserve(256); }
+SplitBroadphase::SplitBroadphase(int passiveGroup) : passiveGroup_(passiveGroup) {
+  stack_.reserve(256);
+  // The trees' pair-finding stacks grow with the overlap of a crowd: sized now, not in the
+  // step that first meets one.
+  for (btDbvt* tree : {&m_sets[0], &m_sets[1], &passive_}) tree->m_stkStack.reserve(4096);
+}
 
 btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                 void* userPtr, int group, int mask, btDispatcher* dispatcher) {
