@@ -412,6 +412,11 @@ class World {
     ++placementEpoch_;
   }
   uint64_t placementEpoch_ = 0;
+  // Layers carried by the objects in the broadphase's kinematic-solid tree (the crowd's bones),
+  // as of placementEpoch_ passiveLayersEpoch_: a ray for none of them skips that tree.
+  LayerMask PassiveLayers();
+  LayerMask passiveLayers_ = 0;
+  uint64_t passiveLayersEpoch_ = ~0ull;
   int triggersInWorld_ = 0;
   // Contact observations of the last step, sorted. While every touching pair sleeps they do not
   // change (Bullet leaves sleeping pairs alone), and are used again as they are.

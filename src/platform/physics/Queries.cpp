@@ -188,6 +188,23 @@ bool ObjectMayPass(const btCollisionObject* o, LayerMask mask, bool triggers) {
 }
 }  // namespace
 
+LayerMask World::PassiveLayers() {
+  if (passiveLayersEpoch_ == placementEpoch_) return passiveLayers_;
+  passiveLayersEpoch_ = placementEpoch_;
+  // Layer bits are set when an object is placed, and placing it moves the epoch.
+  LayerMask bits = 0;
+  auto passive = [](const btCollisionObject* o) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    return p && SplitBroadphase::IsPassive(p);
+  };
+  for (const ColliderState* c : colliders_)
+    if (c->inWorld && c->object && passive(c->object.get())) bits |= c->info.layerBits;
+  for (const BodyState* b : bodies_)
+    if (b->inWorld && passive(b->rb.get())) bits |= b->info.layerBits;
+  passiveLayers_ = bits;
+  return bits;
+}
+
 bool World::Raycast(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool triggers, RaycastHit& hit) {
   const float len = glm::length(dir);
   if (!(len > 1e-12f) || !(maxDist > 0)) return false;
@@ -212,7 +229,10 @@ bool World::Raycast(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool t
   };
   RayCandidates cb(origin, d, L);
   cb.visit = ObjectVisitor::Of(visit);
+  // Objects there that carry none of the mask's layers would all be refused one by one.
+  broadphase_->rayTestsPassive = (PassiveLayers() & mask) != 0;
   broadphase_->rayTest(Bt(origin), Bt(origin + d * L), cb);
+  broadphase_->rayTestsPassive = true;
   if (!best) return false;
   hit.point = origin + d * bestT;
   hit.normal = bestN;
@@ -249,7 +269,10 @@ int World::RaycastAll(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool
   };
   RayCandidates cb(origin, d, L);
   cb.visit = ObjectVisitor::Of(visit);
+  // Objects there that carry none of the mask's layers would all be refused one by one.
+  broadphase_->rayTestsPassive = (PassiveLayers() & mask) != 0;
   broadphase_->rayTest(Bt(origin), Bt(origin + d * L), cb);
+  broadphase_->rayTestsPassive = true;
   std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
     if (a.distance != b.distance) return a.distance < b.distance;
     return a.collider->state()->id < b.collider->state()->id;
