@@ -89,6 +89,15 @@ inline constexpr TraceEvent BotPanel{"bot_panel", "panel", "button", "ok"};
 inline constexpr TraceEvent Hit{"hit", "tag", "damage", "head", "weapon"};
 inline constexpr TraceEvent EffectSkipped{"effect_skipped", "pool"};
 
+// Kill rewards. points: a change of the points and the new total. xp: the equipped weapon's
+// record as saved after a reward (experience toward the next level, level). level_up: the level
+// reached and the panel it opens ("tier", "scopes", "muzzles", "grips", "lasers", "damage", or ""
+// for none). tier_chosen: the upgrade tier (1 speed, 2 recoil, 3 damage) picked at that level.
+inline constexpr TraceEvent Points{"points", "delta", "total"};
+inline constexpr TraceEvent Xp{"xp", "weapon", "xp", "level"};
+inline constexpr TraceEvent LevelUp{"level_up", "weapon", "level", "panel"};
+inline constexpr TraceEvent TierChosen{"tier_chosen", "weapon", "level", "tier"};
+
 // Save files.
 inline constexpr TraceEvent SaveWritten{"save_written", "file"};
 inline constexpr TraceEvent SaveFailed{"save_failed", "file", "error"};
@@ -104,7 +113,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Jump,         &Land,         &Crouch,        &Aim,
                                              &Status,
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
-                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel};
+                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
+                                             &Points,       &Xp,           &LevelUp,       &TierChosen};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
