@@ -205,6 +205,7 @@ Sequence KillEffect::PanelSequence(int level) {
     IsCalledByZombie = false;
     co_return;
   }
+  if (levelPanelTitle) levelPanelTitle->text = "LEVEL " + std::to_string(level);
   if (LevelPanelObject) LevelPanelObject->SetActive(true);
   if (IsTierLevel(level)) {
     if (BigUpgrades) BigUpgrades->SetActive(true);

@@ -39,6 +39,7 @@ class KillEffect : public KillRewards {
   SceneObject* DamageObj = nullptr;
   SceneObject* TapToPlay = nullptr;  // the tap-to-continue layer (HideTapToPlay)
   SceneObject* YouDied = nullptr;    // hidden together with the others
+  TextLabel* levelPanelTitle = nullptr;  // optional: "LEVEL N" on the panel
   // The builder's reload-speed update after a tier choice (BC); none until the builder exists.
   std::function<void()> BC;
 

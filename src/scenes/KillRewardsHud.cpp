@@ -36,8 +36,8 @@ KillRewardsHud BuildKillRewards(Scene& s, SceneObject* canvas, SceneObject* hud,
   SceneObject* card = kit::ImageRect(s, "Card", panel, Centred(Vec2(0.5f), Vec2(0), Vec2(1300, 620)), "rounded_rect",
                                      Color(0.10f, 0.12f, 0.16f, 0.96f), false)
                           ->object();
-  kit::Label(s, "Title", card, Pinned(Vec2(0.5f, 1), Vec2(0, -40), Vec2(1200, 120)), "LEVEL UP",
-             {96, TextAlignment::MiddleCenter, Color(0.55f, 0.85f, 1.0f, 1)});
+  TextLabel* title = kit::Label(s, "Title", card, Pinned(Vec2(0.5f, 1), Vec2(0, -40), Vec2(1200, 120)), "LEVEL UP",
+                                {96, TextAlignment::MiddleCenter, Color(0.55f, 0.85f, 1.0f, 1)});
   SceneObject* tiers = kit::Rect(s, "BigUpgrades", card, Fill())->object();
   kit::Label(s, "Choose", tiers, Pinned(Vec2(0.5f, 1), Vec2(0, -170), Vec2(1200, 70)), "Choose an upgrade",
              {46, TextAlignment::MiddleCenter, Color(0.85f, 0.85f, 0.85f, 1)});
@@ -83,6 +83,7 @@ KillRewardsHud BuildKillRewards(Scene& s, SceneObject* canvas, SceneObject* hud,
   ke->DamageObj = damage;
   ke->TapToPlay = carryOn->object();
   ke->YouDied = health ? health->YouDiedPanel : nullptr;
+  ke->levelPanelTitle = title;
   for (int i = 0; i < 3; ++i) out.tiers[static_cast<std::size_t>(i)]->onClick.AddListener([ke, i] { ke->PickWeaponUpgrade(i + 1); });
   carryOn->onClick.AddListener([ke] { ke->HideTapToPlay(); });
   if (health) health->upgradePanelsToTurnOff.push_back(panel);

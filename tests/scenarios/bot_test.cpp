@@ -12,6 +12,9 @@ namespace {
 class BotScenarioTest : public GameRunTest {
  protected:
   std::vector<nlohmann::json> Play(const std::string& trace, double seconds) {
+    // Each run starts from no saves: the points of the kills are saved, and a replay must start
+    // where the first run did.
+    std::filesystem::remove_all(dir / "data");
     // The tester, not the bot, wears the player down so the wave ends the game sooner.
     WriteFile("in.jsonl", "{\"t\":3,\"console\":\"hurt 85\"}\n");
     const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", "3", "--seconds", std::to_string(seconds),
