@@ -124,5 +124,57 @@ TEST_F(RewardsScenarioTest, TheBotsGameSavesTheExperienceAndPointsTheTraceReport
   }
 }
 
+// The panel answered by hand: the tier buttons by their keys, a notice by a tap on its layer.
+// The game waits meanwhile: the first wave, due 5 s of game time after the scene, comes late.
+TEST_F(RewardsScenarioTest, APlayerAnswersThePanelByKeyAndByTapWhileTheGameWaits) {
+  Put("WP", R"({"primaryWeaponID":0,"secondaryWeaponID":0})");
+  std::string ranger = WeaponRecord(0, 40, 600);
+  ranger.replace(ranger.find(R"("weaponLevel":1)"), 15, R"("weaponLevel":9)");
+  Put("BundleCollection", R"({"weaponData":[)" + ranger + "]}");
+  // 2430 takes level 9 to 10; 21900 = 3000 + 3630 + 4320 + 5070 + 5880 takes 10 to 15.
+  WriteFile("in.jsonl", R"({"t":1.0,"console":"give_xp 2430"})"
+                        "\n"
+                        R"({"t":1.5,"console":"give_xp 5"})"
+                        "\n"
+                        R"({"t":2.0,"key":"2","down":true})"
+                        "\n"
+                        R"({"t":2.1,"key":"2","down":false})"
+                        "\n"
+                        R"({"t":2.5,"console":"give_xp 21900"})"
+                        "\n"
+                        R"({"t":3.5,"tap":"Canvas/LevelPanel/TapToPlay"})"
+                        "\n");
+  const auto trace = dir / "trace.jsonl";
+  const RunResult r = RunGame(Headless({"--scene", "2", "--fps", "60", "--seed", "3", "--seconds", "8", "--trace",
+                                        trace.string(), "--input", (dir / "in.jsonl").string()}));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::vector<bool> consoleOk;
+  std::vector<std::string> panels;
+  nlohmann::json tier, wave;
+  for (const auto& e : ReadTrace(trace)) {
+    if (e["event"] == "console") consoleOk.push_back(e["ok"]);
+    if (e["event"] == "level_up" && e["panel"] != "") panels.push_back(std::to_string(e["level"].get<int>()) + " " + e["panel"].get<std::string>());
+    if (e["event"] == "tier_chosen") tier = e;
+    if (e["event"] == "wave_started" && wave.is_null()) wave = e;
+  }
+  EXPECT_EQ(consoleOk, (std::vector<bool>{true, false, true})) << "no experience while the panel waits";
+  EXPECT_EQ(panels, (std::vector<std::string>{"10 tier", "15 muzzles"}));
+  ASSERT_FALSE(tier.is_null());
+  EXPECT_EQ(tier["tier"], 2);
+  EXPECT_EQ(tier["level"], 10);
+  EXPECT_NEAR(tier["t"].get<double>(), 2.0, 0.05);
+  ASSERT_FALSE(wave.is_null()) << "time runs again after the tap";
+  EXPECT_GT(wave["t"].get<double>(), 5.0 + 0.9 + 0.9) << "frozen from 1.05 to 2.0 and from 2.55 to 3.5";
+
+  const nlohmann::json bundle = Get("BundleCollection");
+  ASSERT_TRUE(bundle["weaponData"].is_array()) << bundle.dump();
+  const nlohmann::json& saved = bundle["weaponData"][0];
+  EXPECT_EQ(saved["weaponLevel"], 15);
+  EXPECT_EQ(saved["weaponXP"], 0);
+  EXPECT_EQ(saved["level10"], 2);
+  EXPECT_TRUE(saved["muzzleSection"].get<bool>());
+  EXPECT_FALSE(saved["scopesSection"].get<bool>());
+}
+
 }  // namespace
 }  // namespace gh::test
