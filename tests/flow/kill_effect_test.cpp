@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "flow/GameHud.h"
 #include "flow/KillEffect.h"
+#include "game/GameEvents.h"
 #include "platform/core/Console.h"
 #include "platform/core/Trace.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
 #include "player/Inventory.h"
 #include "player/StandInWeapon.h"
@@ -311,6 +315,63 @@ TEST_F(KillEffectTest, PauseSavesTheRecordAndGiveXpLevelsTheEquippedWeapon) {
     EXPECT_EQ(r.weaponXP, row.xp);
   }
   EXPECT_EQ(SavedPoints(), 400) << "experience alone";
+}
+
+}  // namespace
+}  // namespace gh::test
+
+namespace gh::test {
+namespace {
+
+// The floating points: "+50" over the spot where points are given, rising and fading; under the
+// points label when the spot is behind the camera.
+class FloatingPointsTest : public SceneTest {};
+
+TEST_F(FloatingPointsTest, RiseOverTheSpotAndFadeOrShowUnderThePointsLabel) {
+  SceneObject* root = scene->CreateObject("Canvas");
+  root->AddComponent<Canvas>();
+  root->AddComponent<UiRect>()->Stretch();
+  auto label = [&](const char* name, Vec2 anchor) {
+    SceneObject* o = scene->CreateObject(name, root);
+    auto* rect = o->AddComponent<UiRect>();
+    rect->SetAnchors(anchor, anchor);
+    rect->SetSize(Vec2(240, 80));
+    return o->AddComponent<TextLabel>();
+  };
+  SceneObject* camObj = scene->CreateObject("Eye");
+  auto* cam = camObj->AddComponent<Camera>();
+  SceneObject* hudObj = scene->CreateObject("HUD");
+  hudObj->SetActive(false);
+  auto* hud = hudObj->AddComponent<GameHud>();
+  hud->PTS_Text = label("Points", Vec2(1, 1));
+  hud->floatingPoints = {label("Float0", Vec2(0.5f)), label("Float1", Vec2(0.5f))};
+  hud->worldCamera = cam;
+  hudObj->SetActive(true);
+  Step();
+  TextLabel* first = hud->floatingPoints[0];
+  EXPECT_FALSE(first->object()->activeSelf());
+
+  GameEvents::Of(*scene).pointsGiven.Raise(50, Vec3(0, 0, 10));  // straight ahead, 10 m
+  ASSERT_TRUE(first->object()->activeSelf());
+  EXPECT_EQ(first->text, "+50");
+  const Vec2 ahead = first->GetComponent<UiRect>()->ScreenCenter();
+  const Vec3 expected = cam->WorldToScreenPoint(Vec3(0, hud->floatAbove, 10));
+  EXPECT_NEAR(ahead.x, expected.x, 1.0f);
+  EXPECT_NEAR(ahead.y, expected.y, 1.0f);
+  StepSeconds(0.5f);
+  EXPECT_GT(first->GetComponent<UiRect>()->ScreenCenter().y, ahead.y) << "rises";
+  EXPECT_LT(first->color.a, 1.0f) << "fades";
+
+  GameEvents::Of(*scene).pointsGiven.Raise(50, Vec3(0, 0, -10));  // behind
+  TextLabel* second = hud->floatingPoints[1];
+  ASSERT_TRUE(second->object()->activeSelf());
+  const Vec2 behind = second->GetComponent<UiRect>()->ScreenCenter();
+  const Vec2 pts = hud->PTS_Text->GetComponent<UiRect>()->ScreenCenter();
+  EXPECT_NEAR(behind.x, pts.x, 1.0f);
+  EXPECT_LT(behind.y, pts.y) << "under the points label";
+  StepSeconds(1.0f);
+  EXPECT_FALSE(first->object()->activeSelf());
+  EXPECT_FALSE(second->object()->activeSelf());
 }
 
 }  // namespace
