@@ -199,12 +199,21 @@ Sequence KillEffect::XpSequence(int xp, bool kill) {
 bool KillEffect::panelOpen() const { return LevelPanelObject && LevelPanelObject->activeSelf(); }
 
 Sequence KillEffect::PanelSequence(int level) {
+  // One panel at a time, in the order the levels came: a fifth level reached while a panel shows
+  // (its own unlock can settle enough experience for the next one) opens once that is answered.
+  // Opening at once would hide the panel on show while time stays frozen.
+  const int ticket = panelTickets_++;
+  co_await Until([this, ticket] { return panelServing_ == ticket && !panelOpen(); });
+  if (PlayerDead()) co_return;  // the death panel stays alone
   HideAllPanels();
   co_await Wait(0.05f);
   if (level > 50 && level % 10 != 0) {
     IsCalledByZombie = false;
+    ++panelServing_;
     co_return;
   }
+  if (PlayerDead()) co_return;
+  currLevel = level;  // the level whose choice this panel asks for, whatever came meanwhile
   if (levelPanelTitle) levelPanelTitle->text = "LEVEL " + std::to_string(level);
   if (LevelPanelObject) LevelPanelObject->SetActive(true);
   if (IsTierLevel(level)) {
@@ -223,7 +232,11 @@ Sequence KillEffect::PanelSequence(int level) {
   // The panel's buttons need the pointer, also in keyboard-and-mouse play.
   Cursor::SetLockState(CursorLockMode::None);
   Cursor::SetVisible(true);
+  co_await Until([this] { return !panelOpen(); });
+  ++panelServing_;
 }
+
+bool KillEffect::PlayerDead() const { return PlayerGameManager::Instance && PlayerGameManager::Instance->isDead(); }
 
 void KillEffect::SetTypeOfUpgrade(int idOfType, int level) {
   if (dataOfWeapon) {

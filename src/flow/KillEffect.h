@@ -84,9 +84,11 @@ class KillEffect : public KillRewards {
   void SaveOnLeaving();
   void Resume();
   bool GiveXp(int xp);
+  bool PlayerDead() const;
 
   Subscription onLevelLabel_;
   bool registered_ = false;
+  int panelTickets_ = 0, panelServing_ = 0;  // panels open one at a time, in turn
 };
 
 }  // namespace gh

@@ -60,7 +60,7 @@ class KillEffectTest : public GameFixture {
     S::SaveWeaponData(Record(0, level, xp));
     S::SaveWeaponData(Record(1, 1, 0));
     S::CollectedPoints = 400;
-    S::WaveCountCurrent = wave - 1;
+    S::WaveCountCurrent = wave;  // resumed, then started again by NewWave
     S::SaveCollectedPoints(false);
     S::bundleCollection.reset();
 
@@ -274,6 +274,35 @@ TEST_F(KillEffectTest, DamageStepsAtFortyFiveAndSixtyAndNothingAtFiftyFive) {
     if (row.panel) ke->HideTapToPlay();
     EXPECT_EQ(Time::timeScale(), 1.0f);
   }
+}
+
+// A fresh weapon in wave 30 passes level 5 and level 10 on one kill: the scopes notice first,
+// the tier choice once it is answered, each recorded at its own level.
+TEST_F(KillEffectTest, TwoPanelsFromOneKillOpenInTurn) {
+  Play(1, 0, 30);
+  Shoot(gm->zombieT[0]);  // 11250 experience
+  StepSeconds(0.1f);
+  ASSERT_TRUE(Shown(ke->ScopesObj));
+  EXPECT_FALSE(Shown(ke->BigUpgrades));
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_EQ(ke->dataOfWeapon->weaponLevel, 10) << "the unlock settled the experience up to 10";
+  StepSeconds(0.5f);
+  EXPECT_TRUE(Shown(ke->ScopesObj)) << "the second panel waits for the first";
+  ke->HideTapToPlay();
+  StepSeconds(0.1f);
+  ASSERT_TRUE(Shown(ke->BigUpgrades));
+  EXPECT_FALSE(Shown(ke->TapToPlay));
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  ke->PickWeaponUpgrade(1);
+  StepSeconds(0.2f);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_FALSE(Shown(ke->LevelPanelObject));
+  const WeaponData r = Saved();
+  EXPECT_EQ(r.weaponLevel, 10);
+  EXPECT_EQ(r.weaponXP, 11250 - 8550);
+  EXPECT_TRUE(r.scopesSection);
+  EXPECT_EQ(r.level10, 1);
+  EXPECT_FALSE(ke->IsCalledByZombie);
 }
 
 // Explosions and laser mines go around the rewards: no overlay, no points, no experience; the
