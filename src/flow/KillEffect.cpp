@@ -84,6 +84,7 @@ void KillEffect::OnCreate() {
 
 void KillEffect::OnStart() {
   FetchRecords();
+  LoadWeaponLevelUI();  // the weapon taken out at creation has no refresh of its own
   // A kill's sequences (the nested ones too) and a panel's start mid-play without the heap.
   Sequence::Reserve(6, [this] { return XpSequence(0, false); });
   Sequence::Reserve(2, [this] { return PanelSequence(0); });

@@ -163,6 +163,7 @@ TEST(KillEffectRules, ThresholdsAndPanelsByLevel) {
 
 TEST_F(KillEffectTest, AWaveOneKillTakesALevelOneWeaponToLevelThreeWithOneSave) {
   Play(1, 0);
+  EXPECT_EQ(ke->weaponLevelUI->text, "Level: 1") << "from the first frame";
   Shoot(gm->zombieT[0]);
   EXPECT_TRUE(Shown(ke->KillEffectImage->object())) << "the kill overlay flashes";
   EXPECT_FLOAT_EQ(ke->KillEffectImage->color.a, 1.0f);
