@@ -105,6 +105,13 @@ inline constexpr TraceEvent Xp{"xp", "weapon", "xp", "level"};
 inline constexpr TraceEvent LevelUp{"level_up", "weapon", "level", "panel"};
 inline constexpr TraceEvent TierChosen{"tier_chosen", "weapon", "level", "tier"};
 
+// The shop. what: "weapon:NAME" or "skin:NAME"; ok false when the points fell short.
+inline constexpr TraceEvent Purchase{"purchase", "what", "price", "ok"};
+// An owned weapon became the loadout of a slot ("primary" or "secondary"), by global weapon id.
+inline constexpr TraceEvent Selection{"selection", "slot", "id"};
+// A bought skin was put on a weapon and kept in its record.
+inline constexpr TraceEvent SkinApplied{"skin_applied", "weapon", "skin"};
+
 // Save files.
 inline constexpr TraceEvent SaveWritten{"save_written", "file"};
 inline constexpr TraceEvent SaveFailed{"save_failed", "file", "error"};
@@ -122,7 +129,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
                                              &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
                                              &MenuBackground, &FrameRateSet, &MenuPlay,
-                                             &Points,       &Xp,           &LevelUp,       &TierChosen};
+                                             &Points,       &Xp,           &LevelUp,       &TierChosen,
+                                             &Purchase,     &Selection,    &SkinApplied};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
