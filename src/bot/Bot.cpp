@@ -91,7 +91,7 @@ void Bot::Poll(InputEvents& ev) {
   for (int k = 0; k < kKeyCount; ++k)
     if (held_[k] && tapFrame_[k] == frame_ - 1) Hold(ev, static_cast<Key>(k), false);
 
-  if (AnswerPanels(ev)) return;
+  if (AnswerLevelPanel(ev) || AnswerPanels(ev)) return;
   if (!character || !director) return;
   const float dt = Time::unscaledDeltaTime();
   const Vec3 me = character->transform().position();
@@ -385,6 +385,32 @@ void Bot::Weapons(InputEvents& ev, float distance) {
 }
 
 // ---------------------------------------------------------------- panels
+
+// The level-up panel: read for a moment (the game is frozen), then the damage tier when there is
+// a choice (more damage is what it needs most), else carry on.
+bool Bot::AnswerLevelPanel(InputEvents& ev) {
+  if (!levelPanel || !levelPanel->activeInHierarchy()) {
+    levelSeen_ = -1;
+    levelAnswered_ = false;
+    return false;
+  }
+  ReleaseAll(ev);
+  pendingTurn_ = Vec2(0);
+  if (levelAnswered_) return true;
+  if (levelSeen_ < 0) levelSeen_ = Time::unscaledTime();
+  if (Time::unscaledTime() - levelSeen_ < panelDelay) return true;
+  Button* pick = nullptr;
+  if (tierButtons.size() >= 3 && tierButtons[2] && tierButtons[2]->object()->activeInHierarchy())
+    pick = tierButtons[2];
+  else if (continueButton && continueButton->object()->activeInHierarchy())
+    pick = continueButton;
+  if (!pick) return true;
+  levelAnswered_ = true;
+  const bool ok = scene().ui().Tap(pick->object()->Path());
+  Trace::Emit(TraceEvents::BotPanel,
+              {{"panel", std::string_view(levelPanel->name)}, {"button", std::string_view(pick->object()->name)}, {"ok", ok}});
+  return true;
+}
 
 // The death panel: read for a moment (the game is frozen, so unscaled time), then "New game".
 bool Bot::AnswerPanels(InputEvents& ev) {

@@ -5,9 +5,11 @@
 // living zombie (leading it), the fire button while the sights are on it, the aim button for far
 // targets, the reload key when the magazine is empty and the wheel to the other weapon when one
 // runs dry with zombies close. It never moves the player or deals damage itself. Panels are
-// answered with a tap on their button, as a finger would: the death panel's "New game".
+// answered with a tap on their button, as a finger would: the death panel's "New game", the
+// level-up panel's "More damage" tier or its tap-to-continue layer.
 // Everything it reads is game state and the seeded random source, so a seeded run replays.
 #include <string>
+#include <vector>
 
 #include "platform/core/Object.h"
 #include "platform/input/Input.h"
@@ -29,6 +31,9 @@ class Bot : public Component, public InputBackend {
   MyGameManager* director = nullptr;
   PlayerGameManager* health = nullptr;
   Button* newGameButton = nullptr;  // the death panel's
+  SceneObject* levelPanel = nullptr;  // the level-up panel
+  std::vector<Button*> tierButtons;   // its tiers 1, 2, 3
+  Button* continueButton = nullptr;   // its tap-to-continue layer
 
   // ---- tuning
   float aimDistance = 16;        // metres: aims down the sights beyond this
@@ -82,6 +87,7 @@ class Bot : public Component, public InputBackend {
   void SetMode(Mode m, Vec3 me, float nearest);
   void Weapons(InputEvents& ev, float distance);
   bool AnswerPanels(InputEvents& ev);
+  bool AnswerLevelPanel(InputEvents& ev);
   // Where to put the sights on the target this frame, led for the held weapon's shot, and the
   // angle around it (degrees) that still hits.
   Vec3 AimPoint(Vec3 eye, float distance, float* cone) const;
@@ -109,6 +115,8 @@ class Bot : public Component, public InputBackend {
   float panelSeen_ = -1;
   bool panelAnswered_ = false;
   std::string newGamePath_;
+  float levelSeen_ = -1;
+  bool levelAnswered_ = false;
   bool registered_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "enemies/EnemyRagdollController.h"
 
 #include "game/GameEvents.h"
+#include "game/KillRewards.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -25,6 +26,10 @@ void EnemyRagdollController::OnCreate() {
   }
 }
 
+void EnemyRagdollController::OnStart() {
+  if (!KE) KE = KillRewards::Current;
+}
+
 void EnemyRagdollController::ReserveStorage() {
   object()->GetComponentsInChildren(capsuleCol, true);
   object()->GetComponentsInChildren(boxCol, true);
@@ -43,7 +48,14 @@ void EnemyRagdollController::Loosen() {
 void EnemyRagdollController::ActivateRagdoll(Rigidbody* rb, Vec3 dir) {
   if (isRagdollAlreadyActivated) return;
   isRagdollAlreadyActivated = true;
-  // The kill overlay and the rewards join here once the kill rewards exist.
+  if (KE) {
+    KE->DoKillFade();
+    if (!KE->IsCalledByZombie) {
+      KE->IsCalledByZombie = true;
+      KE->killPlace = transform().position();
+      StartSequence(KE->GetXpOnKill(KE->CurrentWaveNumber() * KillRewards::kXpPerWave));
+    }
+  }
   Loosen();
   if (rb) rb->AddForce(dir * 70.0f, ForceMode::Impulse);
   StartSequence(ResetSequence());

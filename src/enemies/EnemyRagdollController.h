@@ -12,6 +12,7 @@ class Animator;
 class BoxCollider;
 class CapsuleCollider;
 class GameEvents;
+class KillRewards;
 class RestoreTransforms;
 class Rigidbody;
 
@@ -23,9 +24,11 @@ class EnemyRagdollController : public Component {
   Animator* Anim = nullptr;
   bool isRagdollAlreadyActivated = false;
   RestoreTransforms* RestoreT = nullptr;
+  // The kill rewards, taken on the first frame (none in a scene without them).
+  KillRewards* KE = nullptr;
 
-  // The death blow of a shot or the car: rewards (when the kill rewards exist), loose body,
-  // an impulse of dir x 70 on the struck bone, reset after 4 s.
+  // The death blow of a shot or the car: kill overlay, rewards unless one is still being
+  // settled, loose body, an impulse of dir x 70 on the struck bone, reset after 4 s.
   void ActivateRagdoll(Rigidbody* rb, Vec3 dir);
   // Explosions and laser mines: loose body and reset, no rewards and no guard.
   void ActivateRagdollOnMove();
@@ -36,6 +39,7 @@ class EnemyRagdollController : public Component {
   void ReserveStorage();
 
   void OnCreate() override;
+  void OnStart() override;
 
  private:
   void Loosen();

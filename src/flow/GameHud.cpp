@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "game/GameEvents.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Trace.h"
 #include "platform/core/Tween.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
 
 namespace gh {
@@ -19,6 +22,43 @@ void GameHud::OnCreate() {
   Require(bannerTitle, "bannerTitle");
   Require(bannerCount, "bannerCount");
   if (banner) banner->alpha = 0;
+  for (TextLabel* l : floatingPoints) l->object()->SetActive(false);
+  if (!floatingPoints.empty())
+    onPoints_ = GameEvents::Of(scene()).pointsGiven.Subscribe([this](int points, Vec3 where) {
+      ShowFloatingPoints(points, where);
+    });
+}
+
+void GameHud::ShowFloatingPoints(int points, Vec3 where) {
+  if (floatingPoints.empty()) return;
+  TextLabel* l = floatingPoints[nextFloating_++ % floatingPoints.size()];
+  auto* rect = l->GetComponent<UiRect>();
+  if (!rect) return;
+  scene().tweens().Kill(l);
+  const Vec3 above = where + Vec3(0, floatAbove, 0);
+  Vec2 at;
+  if (worldCamera && worldCamera->WorldToViewportPoint(above).z > worldCamera->nearClipPlane) {
+    const Vec3 screen = worldCamera->WorldToScreenPoint(above);
+    at = rect->AnchoredPositionAt(Vec2(screen.x, screen.y));
+  } else if (PTS_Text) {
+    // Behind the player: under the points label, which counts them anyway.
+    auto* pts = PTS_Text->GetComponent<UiRect>();
+    at = pts ? rect->AnchoredPositionAt(pts->ScreenCenter()) - Vec2(0, 80) : Vec2(0);
+  }
+  rect->anchoredPosition = at;
+  l->text = (points >= 0 ? "+" : "") + std::to_string(points);
+  l->color.a = 1;
+  l->object()->SetActive(true);
+  const float rise = floatRise;
+  scene().tweens()
+      .Float(0.0f, 1.0f, floatTime,
+             [l, rect, at, rise](float k) {
+               rect->anchoredPosition = at + Vec2(0, rise * k);
+               l->color.a = 1.0f - k * k;
+             })
+      .SetEase(Ease::OutCubic)
+      .SetTarget(l)
+      .OnComplete([l] { l->object()->SetActive(false); });
 }
 
 void GameHud::ShowWave(std::string_view prefix, int wave) {

@@ -3,12 +3,15 @@
 // banner at each wave's start. The wave director decides what they show; this draws it.
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "game/EventList.h"
 #include "platform/core/Curve.h"
 #include "platform/core/Object.h"
 
 namespace gh {
 
+class Camera;
 class CanvasGroup;
 class Image;
 class TextLabel;
@@ -27,6 +30,10 @@ class GameHud : public Component {
   float bannerIn = 0.35f, bannerHold = 2.4f, bannerOut = 0.8f;  // seconds
   // The damage label's fade-out.
   AnimationCurve ease = AnimationCurve::Linear(0, 0, 1, 1);
+  // "+50" where points are given: labels used in turn, rising and fading over floatTime.
+  std::vector<TextLabel*> floatingPoints;
+  Camera* worldCamera = nullptr;  // places them over the spot in the world
+  float floatTime = 0.9f, floatRise = 90, floatAbove = 1.9f;  // seconds, canvas units, metres
 
   // prefix followed by the wave number.
   void ShowWave(std::string_view prefix, int wave);
@@ -39,8 +46,14 @@ class GameHud : public Component {
   // The banner's count follows the kills while it shows.
   void ShowZombiesLeft(int left);
   bool bannerShown() const;
+  // "+points" rises from where `where` shows on screen (under the points label when behind).
+  void ShowFloatingPoints(int points, Vec3 where);
 
   void OnCreate() override;
+
+ private:
+  Subscription onPoints_;
+  std::size_t nextFloating_ = 0;
 };
 
 }  // namespace gh

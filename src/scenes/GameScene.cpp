@@ -36,6 +36,7 @@
 #include "scenes/ArenaDressing.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/GameTables.h"
+#include "scenes/KillRewardsHud.h"
 #include "scenes/PlayerRig.h"
 #include "scenes/SceneKit.h"
 #include "scenes/TouchHud.h"
@@ -343,6 +344,10 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   for (int i = 1; i <= 3; ++i) feedback->grunts.push_back(AudioClips::Get("damage_grunt_" + std::to_string(i)));
   feedback->deathSting = AudioClips::Get("death_sting");
 
+  // Kill rewards: the overlay, the weapon level, the floating points and the level-up panel.
+  const KillRewardsHud rewards =
+      BuildKillRewards(s, canvasObj, hud, *gameHud, rig.worldCamera, rig.inventory, gm, pgm);
+
   auto* commands = managers->AddComponent<GameConsoleCommands>();
   commands->director = gm;
   commands->player = pgm;
@@ -356,6 +361,9 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     bot->director = gm;
     bot->health = pgm;
     bot->newGameButton = again;
+    bot->levelPanel = rewards.panel;
+    bot->tierButtons = rewards.tiers;
+    bot->continueButton = rewards.carryOn;
   }
 
   SceneObject* flow = s.CreateObject("LevelFlow");

@@ -241,5 +241,57 @@ TEST_F(BotTest, PressesNewGameOnTheDeathPanel) {
   EXPECT_FALSE(input->GetMouseButton(0)) << "fire let go";
 }
 
+// The level-up panel: read for the bot's delay, then "More damage" when the tiers show, else the
+// tap-to-continue layer; one tap per panel, and the death panel's answer is left alone.
+TEST_F(BotTest, AnswersTheLevelUpPanelWithTheDamageTierOrCarriesOn) {
+  for (bool tiers : {true, false}) {
+    SCOPED_TRACE(tiers ? "tier choice" : "notice");
+    TearDown();
+    SetUp();
+    AddDirector(1);
+    Build();
+    detail::SceneAccess::BeginBuild(*scene);
+    SceneObject* canvas = kit::CanvasRoot(*scene);
+    SceneObject* panel = kit::Rect(*scene, "LevelPanel", canvas, kit::Fill())->object();
+    SceneObject* choice = kit::Rect(*scene, "BigUpgrades", panel, kit::Fill())->object();
+    std::vector<Button*> buttons;
+    int picked = 0, carriedOn = 0, taps = 0;
+    for (int i = 0; i < 3; ++i) {
+      buttons.push_back(kit::TextButton(*scene, "Tier" + std::to_string(i + 1), choice,
+                                        kit::Centred(Vec2(0.5f), Vec2(static_cast<float>(i - 1) * 400, 0), Vec2(300, 100)),
+                                        Color(0.2f, 0.5f, 0.2f, 1), "Tier", {40, TextAlignment::MiddleCenter}));
+      buttons.back()->onClick.AddListener([&picked, &taps, i] { picked = i + 1, ++taps; });
+    }
+    Button* carryOn = kit::TextButton(*scene, "TapToPlay", panel, kit::Fill(), Color(0, 0, 0, 0.01f), "Tap to continue",
+                                      {40, TextAlignment::MiddleCenter});
+    carryOn->onClick.AddListener([&] { ++carriedOn, ++taps; });
+    panel->SetActive(false);
+    bot = scene->CreateObject("Bot")->AddComponent<Bot>();
+    bot->character = ch;
+    bot->look = look;
+    bot->director = gm;
+    bot->health = pgm;
+    bot->levelPanel = panel;
+    bot->tierButtons = buttons;
+    bot->continueButton = carryOn;
+    detail::SceneAccess::Awaken(*scene);
+    Step(5);
+
+    choice->SetActive(tiers);
+    carryOn->object()->SetActive(!tiers);
+    panel->SetActive(true);
+    Time::SetTimeScale(0);
+    StepSeconds(bot->panelDelay * 0.5f);
+    EXPECT_EQ(taps, 0) << "still reading the panel";
+    StepSeconds(bot->panelDelay);
+    EXPECT_EQ(picked, tiers ? 3 : 0);
+    EXPECT_EQ(carriedOn, tiers ? 0 : 1);
+    StepSeconds(1.0f);
+    EXPECT_EQ(taps, 1) << "one tap while the panel stays";
+    EXPECT_FALSE(input->GetMouseButton(0)) << "fire let go";
+    Time::SetTimeScale(1);
+  }
+}
+
 }  // namespace
 }  // namespace gh::test

@@ -12,6 +12,9 @@ namespace {
 class BotScenarioTest : public GameRunTest {
  protected:
   std::vector<nlohmann::json> Play(const std::string& trace, double seconds) {
+    // Each run starts from no saves: the points of the kills are saved, and a replay must start
+    // where the first run did.
+    std::filesystem::remove_all(dir / "data");
     // The tester, not the bot, ends the game (kiting, the bot is seldom caught in the first wave).
     WriteFile("in.jsonl", "{\"t\":3,\"console\":\"hurt 85\"}\n{\"t\":20,\"console\":\"hurt 15\"}\n");
     const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", "3", "--seconds", std::to_string(seconds),

@@ -100,6 +100,15 @@ inline constexpr TraceEvent MenuPlay{"menu_play", "tutorial", "scene"};
 inline constexpr TraceEvent Hit{"hit", "tag", "damage", "head", "weapon"};
 inline constexpr TraceEvent EffectSkipped{"effect_skipped", "pool"};
 
+// Kill rewards. points: a change of the points and the new total. xp: the equipped weapon's
+// record as saved after a reward (experience toward the next level, level). level_up: the level
+// reached and the panel it opens ("tier", "scopes", "muzzles", "grips", "lasers", "damage", or ""
+// for none). tier_chosen: the upgrade tier (1 speed, 2 recoil, 3 damage) picked at that level.
+inline constexpr TraceEvent Points{"points", "delta", "total"};
+inline constexpr TraceEvent Xp{"xp", "weapon", "xp", "level"};
+inline constexpr TraceEvent LevelUp{"level_up", "weapon", "level", "panel"};
+inline constexpr TraceEvent TierChosen{"tier_chosen", "weapon", "level", "tier"};
+
 // The shop. what: "weapon:NAME" or "skin:NAME"; ok false when the points fell short.
 inline constexpr TraceEvent Purchase{"purchase", "what", "price", "ok"};
 // An owned weapon became the loadout of a slot ("primary" or "secondary"), by global weapon id.
@@ -125,6 +134,7 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
                                              &BotMode,
                                              &MenuBackground, &FrameRateSet, &MenuPlay,
+                                             &Points,       &Xp,           &LevelUp,       &TierChosen,
                                              &Purchase,     &Selection,    &SkinApplied};
 
 // The entry of that name; nullptr when the catalogue has none.
