@@ -89,6 +89,21 @@ inline constexpr TraceEvent BotPanel{"bot_panel", "panel", "button", "ok"};
 inline constexpr TraceEvent Hit{"hit", "tag", "damage", "head", "weapon"};
 inline constexpr TraceEvent EffectSkipped{"effect_skipped", "pool"};
 
+// The build phase. stage: "building" (its start), "skipped", "ended" (the fade begins and the
+// unclaimed blocks go), "start_countdown", "gates"; remaining: seconds left on its countdown.
+inline constexpr TraceEvent BuildPhase{"build_phase", "stage", "remaining"};
+// A build block claimed or set down (pos: its origin), or refused in a restricted zone
+// (action: "claim" or "set_down").
+inline constexpr TraceEvent BlockClaimed{"block_claimed", "block", "pos"};
+inline constexpr TraceEvent BlockSetDown{"block_set_down", "block", "pos"};
+inline constexpr TraceEvent BlockRefused{"block_refused", "block", "action"};
+// The changed navmesh tiles rebuilt, in milliseconds of wall time.
+inline constexpr TraceEvent NavmeshRebuilt{"navmesh_rebuilt", "ms"};
+// The count-down sound of the build (boss false) or boss countdown.
+inline constexpr TraceEvent CountSound{"count_sound", "boss"};
+// The boss countdown: "started", "time_up" (its final seconds begin), "next_wave".
+inline constexpr TraceEvent BossCountdown{"boss_countdown", "stage", "remaining"};
+
 // Save files.
 inline constexpr TraceEvent SaveWritten{"save_written", "file"};
 inline constexpr TraceEvent SaveFailed{"save_failed", "file", "error"};
@@ -104,7 +119,9 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Jump,         &Land,         &Crouch,        &Aim,
                                              &Status,
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
-                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel};
+                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
+                                             &BuildPhase,   &BlockClaimed, &BlockSetDown, &BlockRefused,
+                                             &NavmeshRebuilt, &CountSound,  &BossCountdown};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
