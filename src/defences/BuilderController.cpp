@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "defences/ComplexBuildBlocks.h"
-#include "defences/LevelLink.h"
 #include "game/GameLayers.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/Audio.h"
@@ -171,8 +170,8 @@ void BuilderController::CountDown() {
     if (gameStarted) {
       if (canTurnOnGateAnim) {
         if (LM) {
-          if (SceneObject* q = LM->QuadDark()) q->SetActive(true);
-          if (SceneObject* w = LM->WaveCounterObject()) w->SetActive(true);
+          if (SceneObject* q = LM->quadDark) q->SetActive(true);
+          if (SceneObject* w = LM->waveCounterObject) w->SetActive(true);
         }
         Trace::Emit(TraceEvents::BuildPhase, {{"stage", "gates"}, {"remaining", 0.0f}});
         if (LM) LM->GateAnim();
@@ -189,8 +188,8 @@ void BuilderController::CountDown() {
         // A block carried inside a restricted zone counts as never claimed.
         SceneObject* carried = isLockedSelection ? AimedBlock() : nullptr;
         if (carried && (isInRestrictedArea || AimedBlockRestricted())) {
-          Erase(LM->BuildObjectsUsed(), carried);
-          AddOnce(LM->BuildObjectsToTurnOff(), carried);
+          Erase(LM->MapBuildObjectsUsed, carried);
+          AddOnce(LM->MapBuildObjectsToTurnOff, carried);
         }
         LM->DisableAllUnusedBuildBlocks();
       }
@@ -206,17 +205,17 @@ void BuilderController::CountDownBoss() {
     canSpawnNewWave = canCountDownBoss = bossIsCompleted = bossIsKilledGivingPlayerTimeToHide = playCountWhileHiding = false;
     ShowTimerPanel(false);
     if (LM)
-      if (SceneObject* w = LM->WaveCounterObject()) w->SetActive(true);
+      if (SceneObject* w = LM->waveCounterObject) w->SetActive(true);
     bossTime = kBossLaterSeconds;
     Trace::Emit(TraceEvents::BossCountdown, {{"stage", "next_wave"}, {"remaining", bossTime}});
-    if (LM) LM->NewWaveAfterBoss();
+    if (onBossNextWave) onBossNextWave();
     return;
   }
   if (bossTime <= 0 && !bossIsKilledGivingPlayerTimeToHide) {
     bossTime = kBossFinalSeconds;
     bossIsCompleted = bossIsKilledGivingPlayerTimeToHide = canSpawnNewWave = true;
     Trace::Emit(TraceEvents::BossCountdown, {{"stage", "time_up"}, {"remaining", bossTime}});
-    if (LM) LM->BossTimeUp();
+    if (onBossTimeUp) onBossTimeUp();
   }
   if (RoundHalfEven(bossTime) == 6 && !playCountWhileHiding) {
     PlayCount();
@@ -239,7 +238,7 @@ void BuilderController::TurnOnCountDownTextBoss() {
   canCountDownBoss = true;
   ShowTimerPanel(true);
   if (LM)
-    if (SceneObject* w = LM->WaveCounterObject()) w->SetActive(false);
+    if (SceneObject* w = LM->waveCounterObject) w->SetActive(false);
   Trace::Emit(TraceEvents::BossCountdown, {{"stage", "started"}, {"remaining", bossTime}});
 }
 
@@ -338,9 +337,11 @@ void BuilderController::ResetMaterial() {
   isComplexBlockPicked = isPickedObjectComplex = false;
   lastPickedObject = nullptr;
   lastPickedCollider = nullptr;
-  // The block is let go: nothing is carried any more.
+  // The block is let go: nothing is carried any more, and the next aim is tested afresh even
+  // along the same direction.
   isLockedSelection = false;
   isInRestrictedArea = false;
+  lastRaycastedPosition = Vec3(0);
 }
 
 void BuilderController::LockSelection() {
@@ -357,8 +358,8 @@ void BuilderController::LockSelection() {
     ShowStatus(mineText, GreenColor, deltaSizeSmall);
     block->tag = std::string(Tags::PickedObject);
     if (LM) {
-      Erase(LM->BuildObjectsToTurnOff(), block);
-      AddOnce(LM->BuildObjectsUsed(), block);
+      Erase(LM->MapBuildObjectsToTurnOff, block);
+      AddOnce(LM->MapBuildObjectsUsed, block);
     }
     SetLockIcons(lockSprite);
     SetBlockMaterial(HighlightMaterial);
@@ -445,7 +446,7 @@ bool BuilderController::PlaceBlock(std::string_view name, float x, float z) {
     return false;
   }
   SceneObject* block = nullptr;
-  for (auto* list : {&LM->BuildObjectsToTurnOff(), &LM->BuildObjectsUsed()})
+  for (auto* list : {&LM->MapBuildObjectsToTurnOff, &LM->MapBuildObjectsUsed})
     for (SceneObject* o : *list)
       if (o && o->name == name) block = o;
   if (!block) {
@@ -474,20 +475,23 @@ bool BuilderController::PlaceBlock(std::string_view name, float x, float z) {
     SetBlockMaterial(HighlightMaterial);
   }
   const Vec3 from = block->transform().position();
+  // The place is tested first, so a refused place leaves the block as it was.
+  block->transform().SetPosition(Vec3(x, from.y, z));
+  const bool restrictedThere = AimedBlockRestricted();
+  block->transform().SetPosition(from);
+  if (restrictedThere) {
+    ResetMaterial();
+    Console::Error("place_block: that place is in a restricted zone");
+    return false;
+  }
   LockSelection();
   if (!isLockedSelection) {
+    ResetMaterial();
     Console::Error("place_block: the block stands in a restricted zone");
     return false;
   }
   block->transform().SetPosition(Vec3(x, from.y, z));
-  isInRestrictedArea = AimedBlockRestricted();
-  if (isInRestrictedArea) {
-    block->transform().SetPosition(from);
-    isInRestrictedArea = false;
-    LockSelection();
-    Console::Error("place_block: that place is in a restricted zone");
-    return false;
-  }
+  isInRestrictedArea = false;
   LockSelection();
   Console::Print("place_block: " + block->name + " set down");
   return true;

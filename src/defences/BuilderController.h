@@ -4,11 +4,13 @@
 // the 1.5 s fade, the 30 s start countdown that opens the gates, the boss countdown (120 s the
 // first time, 135 s later, each followed by 20 s), the navmesh rebuild after blocks moved, and
 // the reload animation speed of the equipped weapon. Console: skip_build, place_block.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "game/LevelHooks.h"
 #include "persistence/SaveRecords.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
@@ -17,7 +19,6 @@ namespace gh {
 
 class Animator;
 class AudioSource;
-class BuilderLevelLink;
 class Collider;
 class ComplexBuildBlocks;
 class FixedButton;
@@ -29,7 +30,7 @@ class NavMeshSurface;
 class TextLabel;
 struct Sprite;
 
-class BuilderController : public Component {
+class BuilderController : public BuildPhaseControl {
  public:
   // The ray that aims at blocks reaches this far, on the blocks' layer only.
   static constexpr float kAimRange = 200.0f;
@@ -54,7 +55,12 @@ class BuilderController : public Component {
   TextLabel* BlockInfoStatusText = nullptr;  // its parent is the status panel
   TextLabel* timerText = nullptr;            // its grandparent is the timer panel
   std::vector<Collider*> CollidersToCheck;   // the restricted zones
-  BuilderLevelLink* LM = nullptr;
+  LevelFlow* LM = nullptr;
+  // The boss countdown's two ends, wired by the scene builder (the wave director and the boss
+  // sit above this folder): time is up for the boss (its crystal count decides), and the final
+  // seconds are over, so the next wave starts.
+  std::function<void()> onBossTimeUp;
+  std::function<void()> onBossNextWave;
   AudioSource* CountAudio = nullptr;
   Animator* characterAnimator = nullptr;
   Inventory* inventory = nullptr;
@@ -70,7 +76,6 @@ class BuilderController : public Component {
   Vec2 deltaSizeLargeXL{480, 50};
   float timer = 180;
   float innerTimeDelay = 1.5f;
-  float bossTime = 120;
   std::string Stext = "s";
 
   // ---- state
@@ -78,7 +83,6 @@ class BuilderController : public Component {
   MeshRenderer* lastPickedObject = nullptr;
   Collider* lastPickedCollider = nullptr;
   ComplexBuildBlocks* ComplexBlock = nullptr;
-  bool isLockedSelection = false;
   bool isComplexBlockPicked = false;
   bool isPickedObjectComplex = false;
   bool resetMatCntd = false;
@@ -95,9 +99,6 @@ class BuilderController : public Component {
   bool canFadeWhileDelay = false;
   bool alreadySkipped = false;
   bool canCountDownBoss = false;
-  bool bossIsCompleted = false;
-  bool bossIsKilledGivingPlayerTimeToHide = false;
-  bool canSpawnNewWave = false;
   bool playCountWhileHiding = false;
   Animator* weaponAnimator = nullptr;
   WeaponDataPtr WData;
@@ -109,16 +110,16 @@ class BuilderController : public Component {
   void OnDestroy() override;
 
   // Claim or set down the aimed block (the lock button and the L key).
-  void LockSelection();
+  void LockSelection() override;
   // The skip button: the build phase ends 6 s later; nothing once the count sound has played.
   void SkipBTN();
   void ZoomInObject();
   void ZoomOutObject();
   // Rebuilds the changed navmesh tiles (traced with its time in milliseconds).
-  void BakeNavmeshSurface();
+  void BakeNavmeshSurface() override;
   // Lets the aimed block go: its own look back and its colliders solid.
-  void ResetMaterial();
-  void TurnOnCountDownTextBoss();
+  void ResetMaterial() override;
+  void TurnOnCountDownTextBoss() override;
   void DoTimeSkipWhenDestroyedCrystalsEarlier();
   void UpdateAnimatorValuesOnWeaponChange();
 

@@ -1,11 +1,11 @@
 #pragma once
 // The on-screen button groups the phases switch: the fight's action buttons, the builder's
 // buttons and the countdown panel. One instance per scene (a second destroys its own object).
-#include "platform/core/Object.h"
+#include "game/LevelHooks.h"
 
 namespace gh {
 
-class UI_ObjectHolder : public Component {
+class UI_ObjectHolder : public ActionButtonGroups {
  public:
   static inline UI_ObjectHolder* Instance = nullptr;
 
@@ -31,9 +31,9 @@ class UI_ObjectHolder : public Component {
   void OnCreate() override;
   void OnStart() override;
 
-  void TurnActionButtons(bool on);
-  void TurnBuilderButtons(bool on);
-  void TurnTimer(bool on);
+  void TurnActionButtons(bool on) override;
+  void TurnBuilderButtons(bool on) override;
+  void TurnTimer(bool on) override;
 };
 
 }  // namespace gh

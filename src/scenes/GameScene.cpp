@@ -5,12 +5,15 @@
 #include <utility>
 
 #include "bot/Bot.h"
+#include "defences/BuilderController.h"
+#include "defences/UI_ObjectHolder.h"
 #include "enemies/Enemy.h"
 #include "enemies/MyPooler.h"
 #include "flow/GameConsoleCommands.h"
 #include "flow/FeelTuning.h"
 #include "flow/GameHud.h"
 #include "flow/GameSounds.h"
+#include "flow/LevelManager.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerFeedback.h"
 #include "flow/PlayerGameManager.h"
@@ -34,6 +37,7 @@
 #include "player/Character.h"
 #include "player/Footsteps.h"
 #include "scenes/ArenaDressing.h"
+#include "scenes/BuildSet.h"
 #include "scenes/GameScaffold.h"
 #include "scenes/GameTables.h"
 #include "scenes/PlayerRig.h"
@@ -134,7 +138,8 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   BuildArenaSet(s, &gateLeft, &gateRight);
   SceneObject* nav = s.CreateObject("NavMesh");
   auto* surface = nav->AddComponent<NavMeshSurface>();
-  surface->layerMask = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) | Layers::Bit(L.lowObstacle);
+  surface->layerMask = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) | Layers::Bit(L.lowObstacle) |
+                       Layers::Bit(GameLayer::BuildBlock);
   surface->buildOnStart = false;
   surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
   // Every wave zombie and both bosses can be on the navmesh at once.
@@ -143,7 +148,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   // The player at the arena's spawn point: capsule, movement, character, the head with the camera
   // look, the eye with the world camera, the arms and the carried weapons.
   const LayerMask solid = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) |
-                          Layers::Bit(L.lowObstacle) | Layers::Bit(L.gate);
+                          Layers::Bit(L.lowObstacle) | Layers::Bit(L.gate) | Layers::Bit(GameLayer::BuildBlock);
   const PlayerRig rig =
       BuildPlayerRig(s, {L.player, Layers::Bit(L.ground) | Layers::Bit(L.obstacle), solid}, tables->arena.spawns.player,
                      tables->player, tables->weapons);
@@ -356,6 +361,14 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   scaffold->surface = surface;
   scaffold->gateLeft = &gateLeft->transform();
   scaffold->gateRight = &gateRight->transform();
+
+  // The build phase: the blocks, the restricted zones, the builder and its HUD, staged by the
+  // level manager.
+  auto* level = flow->AddComponent<LevelManager>();
+  const BuilderSet build = BuildBuilderSet(s, tables->builder, canvasObj, controls, rig, surface, level);
+  level->BC = build.builder;
+  level->holder = build.holder;
+  build.builder->onBossNextWave = [gm] { gm->NewWave(true); };
 }
 }  // namespace
 

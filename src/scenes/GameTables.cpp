@@ -36,7 +36,8 @@ bool LoadGameTables(std::string* error) {
   GameTables t;
   if (!LoadTable("arena.json", t.arena, error) || !LoadTable("props.json", t.props, error) ||
       !LoadTable("zombies.json", t.zombies, error) || !LoadTable("player.json", t.player, error) ||
-      !LoadTable("feel.json", t.feel, error) || !LoadWeaponTable(t.weapons, error))
+      !LoadTable("feel.json", t.feel, error) ||
+      !LoadTable("builder.json", t.builder, error) || !LoadWeaponTable(t.weapons, error))
     return false;
   const PlayerCarried& c = t.player.carried;
   const int count = static_cast<int>(t.weapons.weapons.size());
