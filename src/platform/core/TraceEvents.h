@@ -42,6 +42,15 @@ inline constexpr TraceEvent Heartbeat{"heartbeat", "beat", "roll", "level"};
 inline constexpr TraceEvent WaveStarted{"wave_started", "wave", "zombies", "health", "boss_health", "shields"};
 inline constexpr TraceEvent BossWake{"boss_wake", "wave"};
 inline constexpr TraceEvent GatesOpened{"gates_opened"};
+// The level flow. ms: wall-clock milliseconds the rebuild took (the only field that differs
+// between two runs of one seed). paused: the game froze for the pause menu (on) or went on;
+// source "button" (the pause button, Escape, the console) or "app" (the app was left).
+// scene_leaving: the covered exit toward that build index has begun.
+inline constexpr TraceEvent NavmeshRebuilt{"navmesh_rebuilt", "ms"};
+inline constexpr TraceEvent Paused{"paused", "on", "source"};
+inline constexpr TraceEvent SceneLeaving{"scene_leaving", "to"};
+// A pause menu option was changed to value (sensitivity, invert, fov, volume, fps).
+inline constexpr TraceEvent SettingChanged{"setting_changed", "name", "value"};
 // cause: "shot", "explosion", "console", "object" (a hazard) or "unknown"; weapon: the firing
 // weapon's name, "" for none.
 inline constexpr TraceEvent ZombieKilled{"zombie_killed", "zombie", "damage", "cause", "weapon"};
@@ -104,7 +113,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Jump,         &Land,         &Crouch,        &Aim,
                                              &Status,
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
-                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel};
+                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
+                                             &NavmeshRebuilt, &Paused,     &SceneLeaving,  &SettingChanged};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
