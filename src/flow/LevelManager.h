@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/LevelHooks.h"
+#include "platform/core/Callback.h"
 #include "platform/core/Sequence.h"
 
 namespace gh {
@@ -50,6 +51,11 @@ class LevelManager : public LevelFlow {
   Vec3 builderParking{64, -1.5f, 15};
   // Without a builder the rebuild falls back to this surface.
   NavMeshSurface* fallbackSurface = nullptr;
+  // Until the scene has a builder, the level runs its countdown itself: after buildSeconds the
+  // covered transition (skipped when 0: the navmesh is simply built), startSeconds later the
+  // gates. Off when a builder is wired.
+  bool runWithoutBuilder = false;
+  float buildSeconds = 0, startSeconds = 0;
 
   void DoFadeUDE() override;
   void GateAnim() override;
@@ -67,12 +73,33 @@ class LevelManager : public LevelFlow {
   // A covered transition or a leave is under way.
   bool covered() const;
 
+  // The level is leaving for another scene.
+  bool leaving() const { return leaving_; }
+
   void OnCreate() override;
   void OnStart() override;
+  void OnUpdate() override;
   void OnAppPause(bool paused) override;
+  void OnDestroy() override;
 
  private:
+  void ShowOverlay(float location);
+  void HideOverlay();
+  void CoverThen(Callback<void()> covered);
+  void HoldAndUncover();
+  void LockPlayer(bool locked);
+  void ParkBuilder();
+  void FadeLoading(float to, float duration, bool hideAfter, bool unscaled);
+  void RebuildNavigation();
+  void StartLeaving(int sceneIndex, SceneObject* objToTurnOff);
+  void NotWired(const char* field, const char* what);
   Sequence Leave(int sceneIndex);
+  Sequence RunWithoutBuilder();
+
+  bool leaving_ = false;
+  float scaleBeforePause_ = 1;
+  bool joystickBeforePause_ = false;
+  bool cursorLockedBeforePause_ = false;
 };
 
 }  // namespace gh

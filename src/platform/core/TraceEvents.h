@@ -42,6 +42,15 @@ inline constexpr TraceEvent Heartbeat{"heartbeat", "beat", "roll", "level"};
 inline constexpr TraceEvent WaveStarted{"wave_started", "wave", "zombies", "health", "boss_health", "shields"};
 inline constexpr TraceEvent BossWake{"boss_wake", "wave"};
 inline constexpr TraceEvent GatesOpened{"gates_opened"};
+// The level flow. ms: wall-clock milliseconds the rebuild took (the only field that differs
+// between two runs of one seed). paused: the game froze for the pause menu (on) or went on;
+// source "button" (the pause button, Escape, the console) or "app" (the app was left).
+// scene_leaving: the covered exit toward that build index has begun.
+inline constexpr TraceEvent NavmeshRebuilt{"navmesh_rebuilt", "ms"};
+inline constexpr TraceEvent Paused{"paused", "on", "source"};
+inline constexpr TraceEvent SceneLeaving{"scene_leaving", "to"};
+// A pause menu option was changed to value (sensitivity, invert, fov, volume, fps).
+inline constexpr TraceEvent SettingChanged{"setting_changed", "name", "value"};
 // cause: "shot", "explosion", "console", "object" (a hazard) or "unknown"; weapon: the firing
 // weapon's name, "" for none.
 inline constexpr TraceEvent ZombieKilled{"zombie_killed", "zombie", "damage", "cause", "weapon"};
@@ -97,8 +106,6 @@ inline constexpr TraceEvent BuildPhase{"build_phase", "stage", "remaining"};
 inline constexpr TraceEvent BlockClaimed{"block_claimed", "block", "pos"};
 inline constexpr TraceEvent BlockSetDown{"block_set_down", "block", "pos"};
 inline constexpr TraceEvent BlockRefused{"block_refused", "block", "action"};
-// The changed navmesh tiles rebuilt, in milliseconds of wall time.
-inline constexpr TraceEvent NavmeshRebuilt{"navmesh_rebuilt", "ms"};
 // The count-down sound of the build (boss false) or boss countdown.
 inline constexpr TraceEvent CountSound{"count_sound", "boss"};
 // The boss countdown: "started", "time_up" (its final seconds begin), "next_wave".
@@ -120,8 +127,9 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Status,
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
                                              &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
+                                             &NavmeshRebuilt, &Paused,     &SceneLeaving,  &SettingChanged,
                                              &BuildPhase,   &BlockClaimed, &BlockSetDown, &BlockRefused,
-                                             &NavmeshRebuilt, &CountSound,  &BossCountdown};
+                                             &CountSound,   &BossCountdown};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
