@@ -93,6 +93,7 @@ void Bot::Poll(InputEvents& ev) {
   if (AnswerPanels(ev)) return;
   if (!character || !director) return;
   const float dt = Time::unscaledDeltaTime();
+  if (PlayBuildPhase(ev, dt)) return;
   const Vec3 me = character->transform().position();
   if (!homeSet_) {
     home_ = me;

@@ -13,6 +13,7 @@
 
 namespace gh {
 
+class BuilderController;
 class Button;
 class CameraLook;
 class Character;
@@ -28,6 +29,10 @@ class Bot : public Component, public InputBackend {
   MyGameManager* director = nullptr;
   PlayerGameManager* health = nullptr;
   Button* newGameButton = nullptr;  // the death panel's
+  // The build phase (BotBuild.cpp): the builder, and its skip button, tapped when the blocks stand.
+  BuilderController* builder = nullptr;
+  Button* skipButton = nullptr;
+  int blocksToPlace = 2;
 
   // ---- tuning
   float keepDistance = 12;       // metres: closer than this it backs off [Limit: >= 0]
@@ -67,6 +72,9 @@ class Bot : public Component, public InputBackend {
   void Move(InputEvents& ev, float distance, Vec3 target, float dt);
   void Weapons(InputEvents& ev, float distance);
   bool AnswerPanels(InputEvents& ev);
+  // The build phase: claims blocks, carries them onto the zombies' way in, sets them down and
+  // taps skip. False once the phase is over (or without a builder): the fight's code runs.
+  bool PlayBuildPhase(InputEvents& ev, float dt);
   // Where to put the sights on the target this frame, led for the held weapon's shot, and the
   // angle around it (degrees) that still hits.
   Vec3 AimPoint(Vec3 eye, float distance, float* cone) const;
@@ -94,6 +102,16 @@ class Bot : public Component, public InputBackend {
   bool panelAnswered_ = false;
   std::string newGamePath_;
   bool registered_ = false;
+  struct BuildPlay {
+    enum Stage { kPick, kApproach, kCarry, kHome, kDone } stage = kPick;
+    int placed = 0;
+    SceneObject* block = nullptr;
+    float aimHeight = 0;
+    float clock = 0;      // seconds in this stage
+    bool lockHeld = false;
+    long long lockFrame = -10;
+  };
+  BuildPlay build_;
 };
 
 }  // namespace gh

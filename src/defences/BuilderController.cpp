@@ -500,6 +500,8 @@ bool BuilderController::PlaceBlock(std::string_view name, float x, float z) {
 void BuilderController::BakeNavmeshSurface() {
   if (!NavSurface) return;
   const auto t0 = std::chrono::steady_clock::now();
+  // The blocks stand where they were set down now: from here on they are navmesh geometry.
+  NavSurface->layerMask |= blockLayers;
   const bool ok = NavSurface->UpdateNavMesh();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (!ok) Log::Warning("navmesh rebuild found nothing walkable");

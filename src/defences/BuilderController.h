@@ -115,7 +115,8 @@ class BuilderController : public BuildPhaseControl {
   void SkipBTN();
   void ZoomInObject();
   void ZoomOutObject();
-  // Rebuilds the changed navmesh tiles (traced with its time in milliseconds).
+  // Adds the blocks' layer to the surface and rebuilds the changed navmesh tiles (traced with
+  // its time in milliseconds).
   void BakeNavmeshSurface() override;
   // Lets the aimed block go: its own look back and its colliders solid.
   void ResetMaterial() override;

@@ -177,6 +177,7 @@ BuilderSet BuildBuilderSet(Scene& s, const BuilderTable& t, SceneObject* canvas,
   skip->onClick.AddListener([bc] { bc->SkipBTN(); });
   lock->onClick.AddListener([bc] { bc->LockSelection(); });
   set.builder = bc;
+  set.skip = skip;
 
   auto* holder = s.CreateObject("UI_ObjectHolder")->AddComponent<UI_ObjectHolder>();
   auto child = [touchControls](const char* name) -> SceneObject* {

@@ -10,6 +10,7 @@
 namespace gh {
 
 class BuilderController;
+class Button;
 class Collider;
 class LevelFlow;
 class NavMeshSurface;
@@ -20,6 +21,7 @@ struct PlayerRig;
 struct BuilderSet {
   BuilderController* builder = nullptr;
   UI_ObjectHolder* holder = nullptr;
+  Button* skip = nullptr;  // the skip button
   std::vector<SceneObject*> blocks;  // in the table's order
   std::vector<Collider*> zones;
 };

@@ -36,9 +36,9 @@
 #include "platform/app/CommandLine.h"
 #include "player/Character.h"
 #include "player/Footsteps.h"
+#include "player/Movement.h"
 #include "scenes/ArenaDressing.h"
 #include "scenes/BuildSet.h"
-#include "scenes/GameScaffold.h"
 #include "scenes/GameTables.h"
 #include "scenes/PlayerRig.h"
 #include "scenes/SceneKit.h"
@@ -138,8 +138,9 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   BuildArenaSet(s, &gateLeft, &gateRight);
   SceneObject* nav = s.CreateObject("NavMesh");
   auto* surface = nav->AddComponent<NavMeshSurface>();
-  surface->layerMask = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) | Layers::Bit(L.lowObstacle) |
-                       Layers::Bit(GameLayer::BuildBlock);
+  // The build blocks join when the build phase ends (the builder's rebuild): only the tiles
+  // under the placed blocks change then.
+  surface->layerMask = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) | Layers::Bit(L.lowObstacle);
   surface->buildOnStart = false;
   surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
   // Every wave zombie and both bosses can be on the navmesh at once.
@@ -353,22 +354,39 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     bot->newGameButton = again;
   }
 
+  // The level flow: the gates, the earthquake as they open, the zombies' scream as the first wave
+  // comes.
   SceneObject* flow = s.CreateObject("LevelFlow");
-  auto* scaffold = flow->AddComponent<GameStartScaffold>();
-  scaffold->gateSound = Sound(s, "GateSound", flow, Vec3(0, 1.75f, 50.5f), "gate_slide", 1.0f, 1.0f, 30);
-  scaffold->gateSound->SetDistances(4.0f, 70.0f);
-  scaffold->director = gm;
-  scaffold->surface = surface;
-  scaffold->gateLeft = &gateLeft->transform();
-  scaffold->gateRight = &gateRight->transform();
-
-  // The build phase: the blocks, the restricted zones, the builder and its HUD, staged by the
-  // level manager.
   auto* level = flow->AddComponent<LevelManager>();
-  const BuilderSet build = BuildBuilderSet(s, tables->builder, canvasObj, controls, rig, surface, level);
-  level->BC = build.builder;
-  level->holder = build.holder;
-  build.builder->onBossNextWave = [gm] { gm->NewWave(true); };
+  level->leftGate = &gateLeft->transform();
+  level->rightGate = &gateRight->transform();
+  level->leftX = 3.2f;    // the left gate slides west,
+  level->rightX = -3.2f;  // the right one east
+  level->animDuration = 2.5f;
+  level->As = Sound(s, "GateSound", flow, Vec3(0, 1.75f, 50.5f), "gate_slide", 1.0f, 1.0f, 30);
+  level->As->SetDistances(4.0f, 70.0f);
+  level->ZombieSource = Sound(s, "ZombieScream", flow, Vec3(0, 1.75f, 56.0f), "boss_scream", 0.6f, 1.0f, 30);
+  level->ZombieSource->SetDistances(6.0f, 90.0f);
+  level->playerChar = rig.character;
+  level->mvmntSCript = rig.movement;
+  level->camLook = rig.look;
+  level->fallbackSurface = surface;
+  surface->buildOnStart = true;  // the build phase starts on the arena's navmesh; its end rebuilds the changed tiles
+  if (spread || CurrentAppOptions().skipBuild) {
+    // Stress runs and --skip-build: no build phase, the gates open at the start.
+    level->runWithoutBuilder = true;
+    level->buildSeconds = 0;
+  } else {
+    // The build phase: the blocks, the restricted zones, the builder and its HUD.
+    const BuilderSet build = BuildBuilderSet(s, tables->builder, canvasObj, controls, rig, surface, level);
+    level->BC = build.builder;
+    level->holder = build.holder;
+    build.builder->onBossNextWave = [gm] { gm->NewWave(true); };
+    if (auto* bot = s.FindFirst<Bot>(true)) {
+      bot->builder = build.builder;
+      bot->skipButton = build.skip;
+    }
+  }
 }
 }  // namespace
 

@@ -18,7 +18,6 @@
 #include "platform/nav/Navigation.h"
 #include "platform/render/Camera.h"
 #include "player/Character.h"
-#include "scenes/GameScaffold.h"
 #include "scenes/GameScene.h"
 #include "scenes/Scenes.h"
 
@@ -115,10 +114,7 @@ TEST_P(ArenaCrowdTest, ZombiesStayOutOfTheCameraAndOutOfEachOther) {
     if (cam->object()->tag == "MainCamera") eye = &cam->transform();
   ASSERT_NE(eye, nullptr);
   const Vec3 feet = player->transform().position();
-  // The wave comes when the test says, from where it says.
-  auto* scaffold = scene->FindFirst<GameStartScaffold>(true);
-  ASSERT_NE(scaffold, nullptr);
-  scaffold->firstWaveDelay = 1e6f;  // set before its first frame, where it starts waiting
+  // The wave comes when the test says, from where it says: the build phase keeps the gates shut.
   Step(1, kDt);  // bakes the navmesh
   ASSERT_TRUE(scene->navigation().hasNavMesh());
   gm->spawnPoint = feet + Vec3(0, 0, c.distance);

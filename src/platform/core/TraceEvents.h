@@ -108,6 +108,8 @@ inline constexpr TraceEvent BlockSetDown{"block_set_down", "block", "pos"};
 inline constexpr TraceEvent BlockRefused{"block_refused", "block", "action"};
 // The count-down sound of the build (boss false) or boss countdown.
 inline constexpr TraceEvent CountSound{"count_sound", "boss"};
+// The console's zombies: one line per zombie in the arena (pos: its feet).
+inline constexpr TraceEvent ZombiePosition{"zombie_position", "zombie", "pos", "dead"};
 // The boss countdown: "started", "time_up" (its final seconds begin), "next_wave".
 inline constexpr TraceEvent BossCountdown{"boss_countdown", "stage", "remaining"};
 
@@ -129,7 +131,7 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
                                              &NavmeshRebuilt, &Paused,     &SceneLeaving,  &SettingChanged,
                                              &BuildPhase,   &BlockClaimed, &BlockSetDown, &BlockRefused,
-                                             &CountSound,   &BossCountdown};
+                                             &CountSound,   &BossCountdown, &ZombiePosition};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
