@@ -9,7 +9,6 @@
 #include "bot/Bot.h"
 #include "bot/BotAim.h"
 #include "defences/BuilderController.h"
-#include "flow/MyGameManager.h"
 #include "game/GameLayers.h"
 #include "game/LevelHooks.h"
 #include "platform/core/Math.h"
@@ -98,6 +97,12 @@ bool Bot::PlayBuildPhase(InputEvents& ev, float dt) {
     }
     case BuildPlay::kApproach: {
       SceneObject* o = build_.block;
+      if (b->isLockedSelection && b->AimedBlock() == o) {  // claimed: off with it
+        build_.aimHeight = o->transform().position().y;
+        Hold(ev, kForward, false);
+        next(BuildPlay::kCarry);
+        break;
+      }
       if (!Claimable(o) || build_.clock > kStageTimeout) {
         ++build_.placed;  // given up: the next one
         next(BuildPlay::kPick);
@@ -105,13 +110,7 @@ bool Bot::PlayBuildPhase(InputEvents& ev, float dt) {
       }
       const Vec3 at = o->transform().position();
       const bool there = walk(at, at, kReach);
-      if (b->isLockedSelection && b->AimedBlock() == o) {
-        build_.aimHeight = at.y;
-        Hold(ev, kForward, false);
-        next(BuildPlay::kCarry);
-      } else if (there && b->AimedBlock() == o && !b->isLockedSelection) {
-        tapLock();
-      }
+      if (there && b->AimedBlock() == o && !b->isLockedSelection) tapLock();
       break;
     }
     case BuildPlay::kCarry: {
@@ -134,8 +133,7 @@ bool Bot::PlayBuildPhase(InputEvents& ev, float dt) {
       break;
     }
     case BuildPlay::kHome: {
-      if (walk(home_, Vec3(director ? director->spawnPoint.x : 0, eye.y, director ? director->spawnPoint.z : 50), 1.5f) ||
-          build_.clock > kStageTimeout) {
+      if (walk(home_, Vec3(home_.x, eye.y, home_.z), 1.5f) || build_.clock > kStageTimeout) {
         Hold(ev, kForward, false);
         bool ok = false;
         if (skipButton) ok = scene().ui().Tap(skipButton->object()->Path());

@@ -1,6 +1,7 @@
 // The build phase played headless: blocks carried into the zombies' path, the skip, the fade and
 // the rebuild, the start countdown, the gates and the first wave; the zombies walk around the blocks.
 #include <cmath>
+#include <map>
 #include <sstream>
 
 #include "GameRun.h"
@@ -86,6 +87,36 @@ TEST_F(BuildPhaseTest, BlocksCarriedIntoThePathAreWalkedAroundAndTheFirstWaveCom
   }
   EXPECT_GT(level, 0) << "some zombie was seen level with the wall";
   EXPECT_GT(beyond, 0) << "zombies got past the wall";
+}
+
+// The built-in player builds through the player's inputs: it claims two blocks, carries them onto
+// the way in from the gate, sets them down (outside the restricted zones, which would refuse
+// them), walks back and taps skip; the fight follows.
+TEST_F(BuildPhaseTest, TheBotCarriesTwoBlocksOntoTheGatePathAndSkips) {
+  auto all = Play(80, "", {"--bot"});
+  auto claimed = Events(all, "block_claimed"), setDown = Events(all, "block_set_down");
+  ASSERT_EQ(claimed.size(), 2u);
+  ASSERT_EQ(setDown.size(), 2u);
+  EXPECT_TRUE(Events(all, "block_refused").empty());
+  for (const auto& e : setDown) {
+    SCOPED_TRACE(e.dump());
+    const double x = e["pos"][0].get<double>(), z = e["pos"][2].get<double>();
+    EXPECT_LT(std::abs(x), 4.0) << "on the straight way in from the gate";
+    EXPECT_GT(z, 20.0);
+    EXPECT_LT(z, 40.0);
+  }
+  std::map<std::string, double> at;
+  for (const auto& e : Events(all, "build_phase")) at[e["stage"].get<std::string>()] = T(e);
+  ASSERT_TRUE(at.count("skipped") && at.count("gates"));
+  EXPECT_GT(at["skipped"], T(setDown.back())) << "skipped once its blocks stood";
+  bool tapped = false;
+  for (const auto& e : Events(all, "bot_panel"))
+    if (e["button"] == "SkipButton") tapped = e["ok"].get<bool>();
+  EXPECT_TRUE(tapped);
+  auto waves = Events(all, "wave_started");
+  ASSERT_FALSE(waves.empty());
+  EXPECT_NEAR(T(waves[0]) - at["gates"], 5.0, 0.05);
+  EXPECT_FALSE(Events(all, "shot").empty()) << "then it fights";
 }
 
 }  // namespace
