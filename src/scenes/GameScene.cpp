@@ -11,6 +11,7 @@
 #include "flow/FeelTuning.h"
 #include "flow/GameHud.h"
 #include "flow/GameSounds.h"
+#include "flow/LevelManager.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerFeedback.h"
 #include "flow/PlayerGameManager.h"
@@ -34,7 +35,7 @@
 #include "player/Character.h"
 #include "player/Footsteps.h"
 #include "scenes/ArenaDressing.h"
-#include "scenes/GameScaffold.h"
+#include "scenes/LevelFlowBuild.h"
 #include "scenes/GameTables.h"
 #include "scenes/PlayerRig.h"
 #include "scenes/SceneKit.h"
@@ -241,15 +242,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
                                   Color(0.2f, 0.55f, 0.25f, 1), "New game", buttonText, buttonCaption);
   Button* menu = kit::TextButton(s, "MainMenu", panel, Centred(Vec2(0.5f), Vec2(230, -230), Vec2(420, 110)),
                                  Color(0.45f, 0.2f, 0.18f, 1), "Main menu", buttonText, buttonCaption);
-  // Scaffold until the level flow exists: the buttons simply reload the game or go to the menu.
-  again->onClick.AddListener([] {
-    Time::SetTimeScale(1);
-    SceneManager::LoadScene(2);
-  });
-  menu->onClick.AddListener([] {
-    Time::SetTimeScale(1);
-    SceneManager::LoadScene(0);
-  });
+  // The buttons leave through the level flow (wired below, once it exists).
   panel->SetActive(false);
 
   // Zombies: twelve ordinary ones and two larger boss zombies.
@@ -348,14 +341,18 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     bot->newGameButton = again;
   }
 
-  SceneObject* flow = s.CreateObject("LevelFlow");
-  auto* scaffold = flow->AddComponent<GameStartScaffold>();
-  scaffold->gateSound = Sound(s, "GateSound", flow, Vec3(0, 1.75f, 50.5f), "gate_slide", 1.0f, 1.0f, 30);
-  scaffold->gateSound->SetDistances(4.0f, 70.0f);
-  scaffold->director = gm;
-  scaffold->surface = surface;
-  scaffold->gateLeft = &gateLeft->transform();
-  scaffold->gateRight = &gateRight->transform();
+  // The staging: gates, covered transitions, pause and leaving; the death panel leaves through it.
+  LevelFlowParts flowParts;
+  flowParts.canvas = canvasObj;
+  flowParts.hud = hud;
+  flowParts.joystick = joystick;
+  flowParts.gateLeft = gateLeft;
+  flowParts.gateRight = gateRight;
+  flowParts.surface = surface;
+  flowParts.screamAt = tables->arena.spawns.zombies;
+  LevelManager* level = BuildLevelFlow(s, flowParts, rig, tables->arena.level, tables->player.look);
+  again->onClick.AddListener([level, panel] { level->LoadGameOnDead(panel); });
+  menu->onClick.AddListener([level] { level->LoadMainMenu(); });
 }
 }  // namespace
 
