@@ -5,9 +5,11 @@
 
 #include "flow/CameraEffects.h"
 #include "flow/MyGameManager.h"
+#include "flow/PauseOptions.h"
 #include "flow/PlayerGameManager.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/audio/Audio.h"
+#include "platform/core/Console.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -44,6 +46,21 @@ void LevelManager::OnCreate() {
   Require(PauseMenuObject, "PauseMenuObject");
   Require(As, "As");
   Require(ZombieSource, "ZombieSource");
+  Console::Register("pause", "pause: pause or resume the game, as the pause button (not while the screen is covered)",
+                    [this](const Console::Args& a) {
+                      if (!a.empty()) {
+                        Console::Error("pause: takes no arguments");
+                        return false;
+                      }
+                      const bool before = isPaused;
+                      PauseGame();
+                      if (isPaused == before) {
+                        Console::Error(covered() ? "pause: not while the screen is covered" : "pause: not now");
+                        return false;
+                      }
+                      Console::Print(isPaused ? "pause: paused" : "pause: resumed");
+                      return true;
+                    });
 }
 
 void LevelManager::OnStart() {
@@ -52,6 +69,7 @@ void LevelManager::OnStart() {
 }
 
 void LevelManager::OnDestroy() {
+  Console::Unregister("pause");
   // A scene change in the middle of a pause must not leave the next scene frozen.
   if (isPaused) Time::SetTimeScale(1);
 }
@@ -284,7 +302,9 @@ void LevelManager::ActivateButtons() {
 // ---- Pause ----
 
 void LevelManager::OnUpdate() {
-  if (Input::GetKeyDown("escape")) PauseGame();
+  if (!Input::GetKeyDown("escape")) return;
+  if (options && (options->rebinding() || options->ConsumedEscape())) return;
+  PauseGame();
 }
 
 void LevelManager::OnAppPause(bool paused) {

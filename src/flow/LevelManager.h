@@ -17,6 +17,7 @@ class CanvasGroup;
 class Character;
 class Component;
 class NavMeshSurface;
+class PauseOptions;
 class TextLabel;
 class Transform;
 class UIDissolve;
@@ -51,6 +52,8 @@ class LevelManager : public LevelFlow {
   Vec3 builderParking{64, -1.5f, 15};
   // Without a builder the rebuild falls back to this surface.
   NavMeshSurface* fallbackSurface = nullptr;
+  // The options panel: an Escape that ends its key rebind does not also resume.
+  PauseOptions* options = nullptr;
   // Until the scene has a builder, the level runs its countdown itself: after buildSeconds the
   // covered transition (skipped when 0: the navmesh is simply built), startSeconds later the
   // gates. Off when a builder is wired.

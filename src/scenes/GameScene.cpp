@@ -39,6 +39,7 @@
 #include "player/Movement.h"
 #include "scenes/ArenaDressing.h"
 #include "scenes/BuildSet.h"
+#include "scenes/LevelFlowBuild.h"
 #include "scenes/GameTables.h"
 #include "scenes/PlayerRig.h"
 #include "scenes/SceneKit.h"
@@ -247,15 +248,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
                                   Color(0.2f, 0.55f, 0.25f, 1), "New game", buttonText, buttonCaption);
   Button* menu = kit::TextButton(s, "MainMenu", panel, Centred(Vec2(0.5f), Vec2(230, -230), Vec2(420, 110)),
                                  Color(0.45f, 0.2f, 0.18f, 1), "Main menu", buttonText, buttonCaption);
-  // Scaffold until the level flow exists: the buttons simply reload the game or go to the menu.
-  again->onClick.AddListener([] {
-    Time::SetTimeScale(1);
-    SceneManager::LoadScene(2);
-  });
-  menu->onClick.AddListener([] {
-    Time::SetTimeScale(1);
-    SceneManager::LoadScene(0);
-  });
+  // The buttons leave through the level flow (wired below, once it exists).
   panel->SetActive(false);
 
   // Zombies: twelve ordinary ones and two larger boss zombies.
@@ -354,31 +347,26 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     bot->newGameButton = again;
   }
 
-  // The level flow: the gates, the earthquake as they open, the zombies' scream as the first wave
-  // comes.
-  SceneObject* flow = s.CreateObject("LevelFlow");
-  auto* level = flow->AddComponent<LevelManager>();
-  level->leftGate = &gateLeft->transform();
-  level->rightGate = &gateRight->transform();
-  level->leftX = 3.2f;    // the left gate slides west,
-  level->rightX = -3.2f;  // the right one east
-  level->animDuration = 2.5f;
-  level->As = Sound(s, "GateSound", flow, Vec3(0, 1.75f, 50.5f), "gate_slide", 1.0f, 1.0f, 30);
-  level->As->SetDistances(4.0f, 70.0f);
-  level->ZombieSource = Sound(s, "ZombieScream", flow, Vec3(0, 1.75f, 56.0f), "boss_scream", 0.6f, 1.0f, 30);
-  level->ZombieSource->SetDistances(6.0f, 90.0f);
-  level->playerChar = rig.character;
-  level->mvmntSCript = rig.movement;
-  level->camLook = rig.look;
-  level->fallbackSurface = surface;
+  // The staging: gates, covered transitions, pause and leaving; the death panel leaves through it.
+  LevelFlowParts flowParts;
+  flowParts.canvas = canvasObj;
+  flowParts.hud = hud;
+  flowParts.joystick = joystick;
+  flowParts.gateLeft = gateLeft;
+  flowParts.gateRight = gateRight;
+  flowParts.surface = surface;
+  flowParts.screamAt = tables->arena.spawns.zombies;
+  LevelManager* level = BuildLevelFlow(s, flowParts, rig, tables->arena.level, tables->player.look);
+  again->onClick.AddListener([level, panel] { level->LoadGameOnDead(panel); });
+  menu->onClick.AddListener([level] { level->LoadMainMenu(); });
   surface->buildOnStart = true;  // the build phase starts on the arena's navmesh; its end rebuilds the changed tiles
   if (spread || CurrentAppOptions().skipBuild) {
     // Stress runs and --skip-build: no build phase, the gates open at the start.
-    level->runWithoutBuilder = true;
     level->buildSeconds = 0;
   } else {
     // The build phase: the blocks, the restricted zones, the builder and its HUD.
     const BuilderSet build = BuildBuilderSet(s, tables->builder, canvasObj, controls, rig, surface, level);
+    level->runWithoutBuilder = false;
     level->BC = build.builder;
     level->holder = build.holder;
     build.builder->onBossNextWave = [gm] { gm->NewWave(true); };

@@ -13,6 +13,7 @@ template <class V> void Fields(ArenaTable& r, V& v) {
   v("props", r.props, TableCount{0, 512});
   v("walls", r.walls);
   v("spawns", r.spawns);
+  v("level", r.level);
   v("touchControlls", r.touchControlls);
   if (!v.ok()) return;
   // The builder wires the first gate as the left one and the second as the right one.
