@@ -127,6 +127,11 @@ void BuilderController::OnStart() {
 }
 
 void BuilderController::OnUpdate() {
+  // A weapon change refreshes the reload speeds (the inventory tells nobody, so it is watched).
+  if (inventory && inventory->GetEquipped() != watchedWeapon_) {
+    watchedWeapon_ = inventory->GetEquipped();
+    UpdateAnimatorValuesOnWeaponChange();
+  }
   if (canCountDownBoss) CountDownBoss();
   if (turnOffCountdown) return;
   CountDown();

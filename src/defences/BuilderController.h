@@ -154,6 +154,7 @@ class BuilderController : public BuildPhaseControl {
   bool PlaceBlock(std::string_view name, float x, float z);
 
   bool commandsRegistered_ = false;
+  const void* watchedWeapon_ = nullptr;
 };
 
 }  // namespace gh
