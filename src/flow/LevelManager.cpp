@@ -213,7 +213,8 @@ void LevelManager::DoFadeForBoss(bool turnOnCountDownText) {
 void LevelManager::RebuildNavigation() {
   const auto t0 = std::chrono::steady_clock::now();
   if (BC) {
-    BC->BakeNavmeshSurface();
+    BC->BakeNavmeshSurface();  // traces navmesh_rebuilt itself (the B key rebuilds there too)
+    return;
   } else if (fallbackSurface) {
     if (fallbackSurface->built()) fallbackSurface->UpdateNavMesh();
     else fallbackSurface->BuildNavMesh();
