@@ -261,11 +261,16 @@ void LevelManager::GateAnim() {
     scene().tweens().LocalMove(*rightGate, rightGate->localPosition() - Vec3(rightX, 0, 0), animDuration).SetEase(Ease::Linear);
   Trace::Emit(TraceEvents::GatesOpened);
   // The wave waits for its own timer, not for the slide: any animDuration gives the same 5 s.
-  scene().tweens().Float(timerZombie, 1, kFirstWaveDelay, [this](float v) { timerZombie = v; }).OnComplete([this] {
-    if (ZombieSource) ZombieSource->Play();
-    if (MyGameManager::Instance) MyGameManager::Instance->NewWave(false);
-    else Log::Warning("LevelManager: no wave director in the scene: the first wave cannot start");
-  });
+  StartSequence(FirstWaveAfterGates());
+}
+
+Sequence LevelManager::FirstWaveAfterGates() {
+  timerZombie = 0;
+  co_await Wait(kFirstWaveDelay);
+  timerZombie = 1;
+  if (ZombieSource) ZombieSource->Play();
+  if (MyGameManager::Instance) MyGameManager::Instance->NewWave(false);
+  else Log::Warning("LevelManager: no wave director in the scene: the first wave cannot start");
 }
 
 // ---- Boss transitions and blocks ----

@@ -31,7 +31,7 @@ class LevelManager : public LevelFlow {
   float zVal = 0.6f;            // how far the gates are pushed along z for the navigation rebuild
   float xVal = 0;               // driven as the 0.75 s timer of the rebuild
   float animDuration = 2.5f;    // seconds of the gate slide [Limit: >= 0]
-  float timerZombie = 0;        // driven as the 5 s timer before the first wave
+  float timerZombie = 0;        // 0 while the 5 s before the first wave run, then 1
   AudioSource* As = nullptr;           // the earthquake
   AudioSource* ZombieSource = nullptr;  // the zombies' scream as the first wave starts
   int Layer = -1;  // "BoxColliderDetector", looked up on the first frame
@@ -98,6 +98,7 @@ class LevelManager : public LevelFlow {
   void NotWired(const char* field, const char* what);
   Sequence Leave(int sceneIndex);
   Sequence RunWithoutBuilder();
+  Sequence FirstWaveAfterGates();
 
   bool leaving_ = false;
   float scaleBeforePause_ = 1;

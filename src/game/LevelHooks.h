@@ -55,7 +55,8 @@ class BuildPhaseControl : public Component {
   virtual void LockSelection() = 0;
   // Let the aimed block go (its own material back, colliders solid).
   virtual void ResetMaterial() = 0;
-  // Rebuild the navigation mesh from the blocks where they stand now.
+  // Rebuild the navigation mesh from the blocks where they stand now, and trace navmesh_rebuilt
+  // with the time it took.
   virtual void BakeNavmeshSurface() = 0;
   // Start the boss countdown: timer shown, wave counter hidden.
   virtual void TurnOnCountDownTextBoss() = 0;

@@ -97,7 +97,10 @@ LevelManager* BuildLevelFlow(Scene& s, const LevelFlowParts& parts, const Player
   lm->animDuration = level.gateSlideSeconds;
   lm->builderParking = level.builderParking;
   lm->fallbackSurface = parts.surface;
-  lm->runWithoutBuilder = true;  // until the arena has a builder
+  // Until the arena has a builder the level runs the countdown itself. The builder's scene code
+  // sets lm->BC (its BuilderController), lm->holder (the HUD holder), fills the block lists, and
+  // turns this off; its countdown then calls DoFadeUDE and GateAnim.
+  lm->runWithoutBuilder = true;
   lm->buildSeconds = level.buildSecondsWithoutBuilder;
   lm->startSeconds = level.startSecondsWithoutBuilder;
   lm->playerChar = rig.character;

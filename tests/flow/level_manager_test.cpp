@@ -164,8 +164,7 @@ TEST_F(LevelManagerTest, TheNavmeshIsRebuiltWithTheGatesPushedAsideAndTheyComeBa
   ASSERT_EQ(b->calls, std::vector<std::string>{"Bake"});
   EXPECT_EQ(b->leftAtBake, kLeftClosed + Vec3(-3.2f, 0, -0.6f));
   EXPECT_EQ(b->rightAtBake, kRightClosed + Vec3(3.2f, 0, -0.6f));
-  ASSERT_EQ(Events("navmesh_rebuilt").size(), 1u);
-  EXPECT_GE(Events("navmesh_rebuilt")[0]["ms"].get<double>(), 0.0);
+  EXPECT_TRUE(Events("navmesh_rebuilt").empty()) << "the builder traces its own rebuild";
   StepSeconds(0.7f, kDt);
   EXPECT_NE(lm->leftGate->localPosition(), kLeftClosed) << "held aside for 0.75 s";
   StepSeconds(0.1f, kDt);
@@ -185,7 +184,8 @@ TEST_F(LevelManagerTest, WithoutABuilderTheFallbackSurfaceIsBaked) {
   Step();
   EXPECT_TRUE(surface->built());
   EXPECT_TRUE(scene->navigation().hasNavMesh());
-  EXPECT_EQ(Events("navmesh_rebuilt").size(), 1u);
+  ASSERT_EQ(Events("navmesh_rebuilt").size(), 1u);
+  EXPECT_GT(Events("navmesh_rebuilt")[0]["ms"].get<double>(), 0.0);
 }
 
 TEST_F(LevelManagerTest, TheBuildPhaseCoverHoldsThePlayerRebuildsAndClears) {

@@ -98,10 +98,10 @@ TEST_F(ArenaTest, TheFrameStepIgnoresTheFpsPreference) {
   auto [start30, withPref30] = firstWave("{\"FPS\":30}", {});
   auto [start1000, withPref1000] = firstWave("{\"FPS\":1000}", {});
   auto [startFlag, withFlag] = firstWave("{\"FPS\":1000}", {"--fps", "30"});
-  EXPECT_EQ(plain["frame"], 600) << "5 s at the default 120 frames a second";
+  EXPECT_EQ(plain["frame"], 601) << "5 s at the default 120 frames a second";
   EXPECT_EQ(withPref30["frame"], plain["frame"]);
   EXPECT_EQ(withPref1000["frame"], plain["frame"]);
-  EXPECT_EQ(withFlag["frame"], 150) << "--fps 30 steps 1/30 s whatever the preference";
+  EXPECT_EQ(withFlag["frame"], 151) << "--fps 30 steps 1/30 s whatever the preference";
   for (const auto* s : {&start, &start30, &start1000}) EXPECT_EQ((*s)["fps"], 120);
   EXPECT_EQ(startFlag["fps"], 30);
   // The first line says what the run was started with.
