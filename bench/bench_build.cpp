@@ -30,8 +30,12 @@ struct Placement {
 constexpr Placement kPlacements[] = {{"Plate0", -1.2f, 30}, {"Plate1", 1.2f, 30}, {"Barrier0", -5, 24},
                                      {"Barrier1", 5, 24},   {"Plate2", 0, 20}};
 
+// Second argument 1: the blocks are baked into the navmesh from the start, so the unclaimed
+// ones leave holes to fill again when they go (what the arena avoids by adding the blocks'
+// layer at the phase's end).
 void BM_BuildPhaseEndRebuild(benchmark::State& state) {
   const int moved = static_cast<int>(state.range(0));
+  const bool blocksBakedFromStart = state.range(1) != 0;
   const auto dir = std::filesystem::temp_directory_path() / "gatehold-bench-build";
   std::filesystem::remove_all(dir);
   Files::SetDataDir(dir.string());
@@ -50,6 +54,7 @@ void BM_BuildPhaseEndRebuild(benchmark::State& state) {
     auto* level = s.FindFirst<LevelManager>(true);
     if (!surface || !builder || !level) return state.SkipWithError("the arena has no builder");
     surface->settings.buildThreads = 1;
+    if (blocksBakedFromStart) surface->layerMask |= builder->blockLayers;
     Engine::Frame(1.0f / 60.0f);  // the arena's navmesh, from the bake cache after the first run
     for (int i = 0; i < moved; ++i) {
       const Placement& p = kPlacements[i];
@@ -67,10 +72,11 @@ void BM_BuildPhaseEndRebuild(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["blocks"] = moved;
+  state.counters["baked_from_start"] = blocksBakedFromStart;
   state.counters["tiles"] = tiles;
   state.counters["tiles_built"] = iterations ? tilesBuilt / static_cast<double>(iterations) : 0;
 }
-BENCHMARK(BM_BuildPhaseEndRebuild)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_BuildPhaseEndRebuild)->Args({2, 0})->Args({5, 0})->Args({2, 1})->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 }  // namespace gh

@@ -359,12 +359,11 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   LevelManager* level = BuildLevelFlow(s, flowParts, rig, tables->arena.level, tables->player.look);
   again->onClick.AddListener([level, panel] { level->LoadGameOnDead(panel); });
   menu->onClick.AddListener([level] { level->LoadMainMenu(); });
-  if (spread || CurrentAppOptions().skipBuild) {
-    // Stress runs and --skip-build: no build phase, the gates open at the start.
-    level->buildSeconds = 0;
-  } else {
+  // The build phase: the blocks, the restricted zones, the builder and its HUD. Stress runs and
+  // --skip-build have none: the level runs its own countdown from the arena table (none: the
+  // gates open at the start).
+  if (!spread && !CurrentAppOptions().skipBuild) {
     surface->buildOnStart = true;  // the phase starts on the arena's navmesh; its end rebuilds the changed tiles
-    // The build phase: the blocks, the restricted zones, the builder and its HUD.
     const BuilderSet build = BuildBuilderSet(s, tables->builder, canvasObj, controls, rig, surface, level);
     level->runWithoutBuilder = false;
     level->BC = build.builder;
