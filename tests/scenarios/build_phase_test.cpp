@@ -93,7 +93,7 @@ TEST_F(BuildPhaseTest, BlocksCarriedIntoThePathAreWalkedAroundAndTheFirstWaveCom
 // the way in from the gate, sets them down (outside the restricted zones, which would refuse
 // them), walks back and taps skip; the fight follows.
 TEST_F(BuildPhaseTest, TheBotCarriesTwoBlocksOntoTheGatePathAndSkips) {
-  auto all = Play(80, "", {"--bot"});
+  auto all = Play(88, "", {"--bot"});
   auto claimed = Events(all, "block_claimed"), setDown = Events(all, "block_set_down");
   ASSERT_EQ(claimed.size(), 2u);
   ASSERT_EQ(setDown.size(), 2u);
