@@ -146,9 +146,9 @@ LevelManager* BuildLevelFlow(Scene& s, const LevelFlowParts& parts, const Player
                           ->object();
   kit::Label(s, "Title", main, Pinned(Vec2(0.5f, 1), Vec2(0, -50), Vec2(700, 110)), "PAUSED",
              {96, TextAlignment::MiddleCenter});
-  kit::Label(s, "WaveCaption", main, Pinned(Vec2(0.5f, 1), Vec2(-90, -170), Vec2(300, 70)), "Wave",
+  kit::Label(s, "WaveCaption", main, Pinned(Vec2(0.5f, 1), Vec2(-165, -170), Vec2(300, 70)), "Wave",
              {44, TextAlignment::MiddleRight, Color(0.8f, 0.8f, 0.8f, 1)});
-  lm->waveTextPause = kit::Label(s, "WaveText", main, Pinned(Vec2(0.5f, 1), Vec2(90, -170), Vec2(200, 70)), "0",
+  lm->waveTextPause = kit::Label(s, "WaveText", main, Pinned(Vec2(0.5f, 1), Vec2(110, -170), Vec2(200, 70)), "0",
                                  {52, TextAlignment::MiddleLeft, Color(1, 0.86f, 0.3f, 1)});
   const kit::UiPlace caption = Centred(Vec2(0.5f), Vec2(0), Vec2(500, 100));
   Button* resume = kit::TextButton(s, "Resume", main, Centred(Vec2(0.5f), Vec2(0, 40), Vec2(520, 110)),
