@@ -50,10 +50,17 @@ void ResolutionSetter::OnStart() {
   SetFrameRateFromPrefs();
 }
 
-void ResolutionSetter::Percent100() { Screen::SetResolution(deviceWidth, deviceHeight, true); }
+void ResolutionSetter::Percent100() {
+  Screen::SetResolution(deviceWidth, deviceHeight, true);
+  Trace::Emit(TraceEvents::SettingChanged, {{"name", "resolution"}, {"value", 100}});
+}
 void ResolutionSetter::Percent80() {
   Screen::SetResolution(DisplayMath::Reduced(deviceWidth), DisplayMath::Reduced(deviceHeight), true);
+  Trace::Emit(TraceEvents::SettingChanged, {{"name", "resolution"}, {"value", 80}});
 }
-void ResolutionSetter::Percent50() { Screen::SetResolution(deviceWidth / 2, deviceHeight / 2, true); }
+void ResolutionSetter::Percent50() {
+  Screen::SetResolution(deviceWidth / 2, deviceHeight / 2, true);
+  Trace::Emit(TraceEvents::SettingChanged, {{"name", "resolution"}, {"value", 50}});
+}
 
 }  // namespace gh

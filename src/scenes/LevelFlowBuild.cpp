@@ -68,6 +68,22 @@ PauseOptions* BuildOptionsPanel(Scene& s, SceneObject* host, SceneObject* panel,
                           [o] { o->ChangeVolume(1); });
   o->fpsText = StepRow(s, panel, "FrameRate", "Frame rate", top + 4 * step, [o] { o->ChangeFrameRate(-1); },
                        [o] { o->ChangeFrameRate(1); });
+  // The rendering resolution: the screen's own, reduced ("80%": about 71 % a side) or half.
+  auto* res = host->AddComponent<ResolutionSetter>();
+  kit::Label(s, "ResolutionCaption", panel, Centred(Vec2(0.5f, 1), Vec2(-420, top + 5 * step), Vec2(420, 70)),
+             "Resolution", kRowText);
+  const struct {
+    const char* name;
+    const char* caption;
+    float x;
+    void (ResolutionSetter::*set)();
+  } sizes[] = {{"ResolutionFull", "100%", -170, &ResolutionSetter::Percent100},
+               {"ResolutionReduced", "80%", -10, &ResolutionSetter::Percent80},
+               {"ResolutionHalf", "50%", 150, &ResolutionSetter::Percent50}};
+  for (const auto& z : sizes) {
+    Button* b = SmallButton(s, z.name, panel, Vec2(z.x, top + 5 * step), Vec2(140, 70), z.caption);
+    b->onClick.AddListener([res, set = z.set] { (res->*set)(); });
+  }
   // Key bindings in two columns at the right: tap one, then press the key.
   kit::Label(s, "KeysCaption", panel, Centred(Vec2(0.5f, 1), Vec2(520, -170), Vec2(560, 60)), "Keys (tap, then press)",
              {34, TextAlignment::MiddleCenter, Color(0.8f, 0.8f, 0.8f, 1)});
@@ -146,9 +162,9 @@ LevelManager* BuildLevelFlow(Scene& s, const LevelFlowParts& parts, const Player
                           ->object();
   kit::Label(s, "Title", main, Pinned(Vec2(0.5f, 1), Vec2(0, -50), Vec2(700, 110)), "PAUSED",
              {96, TextAlignment::MiddleCenter});
-  kit::Label(s, "WaveCaption", main, Pinned(Vec2(0.5f, 1), Vec2(-90, -170), Vec2(300, 70)), "Wave",
+  kit::Label(s, "WaveCaption", main, Pinned(Vec2(0.5f, 1), Vec2(-165, -170), Vec2(300, 70)), "Wave",
              {44, TextAlignment::MiddleRight, Color(0.8f, 0.8f, 0.8f, 1)});
-  lm->waveTextPause = kit::Label(s, "WaveText", main, Pinned(Vec2(0.5f, 1), Vec2(90, -170), Vec2(200, 70)), "0",
+  lm->waveTextPause = kit::Label(s, "WaveText", main, Pinned(Vec2(0.5f, 1), Vec2(110, -170), Vec2(200, 70)), "0",
                                  {52, TextAlignment::MiddleLeft, Color(1, 0.86f, 0.3f, 1)});
   const kit::UiPlace caption = Centred(Vec2(0.5f), Vec2(0), Vec2(500, 100));
   Button* resume = kit::TextButton(s, "Resume", main, Centred(Vec2(0.5f), Vec2(0, 40), Vec2(520, 110)),

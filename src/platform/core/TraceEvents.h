@@ -49,7 +49,8 @@ inline constexpr TraceEvent GatesOpened{"gates_opened"};
 inline constexpr TraceEvent NavmeshRebuilt{"navmesh_rebuilt", "ms"};
 inline constexpr TraceEvent Paused{"paused", "on", "source"};
 inline constexpr TraceEvent SceneLeaving{"scene_leaving", "to"};
-// A pause menu option was changed to value (sensitivity, invert, fov, volume, fps).
+// A pause menu option was changed to value (sensitivity, invert, fov, volume, fps; resolution in
+// percent: 100, 80 or 50).
 inline constexpr TraceEvent SettingChanged{"setting_changed", "name", "value"};
 // cause: "shot", "explosion", "console", "object" (a hazard) or "unknown"; weapon: the firing
 // weapon's name, "" for none.
