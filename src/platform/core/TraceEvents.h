@@ -120,6 +120,12 @@ inline constexpr TraceEvent CountSound{"count_sound", "boss"};
 inline constexpr TraceEvent ZombiePosition{"zombie_position", "zombie", "pos", "dead"};
 // The boss countdown: "started", "time_up" (its final seconds begin), "next_wave".
 inline constexpr TraceEvent BossCountdown{"boss_countdown", "stage", "remaining"};
+// The shop. what: "weapon:NAME" or "skin:NAME"; ok false when the points fell short.
+inline constexpr TraceEvent Purchase{"purchase", "what", "price", "ok"};
+// An owned weapon became the loadout of a slot ("primary" or "secondary"), by global weapon id.
+inline constexpr TraceEvent Selection{"selection", "slot", "id"};
+// A bought skin was put on a weapon and kept in its record.
+inline constexpr TraceEvent SkinApplied{"skin_applied", "weapon", "skin"};
 
 // Save files.
 inline constexpr TraceEvent SaveWritten{"save_written", "file"};
@@ -140,7 +146,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &NavmeshRebuilt, &Paused,     &SceneLeaving,  &SettingChanged,
                                              &BuildPhase,   &BlockClaimed, &BlockSetDown, &BlockRefused,
                                              &CountSound,   &BossCountdown, &ZombiePosition,
-                                             &MenuBackground, &FrameRateSet, &MenuPlay};
+                                             &MenuBackground, &FrameRateSet, &MenuPlay,
+                                             &Purchase,     &Selection,    &SkinApplied};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
