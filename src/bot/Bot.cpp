@@ -94,6 +94,7 @@ void Bot::Poll(InputEvents& ev) {
   if (AnswerLevelPanel(ev) || AnswerPanels(ev)) return;
   if (!character || !director) return;
   const float dt = Time::unscaledDeltaTime();
+  if (PlayBuildPhase(ev, dt)) return;
   const Vec3 me = character->transform().position();
   if (!homeSet_) {
     home_ = me;

@@ -16,6 +16,7 @@
 
 namespace gh {
 
+class BuilderController;
 class Button;
 class CameraLook;
 class Character;
@@ -34,6 +35,10 @@ class Bot : public Component, public InputBackend {
   SceneObject* levelPanel = nullptr;  // the level-up panel
   std::vector<Button*> tierButtons;   // its tiers 1, 2, 3
   Button* continueButton = nullptr;   // its tap-to-continue layer
+  // The build phase (BotBuild.cpp): the builder, and its skip button, tapped when the blocks stand.
+  BuilderController* builder = nullptr;
+  Button* skipButton = nullptr;
+  int blocksToPlace = 2;
 
   // ---- tuning
   float aimDistance = 16;        // metres: aims down the sights beyond this
@@ -88,6 +93,9 @@ class Bot : public Component, public InputBackend {
   void Weapons(InputEvents& ev, float distance);
   bool AnswerPanels(InputEvents& ev);
   bool AnswerLevelPanel(InputEvents& ev);
+  // The build phase: claims blocks, carries them onto the zombies' way in, sets them down and
+  // taps skip. False once the phase is over (or without a builder): the fight's code runs.
+  bool PlayBuildPhase(InputEvents& ev, float dt);
   // Where to put the sights on the target this frame, led for the held weapon's shot, and the
   // angle around it (degrees) that still hits.
   Vec3 AimPoint(Vec3 eye, float distance, float* cone) const;
@@ -118,6 +126,16 @@ class Bot : public Component, public InputBackend {
   float levelSeen_ = -1;
   bool levelAnswered_ = false;
   bool registered_ = false;
+  struct BuildPlay {
+    enum Stage { kPick, kApproach, kCarry, kHome, kDone } stage = kPick;
+    int placed = 0;
+    SceneObject* block = nullptr;
+    float aimHeight = 0;
+    float clock = 0;      // seconds in this stage
+    bool lockHeld = false;
+    long long lockFrame = -10;
+  };
+  BuildPlay build_;
 };
 
 }  // namespace gh

@@ -77,7 +77,28 @@ void GameConsoleCommands::OnCreate() {
     }
     return FillAmmo();
   });
+  Console::Register("zombies", "zombies: a trace line with where each zombie in the arena stands", [this](const Console::Args& a) {
+    if (!a.empty()) {
+      Console::Error("zombies: takes no arguments");
+      return false;
+    }
+    return TraceZombies();
+  });
   PlayerControls::RegisterConsole();
+}
+
+bool GameConsoleCommands::TraceZombies() {
+  if (!director) return false;
+  int n = 0;
+  for (const auto* list : {&director->zombieT, &director->bossZombies})
+    for (const Enemy* e : *list)
+      if (e && e->object()->activeInHierarchy()) {
+        Trace::Emit(TraceEvents::ZombiePosition,
+                    {{"zombie", e->object()->name}, {"pos", e->transform().position()}, {"dead", e->dead}});
+        ++n;
+      }
+  Console::Print("zombies: " + std::to_string(n) + " in the arena");
+  return true;
 }
 
 bool GameConsoleCommands::GiveWeapon(int id) {
@@ -116,6 +137,7 @@ void GameConsoleCommands::OnDestroy() {
   Console::Unregister("status");
   Console::Unregister("give_weapon");
   Console::Unregister("ammo");
+  Console::Unregister("zombies");
   Console::Unregister("bind");
   Console::Unregister("bindings");
 }

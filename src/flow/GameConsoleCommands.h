@@ -2,8 +2,9 @@
 // The game scene's console commands: kill_all (every living zombie takes a lethal hit) and
 // hurt N (the player takes N damage), god on|off (the player takes no damage), status (a trace
 // line and a console line with where the player is and what it is doing), give_weapon ID (adds
-// the weapon to the inventory and takes it out), ammo (fills every weapon's magazine). Registered while this
-// component lives.
+// the weapon to the inventory and takes it out), ammo (fills every weapon's magazine), zombies
+// (a trace line per zombie in the arena with where it stands). Registered while this component
+// lives.
 #include "platform/core/Object.h"
 
 namespace gh {
@@ -28,6 +29,7 @@ class GameConsoleCommands : public Component {
   bool Status();
   bool GiveWeapon(int id);
   bool FillAmmo();
+  bool TraceZombies();
 };
 
 }  // namespace gh

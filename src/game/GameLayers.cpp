@@ -11,6 +11,8 @@ void NameAll() {
   Layers::SetName(LowObstacle, "LowObstacle");
   Layers::SetName(Obstacle, "Obstacle");
   Layers::SetName(Weapon, "Weapon");
+  Layers::SetName(BoxColliderDetector, "BoxColliderDetector");
+  Layers::SetName(BuildBlock, "BuildBlock");
 }
 
 }  // namespace gh::GameLayer

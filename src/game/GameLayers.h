@@ -20,6 +20,10 @@ inline constexpr int LowObstacle = 13;
 inline constexpr int Obstacle = 14;
 // The held weapon, drawn by its own camera on top of the world.
 inline constexpr int Weapon = 15;
+// The static map pieces move here when the gates open, out of the builder's aim.
+inline constexpr int BoxColliderDetector = 16;
+// The movable build blocks: the builder's aim ray sees only them; the navmesh bakes them.
+inline constexpr int BuildBlock = 18;
 
 // Gives every layer above its name (Layers::NameToLayer finds them). Idempotent.
 void NameAll();

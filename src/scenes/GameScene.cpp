@@ -5,12 +5,15 @@
 #include <utility>
 
 #include "bot/Bot.h"
+#include "defences/BuilderController.h"
+#include "defences/UI_ObjectHolder.h"
 #include "enemies/Enemy.h"
 #include "enemies/MyPooler.h"
 #include "flow/GameConsoleCommands.h"
 #include "flow/FeelTuning.h"
 #include "flow/GameHud.h"
 #include "flow/GameSounds.h"
+#include "flow/LevelManager.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerFeedback.h"
 #include "flow/PlayerGameManager.h"
@@ -33,8 +36,10 @@
 #include "platform/app/CommandLine.h"
 #include "player/Character.h"
 #include "player/Footsteps.h"
+#include "player/Movement.h"
 #include "scenes/ArenaDressing.h"
-#include "scenes/GameScaffold.h"
+#include "scenes/BuildSet.h"
+#include "scenes/LevelFlowBuild.h"
 #include "scenes/GameTables.h"
 #include "scenes/KillRewardsHud.h"
 #include "scenes/PlayerRig.h"
@@ -145,6 +150,8 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   BuildArenaSet(s, &gateLeft, &gateRight);
   SceneObject* nav = s.CreateObject("NavMesh");
   auto* surface = nav->AddComponent<NavMeshSurface>();
+  // The build blocks join when the build phase ends (the builder's rebuild): only the tiles
+  // under the placed blocks change then.
   surface->layerMask = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) | Layers::Bit(L.lowObstacle);
   surface->buildOnStart = false;
   surface->useBakeCache = true;  // start-up loads the arena's navmesh instead of baking it
@@ -154,7 +161,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   // The player at the arena's spawn point: capsule, movement, character, the head with the camera
   // look, the eye with the world camera, the arms and the carried weapons.
   const LayerMask solid = Layers::Bit(L.ground) | Layers::Bit(L.wall) | Layers::Bit(L.obstacle) |
-                          Layers::Bit(L.lowObstacle) | Layers::Bit(L.gate);
+                          Layers::Bit(L.lowObstacle) | Layers::Bit(L.gate) | Layers::Bit(GameLayer::BuildBlock);
   const PlayerRig rig =
       BuildPlayerRig(s, {L.player, Layers::Bit(L.ground) | Layers::Bit(L.obstacle), solid}, tables->arena.spawns.player,
                      tables->player, tables->weapons);
@@ -252,15 +259,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
                                   Color(0.2f, 0.55f, 0.25f, 1), "New game", buttonText, buttonCaption);
   Button* menu = kit::TextButton(s, "MainMenu", panel, Centred(Vec2(0.5f), Vec2(230, -230), Vec2(420, 110)),
                                  Color(0.45f, 0.2f, 0.18f, 1), "Main menu", buttonText, buttonCaption);
-  // Scaffold until the level flow exists: the buttons simply reload the game or go to the menu.
-  again->onClick.AddListener([] {
-    Time::SetTimeScale(1);
-    SceneManager::LoadScene(2);
-  });
-  menu->onClick.AddListener([] {
-    Time::SetTimeScale(1);
-    SceneManager::LoadScene(0);
-  });
+  // The buttons leave through the level flow (wired below, once it exists).
   panel->SetActive(false);
 
   // Zombies: twelve ordinary ones and two larger boss zombies.
@@ -366,14 +365,33 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     bot->continueButton = rewards.carryOn;
   }
 
-  SceneObject* flow = s.CreateObject("LevelFlow");
-  auto* scaffold = flow->AddComponent<GameStartScaffold>();
-  scaffold->gateSound = Sound(s, "GateSound", flow, Vec3(0, 1.75f, 50.5f), "gate_slide", 1.0f, 1.0f, 30);
-  scaffold->gateSound->SetDistances(4.0f, 70.0f);
-  scaffold->director = gm;
-  scaffold->surface = surface;
-  scaffold->gateLeft = &gateLeft->transform();
-  scaffold->gateRight = &gateRight->transform();
+  // The staging: gates, covered transitions, pause and leaving; the death panel leaves through it.
+  LevelFlowParts flowParts;
+  flowParts.canvas = canvasObj;
+  flowParts.hud = hud;
+  flowParts.joystick = joystick;
+  flowParts.gateLeft = gateLeft;
+  flowParts.gateRight = gateRight;
+  flowParts.surface = surface;
+  flowParts.screamAt = tables->arena.spawns.zombies;
+  LevelManager* level = BuildLevelFlow(s, flowParts, rig, tables->arena.level, tables->player.look);
+  again->onClick.AddListener([level, panel] { level->LoadGameOnDead(panel); });
+  menu->onClick.AddListener([level] { level->LoadMainMenu(); });
+  // The build phase: the blocks, the restricted zones, the builder and its HUD. Stress runs and
+  // --skip-build have none: the level runs its own countdown from the arena table (none: the
+  // gates open at the start).
+  if (!spread && !CurrentAppOptions().skipBuild) {
+    surface->buildOnStart = true;  // the phase starts on the arena's navmesh; its end rebuilds the changed tiles
+    const BuilderSet build = BuildBuilderSet(s, tables->builder, canvasObj, controls, rig, surface, level);
+    level->runWithoutBuilder = false;
+    level->BC = build.builder;
+    level->holder = build.holder;
+    build.builder->onBossNextWave = [gm] { gm->NewWave(true); };
+    if (auto* bot = s.FindFirst<Bot>(true)) {
+      bot->builder = build.builder;
+      bot->skipButton = build.skip;
+    }
+  }
 }
 }  // namespace
 

@@ -13,6 +13,7 @@ template <class V> void Fields(ArenaTable& r, V& v) {
   v("props", r.props, TableCount{0, 512});
   v("walls", r.walls);
   v("spawns", r.spawns);
+  v("level", r.level);
   v("touchControlls", r.touchControlls);
   if (!v.ok()) return;
   // The builder wires the first gate as the left one and the second as the right one.
@@ -36,7 +37,8 @@ bool LoadGameTables(std::string* error) {
   GameTables t;
   if (!LoadTable("arena.json", t.arena, error) || !LoadTable("props.json", t.props, error) ||
       !LoadTable("zombies.json", t.zombies, error) || !LoadTable("player.json", t.player, error) ||
-      !LoadTable("feel.json", t.feel, error) || !LoadWeaponTable(t.weapons, error))
+      !LoadTable("feel.json", t.feel, error) ||
+      !LoadTable("builder.json", t.builder, error) || !LoadWeaponTable(t.weapons, error))
     return false;
   const PlayerCarried& c = t.player.carried;
   const int count = static_cast<int>(t.weapons.weapons.size());

@@ -7,6 +7,7 @@
 //   player.json   the player's movement, look and fields of view, and which weapon ids are carried
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
 //   props.json    the practice targets and explosive barrels standing in the arena
+//   builder.json  the build phase's blocks, restricted zones and countdown (BuilderTable.h)
 //   weapons.json  every weapon and skin, in global-id order (WeaponTable); once read, its ids
 //                 bound what the save records may name
 #include <string>
@@ -16,6 +17,7 @@
 #include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
 #include "platform/core/Table.h"
+#include "scenes/BuilderTable.h"
 #include "weapons/WeaponTable.h"
 
 namespace gh {
@@ -72,11 +74,24 @@ struct ArenaSpawns {
   Vec3 stressSpread{0};  // half extents (x, z) of the yard a stress wave spreads over; y unused
 };
 
+// The level flow's staging of the arena: the gates' opening and the covered transition.
+struct ArenaLevel {
+  float gateSlide = 3.2f;         // metres each gate slides aside when opening [Limit: 0..20]
+  float gateSlideSeconds = 2.5f;  // the slide's duration [Limit: 0..60]
+  float gatePush = 0.6f;          // metres the gates are pushed in for the navmesh rebuild [Limit: 0..5]
+  Vec3 builderParking{0};         // where the player stands when the screen uncovers
+  // Until the scene has a builder: seconds of "build phase" before the covered transition (0:
+  // none, the navmesh is built at once), then seconds before the gates open.
+  float buildSecondsWithoutBuilder = 0;  // [Limit: 0..600]
+  float startSecondsWithoutBuilder = 0;  // [Limit: 0..600]
+};
+
 struct ArenaTable {
   std::vector<ArenaPiece> pieces;  // exactly two gates: left, then right
   std::vector<ArenaProp> props;    // names unique across pieces and props
   ArenaWalls walls;
   ArenaSpawns spawns;
+  ArenaLevel level;
   // On-screen controls (true) or keyboard and mouse (false); --touch overrides false.
   bool touchControlls = false;
 };
@@ -154,6 +169,7 @@ struct GameTables {
   PlayerTable player;
   FeelTuning feel;
   WeaponTable weapons;
+  BuilderTable builder;
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.
@@ -193,6 +209,14 @@ template <class V> void Fields(ArenaSpawns& r, V& v) {
   v("player", r.player, {-1000, 1000});
   v("zombies", r.zombies, {-1000, 1000});
   v("stressSpread", r.stressSpread, {0, 1000});
+}
+template <class V> void Fields(ArenaLevel& r, V& v) {
+  v("gateSlide", r.gateSlide, {0, 20});
+  v("gateSlideSeconds", r.gateSlideSeconds, {0, 60});
+  v("gatePush", r.gatePush, {0, 5});
+  v("builderParking", r.builderParking, {-1000, 1000});
+  v("buildSecondsWithoutBuilder", r.buildSecondsWithoutBuilder, {0, 600});
+  v("startSecondsWithoutBuilder", r.startSecondsWithoutBuilder, {0, 600});
 }
 template <class V> void Fields(ArenaTable& r, V& v);  // in GameTables.cpp: checks across pieces
 

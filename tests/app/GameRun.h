@@ -53,15 +53,18 @@ class GameRunTest : public ::testing::Test {
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
-  // The usual headless flags, with saves and prefs kept in the temporary folder.
+  // The usual headless flags, with saves and prefs kept in the temporary folder; the game scene
+  // without its build phase (the gates open at the start) unless the test sets buildPhase.
   std::vector<std::string> Headless(std::vector<std::string> extra) const {
     std::vector<std::string> a = {"--headless", "--data-dir", (dir / "data").string(), "--config-dir",
                                   (dir / "config").string()};
+    if (!buildPhase) a.push_back("--skip-build");
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
   void WriteFile(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
   std::filesystem::path dir;
+  bool buildPhase = false;
 };
 
 }  // namespace gh::test

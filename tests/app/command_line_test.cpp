@@ -144,7 +144,8 @@ TEST_F(CommandLineTest, HelpListsEveryFlag) {
   RunResult r = RunGame({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* flag : {"--headless", "--scene", "--seconds", "--frames", "--seed", "--fps", "--data-dir",
-                           "--config-dir", "--input", "--trace", "--record", "--bot", "--screenshot", "--stress"})
+                           "--config-dir", "--input", "--trace", "--record", "--bot", "--screenshot", "--stress",
+                           "--skip-build"})
     EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
 }
 

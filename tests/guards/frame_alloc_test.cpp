@@ -18,6 +18,7 @@
 #include "platform/input/Input.h"
 #include "game/WeaponBehaviour.h"
 #include "player/Character.h"
+#include "platform/app/CommandLine.h"
 #include "scenes/GameScene.h"
 
 namespace {
@@ -86,6 +87,10 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
   {
     Input input;
     Engine::AddService(&input);
+    // The first wave at 5 s: the designed arena without its build phase.
+    AppOptions options = CurrentAppOptions();
+    options.skipBuild = true;
+    SetCurrentAppOptions(options);
     const int index = 300 + c.zombies;
     SceneManager::Register(index, "FrameGuard", [n = c.zombies](Scene& s) {
       if (n > 0)

@@ -47,10 +47,15 @@ TEST_F(BotScenarioTest, PlaysAGameThroughItsDeathIntoTheNextAndReplaysWithTheSee
   EXPECT_EQ(loaded[1]["index"], 2) << "a new game in the arena";
   EXPECT_GE(Events(all, "wave_started").size(), 2u) << "the new game starts its first wave";
 
-  // The same seed, the same game: every line alike but the first, which names its trace file.
+  // The same seed, the same game: every line alike but the first, which names its trace file,
+  // and the wall-clock time of the navmesh rebuilds.
   const auto again = Play("b.jsonl", 40);
   ASSERT_EQ(again.size(), all.size());
-  for (std::size_t i = 1; i < all.size(); ++i) ASSERT_EQ(all[i], again[i]) << "line " << i + 1;
+  auto timeless = [](nlohmann::json e) {
+    if (e["event"] == "navmesh_rebuilt") e.erase("ms");
+    return e;
+  };
+  for (std::size_t i = 1; i < all.size(); ++i) ASSERT_EQ(timeless(all[i]), timeless(again[i])) << "line " << i + 1;
 }
 
 // Its own aim alone: the first wave's zombies fall to shots of the held weapon, the near ones

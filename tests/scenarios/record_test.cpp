@@ -24,11 +24,13 @@ class RecordTest : public GameRunTest {
     }
     return RunGame(Headless(args));
   }
-  // The trace without the options of its first line (they name the files).
+  // The trace without the options of its first line (they name the files) and the wall-clock
+  // time of the navmesh rebuilds.
   std::vector<std::string> TraceLines(const std::string& name) {
     std::vector<std::string> out;
     for (auto e : ReadTrace(dir / name)) {
       if (e["event"] == "run_started") e.erase("options");
+      if (e["event"] == "navmesh_rebuilt") e.erase("ms");
       out.push_back(e.dump());
     }
     return out;

@@ -53,6 +53,8 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
       {"arena: buttresses closer than the walls allow", "arena.json", "\"buttressSpacing\": 8",
        "\"buttressSpacing\": 0.5",
        "gatehold: cannot read the game's tables: arena.json: entry walls: member \"buttressSpacing\": out of range"},
+      {"arena: gates pushed in further than the yard allows", "arena.json", "\"gatePush\": 0.6", "\"gatePush\": 9",
+       "gatehold: cannot read the game's tables: arena.json: entry level: member \"gatePush\": out of range"},
       {"zombies: a negative chase speed", "zombies.json", "\"speed\": 5", "\"speed\": -5",
        "gatehold: cannot read the game's tables: zombies.json: entry chase: member \"speed\": out of range 0 to 50"},
       {"props: a barrel turned past a full circle", "props.json", "\"name\": \"Barrel1\", \"at\": [11, 0, 36], \"yaw\": 0",

@@ -18,7 +18,8 @@
 #include "platform/nav/Navigation.h"
 #include "platform/render/Camera.h"
 #include "player/Character.h"
-#include "scenes/GameScaffold.h"
+#include "flow/LevelManager.h"
+#include "platform/nav/NavMeshSurface.h"
 #include "scenes/GameScene.h"
 #include "scenes/Scenes.h"
 
@@ -116,10 +117,13 @@ TEST_P(ArenaCrowdTest, ZombiesStayOutOfTheCameraAndOutOfEachOther) {
   ASSERT_NE(eye, nullptr);
   const Vec3 feet = player->transform().position();
   // The wave comes when the test says, from where it says.
-  auto* scaffold = scene->FindFirst<GameStartScaffold>(true);
-  ASSERT_NE(scaffold, nullptr);
-  scaffold->firstWaveDelay = 1e6f;  // set before its first frame, where it starts waiting
-  Step(1, kDt);  // bakes the navmesh
+  auto* level = scene->FindFirst<LevelManager>(true);
+  ASSERT_NE(level, nullptr);
+  level->runWithoutBuilder = false;  // set before its first frame, where it would open the gates
+  auto* surface = scene->FindFirst<NavMeshSurface>(true);
+  ASSERT_NE(surface, nullptr);
+  surface->BuildNavMesh();
+  Step(1, kDt);
   ASSERT_TRUE(scene->navigation().hasNavMesh());
   gm->spawnPoint = feet + Vec3(0, 0, c.distance);
   ASSERT_NE(PlayerGameManager::Instance, nullptr);

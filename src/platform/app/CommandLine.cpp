@@ -30,6 +30,7 @@ const char* UsageText() {
          "  --record FILE          write what the player does as an input script for --input\n"
          "  --bot                  let a simple built-in player play\n"
          "  --touch                play with the on-screen controls (the mouse is one finger)\n"
+         "  --skip-build           the game scene starts without its build phase: the gates open at once\n"
          "  --screenshot FILE.png  save the last drawn frame of the window when the run ends\n"
          "  --verbose              echo info lines of the log to stderr\n"
          "  --help                 show this text\n";
@@ -56,6 +57,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
       o.bot = true;
     } else if (a == "--touch") {
       o.touch = true;
+    } else if (a == "--skip-build") {
+      o.skipBuild = true;
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--scene") {

@@ -12,6 +12,7 @@ struct AppOptions {
   bool bot = false;
   bool verbose = false;
   bool touch = false;  // on-screen controls, the mouse acting as one finger
+  bool skipBuild = false;  // the game scene starts without its build phase: the gates open at once
   std::string scene;  // build index or name; empty: the main menu (0)
   std::optional<double> seconds;
   std::optional<long long> frames;

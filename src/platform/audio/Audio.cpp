@@ -344,7 +344,7 @@ void Audio::OnEndFrame() {
         device_->SetClip(d, *v.clip);
         device_->SetLoop(d, v.loop);
       }
-      device_->SetGain(d, Mathf::Clamp01(v.gain * master_));
+      device_->SetGain(d, Mathf::Clamp01(v.gain * master_ * AudioListener::volume()));
       device_->SetPitch(d, std::fabs(s.pitch));
       const Vec3 p = s.owner && s.owner->object() ? s.owner->transform().position() : Vec3(0);
       device_->SetSpatial(d, p, s.spatialBlend);
@@ -409,5 +409,13 @@ AudioListener::~AudioListener() {
 }
 void AudioListener::OnEnable() { Engine::services().audio().AddListener(this); }
 void AudioListener::OnDisable() { Engine::services().audio().RemoveListener(this); }
+
+namespace {
+float g_listenerVolume = 1;
+}  // namespace
+void AudioListener::SetVolume(float v) {
+  if (v == v) g_listenerVolume = Mathf::Clamp01(v);  // NaN ignored
+}
+float AudioListener::volume() { return g_listenerVolume; }
 
 }  // namespace gh

@@ -204,6 +204,9 @@ class AudioSource : public Component {
 // Where the sound is heard from: one, on the main camera.
 class AudioListener : public Component {
  public:
+  // The player's volume over everything heard, for the whole run. [Limit: 0..1]
+  static void SetVolume(float v);
+  static float volume();
   ~AudioListener() override;
   void OnEnable() override;
   void OnDisable() override;

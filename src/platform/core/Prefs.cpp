@@ -21,6 +21,7 @@ constexpr Range kRanges[] = {
     {"MouseSensitivity", 10, 1000},  // percent of the default mouse look speed
     {"InvertLook", 0, 1},             // 1: moving the mouse up looks down
     {"FieldOfView", 60, 120},         // world camera at rest, degrees
+    {"Volume", 0, 100},               // percent of everything heard
 };
 bool InRange(std::string_view key, long long v) {
   for (const Range& r : kRanges)

@@ -42,6 +42,16 @@ inline constexpr TraceEvent Heartbeat{"heartbeat", "beat", "roll", "level"};
 inline constexpr TraceEvent WaveStarted{"wave_started", "wave", "zombies", "health", "boss_health", "shields"};
 inline constexpr TraceEvent BossWake{"boss_wake", "wave"};
 inline constexpr TraceEvent GatesOpened{"gates_opened"};
+// The level flow. ms: wall-clock milliseconds the rebuild took (the only field that differs
+// between two runs of one seed). paused: the game froze for the pause menu (on) or went on;
+// source "button" (the pause button, Escape, the console) or "app" (the app was left).
+// scene_leaving: the covered exit toward that build index has begun.
+inline constexpr TraceEvent NavmeshRebuilt{"navmesh_rebuilt", "ms"};
+inline constexpr TraceEvent Paused{"paused", "on", "source"};
+inline constexpr TraceEvent SceneLeaving{"scene_leaving", "to"};
+// A pause menu option was changed to value (sensitivity, invert, fov, volume, fps; resolution in
+// percent: 100, 80 or 50).
+inline constexpr TraceEvent SettingChanged{"setting_changed", "name", "value"};
 // cause: "shot", "explosion", "console", "object" (a hazard) or "unknown"; weapon: the firing
 // weapon's name, "" for none.
 inline constexpr TraceEvent ZombieKilled{"zombie_killed", "zombie", "damage", "cause", "weapon"};
@@ -109,6 +119,20 @@ inline constexpr TraceEvent Xp{"xp", "weapon", "xp", "level"};
 inline constexpr TraceEvent LevelUp{"level_up", "weapon", "level", "panel"};
 inline constexpr TraceEvent TierChosen{"tier_chosen", "weapon", "level", "tier"};
 
+// The build phase. stage: "building" (its start), "skipped", "ended" (the fade begins and the
+// unclaimed blocks go), "start_countdown", "gates"; remaining: seconds left on its countdown.
+inline constexpr TraceEvent BuildPhase{"build_phase", "stage", "remaining"};
+// A build block claimed or set down (pos: its origin), or refused in a restricted zone
+// (action: "claim" or "set_down").
+inline constexpr TraceEvent BlockClaimed{"block_claimed", "block", "pos"};
+inline constexpr TraceEvent BlockSetDown{"block_set_down", "block", "pos"};
+inline constexpr TraceEvent BlockRefused{"block_refused", "block", "action"};
+// The count-down sound of the build (boss false) or boss countdown.
+inline constexpr TraceEvent CountSound{"count_sound", "boss"};
+// The console's zombies: one line per zombie in the arena (pos: its feet).
+inline constexpr TraceEvent ZombiePosition{"zombie_position", "zombie", "pos", "dead"};
+// The boss countdown: "started", "time_up" (its final seconds begin), "next_wave".
+inline constexpr TraceEvent BossCountdown{"boss_countdown", "stage", "remaining"};
 // The shop. what: "weapon:NAME" or "skin:NAME"; ok false when the points fell short.
 inline constexpr TraceEvent Purchase{"purchase", "what", "price", "ok"};
 // An owned weapon became the loadout of a slot ("primary" or "secondary"), by global weapon id.
@@ -133,6 +157,9 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
                                              &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
                                              &BotMode,
+                                             &NavmeshRebuilt, &Paused,     &SceneLeaving,  &SettingChanged,
+                                             &BuildPhase,   &BlockClaimed, &BlockSetDown, &BlockRefused,
+                                             &CountSound,   &BossCountdown, &ZombiePosition,
                                              &MenuBackground, &FrameRateSet, &MenuPlay,
                                              &Points,       &Xp,           &LevelUp,       &TierChosen,
                                              &Purchase,     &Selection,    &SkinApplied};
