@@ -36,8 +36,14 @@ bool LoadGameTables(std::string* error) {
   GameTables t;
   if (!LoadTable("arena.json", t.arena, error) || !LoadTable("props.json", t.props, error) ||
       !LoadTable("zombies.json", t.zombies, error) || !LoadTable("player.json", t.player, error) ||
-      !LoadTable("feel.json", t.feel, error) || !LoadWeaponTable(t.weapons, error))
+      !LoadTable("feel.json", t.feel, error) || !LoadWeaponTable(t.weapons, error) ||
+      !LoadTable("motions.json", t.motions, error))
     return false;
+  for (const WeaponEntry& w : t.weapons.weapons)
+    if (!t.motions.ForWeapon(w.weaponName)) {
+      if (error) *error = "motions.json: member \"weapons\": weapon \"" + w.weaponName.substr(0, 60) + "\" of weapons.json is not listed";
+      return false;
+    }
   const PlayerCarried& c = t.player.carried;
   const int count = static_cast<int>(t.weapons.weapons.size());
   if (c.primary >= std::min(t.weapons.primaryEnd, count) || c.secondary < t.weapons.secondaryStart || c.secondary >= count) {

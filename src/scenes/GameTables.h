@@ -7,6 +7,7 @@
 //   player.json   the player's movement, look and fields of view, and which weapon ids are carried
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
 //   props.json    the practice targets and explosive barrels standing in the arena
+//   motions.json  the procedural motions' feel preset and each weapon's item animation data
 //   weapons.json  every weapon and skin, in global-id order (WeaponTable); once read, its ids
 //                 bound what the save records may name
 #include <string>
@@ -16,6 +17,7 @@
 #include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
 #include "platform/core/Table.h"
+#include "player/MotionTable.h"
 #include "weapons/WeaponTable.h"
 
 namespace gh {
@@ -154,6 +156,7 @@ struct GameTables {
   PlayerTable player;
   FeelTuning feel;
   WeaponTable weapons;
+  MotionsTable motions;  // every weapon of `weapons` is listed
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.
