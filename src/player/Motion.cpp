@@ -248,7 +248,7 @@ void MotionApplier::OnLateUpdate() {
   location_ = location;
   euler_ = euler;
   transform().SetLocalPosition(restPosition_ + location);
-  transform().SetLocalRotation(restRotation_ * Quat(glm::radians(euler)));
+  transform().SetLocalRotation(restRotation_ * Q::Euler(euler));
 }
 
 }  // namespace gh

@@ -42,7 +42,8 @@ inline constexpr TraceEvent Heartbeat{"heartbeat", "beat", "roll", "level"};
 inline constexpr TraceEvent WaveStarted{"wave_started", "wave", "zombies", "health", "boss_health", "shields"};
 inline constexpr TraceEvent BossWake{"boss_wake", "wave"};
 inline constexpr TraceEvent GatesOpened{"gates_opened"};
-// cause: "shot", "explosion", "console", "object" (a hazard) or "unknown"; weapon: the firing
+// cause: "shot", "explosion", "console", "object" (a hazard), "car" (knocked down by the arena's
+// car) or "unknown"; weapon: the firing
 // weapon's name, "" for none.
 inline constexpr TraceEvent ZombieKilled{"zombie_killed", "zombie", "damage", "cause", "weapon"};
 inline constexpr TraceEvent ZombieCounted{"zombie_counted", "killed", "total"};
@@ -95,6 +96,10 @@ inline constexpr TraceEvent SaveFailed{"save_failed", "file", "error"};
 // A record that could not be read was moved aside before the first write over it.
 inline constexpr TraceEvent SaveSetAside{"save_set_aside", "file", "to"};
 
+// The arena's swinging doors. side: "inner" or "outer", the side the player came from.
+inline constexpr TraceEvent DoorOpened{"door_opened", "door", "side"};
+inline constexpr TraceEvent DoorClosed{"door_closed", "door"};
+
 inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &SceneLoaded,   &ConsoleLine,
                                              &Heartbeat,    &WaveStarted,  &BossWake,      &GatesOpened,
                                              &ZombieKilled, &ZombieCounted, &PlayerDamaged, &PlayerDied,
@@ -104,7 +109,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Jump,         &Land,         &Crouch,        &Aim,
                                              &Status,
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
-                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel};
+                                             &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
+                                             &DoorOpened,   &DoorClosed};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
