@@ -195,7 +195,21 @@ void Bot::Look(InputEvents& ev, Vec3 at, float dt) {
 
 // Backs off from a near zombie (sidestepping when that gets nowhere), walks toward a far one,
 // stands between; with no zombie, walks home.
+bool Bot::KeepClearOfCar(InputEvents& ev) {
+  if (!car) return false;
+  const Vec3 away = Flat(character->transform().position() - car->position());
+  if (glm::length(away) >= carClearance) return false;
+  const Vec3 f = Flat(character->transform().forward()), r = Flat(character->transform().right());
+  const float ahead = glm::dot(away, f), side = glm::dot(away, r);
+  Hold(ev, kForward, ahead > 0.3f);
+  Hold(ev, kBack, ahead < -0.3f);
+  Hold(ev, kRight, side > 0.3f);
+  Hold(ev, kLeft, side < -0.3f);
+  return true;
+}
+
 void Bot::Move(InputEvents& ev, float distance, Vec3 goal, float dt) {
+  if (KeepClearOfCar(ev)) return;
   const Vec3 me = character->transform().position();
   bool forward = false, back = false, left = false, right = false;
   if (target_) {

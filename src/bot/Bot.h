@@ -28,6 +28,7 @@ class Bot : public Component, public InputBackend {
   MyGameManager* director = nullptr;
   PlayerGameManager* health = nullptr;
   Button* newGameButton = nullptr;  // the death panel's
+  const Transform* car = nullptr;   // the arena's car, kept clear of; none: nothing to avoid
 
   // ---- tuning
   float keepDistance = 12;       // metres: closer than this it backs off [Limit: >= 0]
@@ -47,6 +48,7 @@ class Bot : public Component, public InputBackend {
   // A zombie is fought until it falls (spread fire kills none); only one this close, with the
   // target at least twice as far, takes over.
   float dangerDistance = 3;      // metres
+  float carClearance = 7;        // metres: the car this close is walked away from first
 
   // What the bot wants this frame, for tests and the trace.
   const Enemy* target() const { return target_; }
@@ -65,6 +67,8 @@ class Bot : public Component, public InputBackend {
   void ReleaseAll(InputEvents& ev);
   void Look(InputEvents& ev, Vec3 at, float dt);
   void Move(InputEvents& ev, float distance, Vec3 target, float dt);
+  // The car near: walks straight away from it (true), whatever else it wanted.
+  bool KeepClearOfCar(InputEvents& ev);
   void Weapons(InputEvents& ev, float distance);
   bool AnswerPanels(InputEvents& ev);
   // Where to put the sights on the target this frame, led for the held weapon's shot, and the

@@ -346,6 +346,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     bot->director = gm;
     bot->health = pgm;
     bot->newGameButton = again;
+    if (SceneObject* car = s.FindByName(tables->arena.car.name)) bot->car = &car->transform();
   }
 
   SceneObject* flow = s.CreateObject("LevelFlow");

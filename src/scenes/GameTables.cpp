@@ -13,6 +13,7 @@ template <class V> void Fields(ArenaTable& r, V& v) {
   v("props", r.props, TableCount{0, 512});
   v("walls", r.walls);
   v("spawns", r.spawns);
+  v("car", r.car);
   v("touchControlls", r.touchControlls);
   if (!v.ok()) return;
   // The builder wires the first gate as the left one and the second as the right one.
@@ -22,6 +23,7 @@ template <class V> void Fields(ArenaTable& r, V& v) {
     gates += p.kind == "gate";
     if (!names.insert(p.name).second) return v.Fail("pieces", "two pieces are named \"" + p.name.substr(0, 60) + "\"");
   }
+  names.insert(r.car.name);
   for (const ArenaProp& p : r.props)
     if (!names.insert(p.name).second) return v.Fail("props", "two pieces are named \"" + p.name.substr(0, 60) + "\"");
   if (gates != 2) v.Fail("pieces", "expected 2 gates, found " + std::to_string(gates));

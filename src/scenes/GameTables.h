@@ -47,6 +47,8 @@ struct ArenaPiece {
 //   debris     scattered rubble, too low to block
 //   stripe     a painted band on a wall, drawn only
 //   patch      a patch of packed earth on the ground, drawn only
+//   hut        a small building of `size` with a swinging door in its front wall (local +z) and
+//              a trigger zone on each side of it; its walls are solid, the door does not bake
 struct ArenaProp {
   std::string name;
   std::string kind;
@@ -74,11 +76,21 @@ struct ArenaSpawns {
   Vec3 stressSpread{0};  // half extents (x, z) of the yard a stress wave spreads over; y unused
 };
 
+// The car that drives a closed loop on the ground and knocks down the zombies it touches.
+struct ArenaCar {
+  std::string name = "PatrolCar";
+  Vec3 size{4.2f, 1.5f, 1.9f};  // length, height, width [Limit: each 0.5..10 m]
+  Color color{0.5f, 0.1f, 0.08f, 1};
+  float speed = 7;              // metres per second [Limit: 0..30]
+  std::vector<float> path;      // the loop's corners on the ground: x0, z0, x1, z1, ... (2 to 32)
+};
+
 struct ArenaTable {
   std::vector<ArenaPiece> pieces;  // exactly two gates: left, then right
   std::vector<ArenaProp> props;    // names unique across pieces and props
   ArenaWalls walls;
   ArenaSpawns spawns;
+  ArenaCar car;
   // On-screen controls (true) or keyboard and mouse (false); --touch overrides false.
   bool touchControlls = false;
 };
@@ -178,7 +190,8 @@ template <class V> void Fields(ArenaPiece& r, V& v) {
 template <class V> void Fields(ArenaProp& r, V& v) {
   v("name", r.name);
   v("kind", r.kind,
-    {"tower", "lamp", "car", "sandbags", "barricade", "crates", "watertank", "mast", "debris", "stripe", "patch"});
+    {"tower", "lamp", "car", "sandbags", "barricade", "crates", "watertank", "mast", "debris", "stripe", "patch",
+     "hut"});
   v("center", r.center, {-1000, 1000});
   v("size", r.size, {0.01, 100});
   v("yaw", r.yaw, {-360, 360});
@@ -191,6 +204,14 @@ template <class V> void Fields(ArenaWalls& r, V& v) {
   v("grimeColor", r.grimeColor);
   v("capColor", r.capColor);
   v("seed", r.seed, {0, 1000000});
+}
+template <class V> void Fields(ArenaCar& r, V& v) {
+  v("name", r.name);
+  v("size", r.size, {0.5, 10});
+  v("color", r.color);
+  v("speed", r.speed, {0, 30});
+  v("path", r.path, TableCount{4, 64}, {-1000, 1000});
+  if (v.ok() && r.path.size() % 2) v.Fail("path", "expected x, z pairs");
 }
 template <class V> void Fields(ArenaSpawns& r, V& v) {
   v("player", r.player, {-1000, 1000});
