@@ -35,4 +35,4 @@ shot firing 1.62 '{"t":1.0,"button":0,"down":true}'
 shot jump_rising 1.3 '{"t":1.0,"key":"space","down":true}' '{"t":1.1,"key":"space","down":false}'
 shot jump_falling 1.75 '{"t":1.0,"key":"space","down":true}' '{"t":1.1,"key":"space","down":false}'
 # Lands about 0.9 s after the jump; a few frames on, the land curves are at their deepest.
-shot landing 2.0 '{"t":1.0,"key":"space","down":true}' '{"t":1.1,"key":"space","down":false}'
+shot landing 2.15 '{"t":1.0,"key":"space","down":true}' '{"t":1.1,"key":"space","down":false}'
