@@ -4,8 +4,8 @@
 #include "platform/app/App.h"
 #include "platform/core/SceneManager.h"
 #include "scenes/GameScene.h"
+#include "scenes/MainMenuScene.h"
 #include "scenes/RenderTestScene.h"
-#include "scenes/TitleScene.h"
 #include "weapons/WeaponAssets.h"
 
 namespace gh {
@@ -14,16 +14,17 @@ void RegisterGameScenes() {
   // The game's own sprites, sounds and particle presets, beside the platform's generic ones.
   RegisterWeaponAssets();
   RegisterZombieAssets();
-  // Until the main menu exists, scene 0 is the title.
-  SceneManager::Register(0, "Title", BuildTitleScene);
-  SceneManager::Register(2, "Game", [](Scene& s) {
+  // The build: 0 the main menu, 1 the shop, 2 the game.
+  SceneManager::Register(kMainMenuScene, "MainMenu", BuildMainMenuScene);
+  SceneManager::Register(kShopScene, "Shop", BuildShopPlaceholderScene);
+  SceneManager::Register(kGameScene, "Game", [](Scene& s) {
     const auto& stress = CurrentAppOptions().stress;
     if (stress)
       BuildStressGameScene(s, *stress);
     else
       BuildGameScene(s);
   });
-  SetStressScene(2);
+  SetStressScene(kGameScene);
   RegisterRenderTestScene();
 }
 

@@ -2,6 +2,11 @@
 
 namespace gh {
 
+// Build indices of the game's scenes.
+inline constexpr int kMainMenuScene = 0;
+inline constexpr int kShopScene = 1;
+inline constexpr int kGameScene = 2;
+
 // Registers every scene builder of the game with the scene manager, and the game's sprites,
 // sounds and particle presets with the platform's libraries.
 void RegisterGameScenes();

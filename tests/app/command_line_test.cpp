@@ -191,15 +191,16 @@ TEST_F(CommandLineTest, QuitFromTheConsoleEndsTheRun) {
   EXPECT_EQ(events.back()["frames"], 50);
 }
 
-TEST_F(CommandLineTest, ThePlayButtonOfTheFirstSceneOpensTheArena) {
-  WriteFile("tap.jsonl", "{\"t\":0.5,\"tap\":\"Canvas/Play\"}\n");
-  RunResult r = RunGame(Headless({"--fps", "30", "--seconds", "1", "--input", (dir / "tap.jsonl").string(), "--trace",
+// On a first run (no "Tutorial" save file) play leads on to the shop, a second after the press.
+TEST_F(CommandLineTest, ThePlayButtonOfTheFirstSceneLeadsOnToTheShop) {
+  WriteFile("tap.jsonl", "{\"t\":1.5,\"tap\":\"Canvas/Play\"}\n");
+  RunResult r = RunGame(Headless({"--fps", "30", "--seconds", "3", "--input", (dir / "tap.jsonl").string(), "--trace",
                                   (dir / "t.jsonl").string()}));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   std::vector<int> loaded;
   for (auto& e : ReadTrace(dir / "t.jsonl"))
     if (e["event"] == "scene_loaded") loaded.push_back(e["index"].get<int>());
-  EXPECT_EQ(loaded, (std::vector<int>{0, 2}));
+  EXPECT_EQ(loaded, (std::vector<int>{0, 1}));
 }
 
 TEST_F(CommandLineTest, AHugeTimeScaleNeitherHangsNorRunsAway) {

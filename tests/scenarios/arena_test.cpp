@@ -119,7 +119,7 @@ TEST_F(ArenaTest, EveryTracedEventIsInTheCatalogueWithItsFields) {
   auto all = Play(14, "{\"t\":7.0,\"console\":\"kill_all\"}\n{\"t\":12.5,\"console\":\"hurt 80\"}\n"
                       "{\"t\":13.0,\"console\":\"hurt 100\"}\n"
                       "{\"t\":13.5,\"console\":\"no_such_command\"}\n");
-  // The title scene too, for its own events.
+  // The main menu too, for its own events.
   RunResult title = RunGame(Headless({"--seconds", "2.5", "--trace", (dir / "title.jsonl").string()}));
   ASSERT_EQ(title.exitCode, 0) << title.output;
   auto more = ReadTrace(dir / "title.jsonl");

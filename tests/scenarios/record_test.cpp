@@ -10,8 +10,14 @@ class RecordTest : public GameRunTest {
  protected:
   RunResult Run(const std::string& input, const std::string& trace, const std::string& record = "") {
     // Each run saves into a folder of its own: a reached wave must not carry into the replay.
+    const std::string data = (dir / std::string("data-").append(trace)).string();
+    // The tutorial is done: the menu's play leads straight into the arena.
+    WriteFile("tutorial.json", "{\"tutorialCompleted\":true}");
+    RunOptions put;
+    put.stdinFile = (dir / "tutorial.json").string();
+    if (RunProcess(GATEHOLD_SAVE_EXE, {"--data-dir", data, "put", "Tutorial"}, put).exitCode != 0) ADD_FAILURE() << "no Tutorial file";
     std::vector<std::string> args = {"--seed",  "5", "--seconds", "13", "--input", (dir / input).string(), "--trace",
-                                     (dir / trace).string(), "--data-dir", (dir / std::string("data-").append(trace)).string()};
+                                     (dir / trace).string(), "--data-dir", data};
     if (!record.empty()) {
       args.push_back("--record");
       args.push_back((dir / record).string());
@@ -30,7 +36,7 @@ class RecordTest : public GameRunTest {
 };
 
 TEST_F(RecordTest, ARecordedSessionReplaysToTheSameTrace) {
-  // The title scene's button leads into the arena; every kind of event on the way.
+  // The main menu's play button leads into the arena; every kind of event on the way.
   WriteFile("session.jsonl",
             "{\"t\":0.2,\"mouse\":{\"x\":100,\"y\":120}}\n"
             "{\"t\":0.3,\"mouse\":{\"dx\":7.25,\"dy\":-3}}\n"
@@ -80,7 +86,7 @@ TEST_F(RecordTest, ARecordedSessionReplaysToTheSameTrace) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(ReadText(dir / "recorded.jsonl"), ReadText(dir / "again.jsonl")) << "a replay records itself again";
 
-  // The input reaches the trace: without it the run stays on the title scene.
+  // The input reaches the trace: without it the run stays on the main menu.
   WriteFile("none.jsonl", "");
   RunResult idle = Run("none.jsonl", "idle.jsonl");
   ASSERT_EQ(idle.exitCode, 0) << idle.output;

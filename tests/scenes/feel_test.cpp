@@ -234,8 +234,8 @@ TEST_F(FeelTest, AWaveStartsWithItsBannerAndHornAndKillsSoundWhereTheyFall) {
   EXPECT_EQ(sounds->kills(), 2) << "a corpse is counted once";
 }
 
-// The title: the arena behind the name, a camera that keeps moving, music from the first frame.
-TEST_F(FeelTest, TheTitleStandsInTheArenaWithItsMusicAndAMovingCamera) {
+// The main menu: the arena behind the name, a camera that keeps moving, music from the first frame.
+TEST_F(FeelTest, TheMainMenuStandsInTheArenaWithItsMusicAndAMovingCamera) {
   Scene& title = SceneManager::LoadNow(0);
   Step();
   EXPECT_NE(title.Find("Map/GateLeft"), nullptr) << "the arena";
@@ -247,7 +247,7 @@ TEST_F(FeelTest, TheTitleStandsInTheArenaWithItsMusicAndAMovingCamera) {
   EXPECT_GT(glm::distance(a, cam->transform().position()), 0.5f);
   EXPECT_LT(glm::distance(a, cam->transform().position()), 5.0f) << "slowly";
   std::vector<AudioSource*> sources;
-  title.FindByName("Title")->GetComponents<AudioSource>(sources);
+  title.FindByName("MainMenu")->GetComponents<AudioSource>(sources);
   bool music = false;
   for (AudioSource* s : sources) music = music || (s->clip() && s->clip()->name() == "music_title" && s->isPlaying());
   EXPECT_TRUE(music);

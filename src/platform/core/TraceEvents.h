@@ -85,6 +85,13 @@ inline constexpr TraceEvent WaveBanner{"wave_banner", "wave", "zombies"};
 inline constexpr TraceEvent BotTarget{"bot_target", "zombie", "distance"};
 inline constexpr TraceEvent BotPanel{"bot_panel", "panel", "button", "ok"};
 
+// The main menu: the background shown, the target frame rate set (at start and by the choice;
+// stored: the preference holds it now) and a play press (tutorial: the "Tutorial" save file was
+// found; scene: the build index it leads to).
+inline constexpr TraceEvent MenuBackground{"menu_background", "id"};
+inline constexpr TraceEvent FrameRateSet{"frame_rate", "fps", "stored"};
+inline constexpr TraceEvent MenuPlay{"menu_play", "tutorial", "scene"};
+
 // Weapons. A bullet's hit by the struck collider's tag (damage 0 on a surface; head: a zombie's
 // head bone), and an effect or projectile left out because its pool had nothing idle.
 inline constexpr TraceEvent Hit{"hit", "tag", "damage", "head", "weapon"};
@@ -110,6 +117,7 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Status,
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
                                              &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
+                                             &MenuBackground, &FrameRateSet, &MenuPlay,
                                              &DoorOpened,   &DoorClosed};
 
 // The entry of that name; nullptr when the catalogue has none.
