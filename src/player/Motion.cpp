@@ -131,7 +131,9 @@ void JumpMotion::Tick() {
 
 void LandMotion::Tick() {
   if (!Check(movement && preset, "movement or preset")) return;
-  if (movement->IsGrounded() && !movement->WasGrounded()) landingTime = Time::time();
+  // The settle onto the floor at the start is no landing.
+  if (movement->IsGrounded() && !movement->WasGrounded() && everGrounded_) landingTime = Time::time();
+  everGrounded_ = everGrounded_ || movement->IsGrounded();
   const ACurves& c = CurrentFeelState()->landingCurves;
   const float t = Time::time() - landingTime;
   Set(c.EvaluateLocation(t), c.EvaluateRotation(t), c.locationSpring, c.rotationSpring);

@@ -85,6 +85,9 @@ class LandMotion : public Motion {
  public:
   float landingTime = -1000;  // game time of the last landing
   void Tick() override;
+
+ private:
+  bool everGrounded_ = false;
 };
 
 class LeaningMotion : public Motion {
