@@ -190,8 +190,12 @@ void BM_Game(benchmark::State& state) {
     // Start-up's clip synthesis, not the frames': done now rather than by the idle worker mid-run.
     AudioClips::MakePending();
     g_run.Reset();
+    // The first frame starts every component (not counted); clips its starts asked for are made
+    // at once too, so the idle worker's start-up work does not land in the counted frames.
+    Frame();
+    AudioClips::MakePending();
     // The first wave starts at 5 s; by 8 s every zombie is through its first path and chasing.
-    for (int i = 0; i < 8 * kFps; ++i) Frame();
+    for (int i = 1; i < 8 * kFps; ++i) Frame();
     Measure(chase, 3 * kFps);
     // By 30 s the wave has crossed the arena and stands around the player, attacking.
     for (int i = 11 * kFps; i < 30 * kFps; ++i) Frame();

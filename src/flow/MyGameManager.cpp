@@ -5,7 +5,6 @@
 #include "flow/WaveRules.h"
 #include "game/GameEvents.h"
 #include "game/GameMode.h"
-#include "persistence/ProductionEncryption.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
@@ -51,7 +50,7 @@ void MyGameManager::OnCreate() {
 
 void MyGameManager::OnStart() {
   // What the first wave start and the first attacks would otherwise set up mid-play.
-  ProductionEncryption::Warm();
+  SaveDataManager::ReserveSaveBuffers();
   const int zombies = static_cast<int>(zombieT.size() + bossZombies.size());
   if (!zombieT.empty()) zombieT[0]->ReserveSequences(zombies);
   for (Enemy* e : zombieT) e->ReserveFirstEntry();

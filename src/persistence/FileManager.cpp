@@ -291,29 +291,67 @@ std::string CheckText(std::string_view text) {
   return {};
 }
 
-Outcome Write(const std::string& name, const std::string& path, std::string_view text, bool setAsideFirst) {
-  Outcome o;
+}  // namespace store_ops
+
+namespace {
+// What a write on this thread reuses from save to save.
+struct WriteBuffers {
+  std::string file;        // the encrypted text
+  std::string path;        // FileManager::WriteToFile's full path
+  store_ops::Outcome outcome;
+  WriteBuffers() {
+    file.reserve(8192);
+    path.reserve(1024);
+    outcome.name.reserve(256);
+    outcome.path.reserve(1024);
+  }
+};
+thread_local WriteBuffers t_write;
+}  // namespace
+
+void FileManager::ReserveWriteBuffers() {
+  (void)t_write.file.capacity();
+  Files::ReserveWriteBuffers();
+  ProductionEncryption::Warm();
+  // The folder the game locks at start-up anyway; made now, the first save does not make it.
+  std::error_code ec;
+  fs::create_directories(Files::DataDir(), ec);
+}
+
+namespace store_ops {
+
+void Write(Outcome& o, std::string_view name, std::string_view path, std::string_view text, bool setAsideFirst) {
   o.op = Op::Write;
-  o.name = name;
-  o.path = path;
+  o.ok = false;
+  o.name.assign(name);
+  o.path.assign(path);
+  o.error.clear();
+  o.asideTo.clear();
+  o.asideOwed = false;
+  std::string& file = t_write.file;
   try {
-    const std::string file = ProductionEncryption::EncryptString(text, ProductionEncryption::key());
+    ProductionEncryption::EncryptInto(text, ProductionEncryption::key(), file);
     if (file.size() > FileManager::kMaxFileSize) {
       o.error = "The record is " + std::to_string(file.size()) + " bytes encrypted, more than the limit of " +
                 std::to_string(FileManager::kMaxFileSize);
       o.asideOwed = setAsideFirst;
-      return o;
+      return;
     }
-    if (setAsideFirst && !MoveAside(path, o.asideTo, o.error)) {
+    if (setAsideFirst && !MoveAside(o.path, o.asideTo, o.error)) {
       o.asideOwed = true;
-      return o;
+      return;
     }
-    o.ok = Files::WritePathAtomic(path, file, &o.error);
+    o.ok = Files::WritePathAtomic(o.path, file, &o.error);
   } catch (const std::exception& e) {
     o.error = e.what();
   } catch (...) {
     o.error = "unknown error";
   }
+}
+
+Outcome Write(const std::string& name, const std::string& path, std::string_view text, bool setAsideFirst) {
+  Outcome o;
+  Write(o, name, path, text, setAsideFirst);
   return o;
 }
 
@@ -382,29 +420,31 @@ FileManager::ReadStatus FileManager::Examine(std::string_view fileName, std::str
 
 bool FileManager::WriteToFile(std::string_view fileName, std::string_view fileContents) {
   OpenDataFolder();
-  const std::string name(fileName);
-  std::string path = PathOf(fileName);
-  store_ops::Outcome refused;
-  refused.name = name;
-  refused.path = path;
-  if (!IsValidFileName(fileName)) {
-    refused.error = Refused(fileName);
+  auto refuse = [&](std::string why) {
+    store_ops::Outcome refused;
+    refused.name = std::string(fileName);
+    refused.path = PathOf(fileName);
+    refused.error = std::move(why);
     store_ops::Report(refused);
     return false;
-  }
+  };
+  if (!IsValidFileName(fileName)) return refuse(Refused(fileName));
   const bool setAside = IsMarkedUnreadable(fileName);
   if (SaveStore::running()) {
     // Checked here so that a read of the pending write only ever sees a text that will be stored.
-    refused.error = store_ops::CheckText(fileContents);
-    if (!refused.error.empty()) {
-      store_ops::Report(refused);
-      return false;
-    }
-    SaveStore::QueueWrite(fileName, std::move(path), fileContents, setAside);
+    if (std::string why = store_ops::CheckText(fileContents); !why.empty()) return refuse(std::move(why));
+    SaveStore::QueueWrite(fileName, PathOf(fileName), fileContents, setAside);
     Unmark(fileName);  // the store moves it aside now
     return true;
   }
-  const store_ops::Outcome o = store_ops::Write(name, path, fileContents, setAside);
+  // Written here: the path and the outcome reuse their storage from save to save, so a save
+  // in the middle of play takes no heap memory.
+  std::string& path = t_write.path;
+  store_ops::Outcome& o = t_write.outcome;
+  path.assign(Files::DataDir());
+  path += '/';
+  path += fileName;
+  store_ops::Write(o, fileName, path, fileContents, setAside);
   if (!o.asideOwed) Unmark(fileName);
   store_ops::Report(o);
   return o.ok;

@@ -15,6 +15,9 @@ namespace gh {
 
 class FileManager {
  public:
+  // Sizes the calling thread's buffers for writing records and sets up its cipher, so that a
+  // save in the middle of play takes no heap memory. Never throws.
+  static void ReserveWriteBuffers();
   // [Limit: <= 1 MiB] a save file; anything larger, or not a regular file, is refused unread.
   static constexpr std::size_t kMaxFileSize = std::size_t(1) << 20;
   // Leftovers of a write killed before its rename, older than this, are removed.

@@ -151,25 +151,51 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-std::string EncryptWithIv(std::string_view plainText, const ProductionEncryption::Key& key,
-                          const std::array<uint8_t, ProductionEncryption::kIvSize>& iv) {
+void EncryptWithIvInto(std::string_view plainText, const ProductionEncryption::Key& key,
+                       const std::array<uint8_t, ProductionEncryption::kIvSize>& iv, std::string& out) {
   if (!IsValidUtf8(plainText)) throw std::runtime_error("Text is not valid UTF-8");
   const int inLen = SignedSize(plainText.size());
-  CtxPtr ctx = NewContext();
-  if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1)
+  // One context and one buffer per thread, set up again for each text: no allocation per save.
+  thread_local CtxPtr ctx = NewContext();
+  thread_local ProductionEncryption::Bytes buf = [] {
+    ProductionEncryption::Bytes b;
+    b.reserve(8192);  // most records; a larger one grows it once
+    return b;
+  }();
+  thread_local bool cipherSet = false;
+  if (EVP_EncryptInit_ex(ctx.get(), cipherSet ? nullptr : EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1) {
+    cipherSet = false;
+    EVP_CIPHER_CTX_reset(ctx.get());
     Fail("Could not set up the cipher");
+  }
+  cipherSet = true;
   // IV, then the ciphertext: at most one block longer than the text.
-  ProductionEncryption::Bytes buf(iv.size() + plainText.size() + 16);
+  buf.resize(iv.size() + plainText.size() + 16);
   std::copy(iv.begin(), iv.end(), buf.begin());
   int len = 0;
   int total = static_cast<int>(iv.size());
+  auto failed = [&](const char* what) {
+    cipherSet = false;
+    EVP_CIPHER_CTX_reset(ctx.get());
+    Fail(what);
+  };
   if (EVP_EncryptUpdate(ctx.get(), buf.data() + total, &len, reinterpret_cast<const unsigned char*>(plainText.data()),
                         inLen) != 1)
-    Fail("Could not encrypt");
+    failed("Could not encrypt");
   total += len;
-  if (EVP_EncryptFinal_ex(ctx.get(), buf.data() + total, &len) != 1) Fail("Could not encrypt the final block");
+  if (EVP_EncryptFinal_ex(ctx.get(), buf.data() + total, &len) != 1) failed("Could not encrypt the final block");
   total += len;
-  return Base64Encode(buf.data(), static_cast<std::size_t>(total));
+  const auto size = static_cast<std::size_t>(total);
+  out.resize(4 * ((size + 2) / 3));
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), buf.data(), SignedSize(size));
+  out.resize(static_cast<std::size_t>(n));
+}
+
+std::string EncryptWithIv(std::string_view plainText, const ProductionEncryption::Key& key,
+                          const std::array<uint8_t, ProductionEncryption::kIvSize>& iv) {
+  std::string out;
+  EncryptWithIvInto(plainText, key, iv, out);
+  return out;
 }
 
 }  // namespace cipher_detail
@@ -185,9 +211,15 @@ const ProductionEncryption::Key& ProductionEncryption::key() {
 }
 
 std::string ProductionEncryption::EncryptString(std::string_view plainText, const Key& key) {
+  std::string out;
+  EncryptInto(plainText, key, out);
+  return out;
+}
+
+void ProductionEncryption::EncryptInto(std::string_view plainText, const Key& key, std::string& out) {
   std::array<uint8_t, kIvSize> iv{};
   if (RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1) Fail("Could not get random bytes for the IV");
-  return cipher_detail::EncryptWithIv(plainText, key, iv);
+  cipher_detail::EncryptWithIvInto(plainText, key, iv, out);
 }
 
 void ProductionEncryption::Warm() {

@@ -22,6 +22,9 @@ class ProductionEncryption {
 
   // plainText must be UTF-8. Throws std::runtime_error on invalid UTF-8 or a cipher failure.
   static std::string EncryptString(std::string_view plainText, const Key& key);
+  // The same into `out` (replaced; its capacity is kept), with a cipher context kept per
+  // thread: once warm, a save takes no heap memory.
+  static void EncryptInto(std::string_view plainText, const Key& key, std::string& out);
   // Reads the strict single-line form and the same split into lines (Base64DecodeLines).
   // Throws std::runtime_error on bad Base64, fewer than 16 decoded bytes, a ciphertext whose
   // length is not a positive multiple of 16, bad padding, or a result that is not UTF-8.
@@ -44,6 +47,8 @@ namespace cipher_detail {
 // Encryption with a given IV. Only for known-answer tests: real writes need a fresh IV.
 std::string EncryptWithIv(std::string_view plainText, const ProductionEncryption::Key& key,
                           const std::array<uint8_t, ProductionEncryption::kIvSize>& iv);
+void EncryptWithIvInto(std::string_view plainText, const ProductionEncryption::Key& key,
+                       const std::array<uint8_t, ProductionEncryption::kIvSize>& iv, std::string& out);
 // Strict standard Base64: length a multiple of 4, only A-Z a-z 0-9 + /, '=' only as final
 // padding, zero trailing bits, no whitespace. False on anything else.
 bool Base64Decode(std::string_view text, ProductionEncryption::Bytes& out);

@@ -57,6 +57,12 @@ void CopyAllButId(WeaponData& to, const WeaponData& from) {
   to.weaponID = id;
 }
 
+// The collection record's text, kept from save to save (it is written at every wave start).
+struct CollectionText {
+  std::string text;
+  CollectionText() { text.reserve(256); }
+};
+thread_local CollectionText t_collection;
 }  // namespace
 
 std::string SaveDataManager::WeaponFileName(int32_t weaponID) {
@@ -86,12 +92,19 @@ void SaveDataManager::AddPoints(int32_t value) {
   SaveCollectedPoints(false);
 }
 
+void SaveDataManager::ReserveSaveBuffers() {
+  (void)t_collection.text.capacity();
+  FileManager::ReserveWriteBuffers();
+}
+
 void SaveDataManager::SaveCollectedPoints(bool dataFirstTime) {
   CollectionData data;
   data.collectedPoints = CollectedPoints;
   data.setDataFirstTime = pointsFirstTime || dataFirstTime;
   data.waveCount = WaveCountCurrent;
-  FileManager::WriteToFile(kCollectionFile, ToJson(data));
+  std::string& text = t_collection.text;
+  ToJson(data, text);
+  FileManager::WriteToFile(kCollectionFile, text);
 }
 
 void SaveDataManager::IsFirstTimePoints() {

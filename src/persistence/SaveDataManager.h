@@ -56,6 +56,9 @@ class SaveDataManager {
   // value < 0 for a purchase; the sum saturates at the int32 limits instead of wrapping.
   static void AddPoints(int32_t value);
   static void SaveCollectedPoints(bool dataFirstTime = false);
+  // Sizes what the save at each wave start uses (its text, the writer's buffers, the cipher) on
+  // the calling thread, so that it takes no heap memory in play. Never throws.
+  static void ReserveSaveBuffers();
   // The one-time grant of kFirstTimePoints.
   static void IsFirstTimePoints();
   static void LoadCollectedPoints();

@@ -283,6 +283,12 @@ std::string FloatToJson(float v) {
 
 std::string ToJson(const TutorialData& r) { return Write(r); }
 std::string ToJson(const CollectionData& r) { return Write(r); }
+void ToJson(const CollectionData& r, std::string& out) {
+  out.clear();
+  Writer w(out);
+  Fields(r, w);
+  w.Finish();
+}
 std::string ToJson(const BuyData& r) { return Write(r); }
 std::string ToJson(const PickedWeaponData& r) { return Write(r); }
 std::string ToJson(const WeaponData& r) { return Write(r); }

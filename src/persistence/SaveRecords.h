@@ -72,6 +72,8 @@ struct BundleCollection {
 
 std::string ToJson(const TutorialData& r);
 std::string ToJson(const CollectionData& r);
+// Into `out` (replaced, its capacity kept): the save at every wave start.
+void ToJson(const CollectionData& r, std::string& out);
 std::string ToJson(const BuyData& r);
 std::string ToJson(const PickedWeaponData& r);
 std::string ToJson(const WeaponData& r);

@@ -27,6 +27,8 @@ std::string CheckText(std::string_view text);
 // File system and cipher only: safe on any thread. setAsideFirst: the file at path is known to
 // be unreadable and is moved aside before anything replaces or removes it.
 Outcome Write(const std::string& name, const std::string& path, std::string_view text, bool setAsideFirst);
+// The same into an outcome kept by the caller, whose strings keep their capacity.
+void Write(Outcome& into, std::string_view name, std::string_view path, std::string_view text, bool setAsideFirst);
 // A file that does not read (known or found now) is moved aside instead of deleted.
 Outcome Delete(const std::string& name, const std::string& path, bool setAsideFirst);
 

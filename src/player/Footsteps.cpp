@@ -1,5 +1,7 @@
 #include "player/Footsteps.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/audio/Audio.h"
@@ -30,10 +32,14 @@ const char* Footsteps::SurfaceName(Surface s) {
 
 void Footsteps::OnCreate() {
   Require(source, "source");
+  // Names built on the stack: a zombie's first activation comes in the middle of a wave.
+  char name[48];
   for (int s = 0; s < kSurfaces; ++s)
-    for (int i = 0; i < 4; ++i)
-      clips_[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)] = AudioClips::Get(
-          std::string("footstep_") + SurfaceName(static_cast<Surface>(s)) + "_" + std::to_string(i + 1));
+    for (int i = 0; i < 4; ++i) {
+      const int n = std::snprintf(name, sizeof name, "footstep_%s_%d", SurfaceName(static_cast<Surface>(s)), i + 1);
+      clips_[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)] =
+          AudioClips::Get(std::string_view(name, static_cast<std::size_t>(std::clamp(n, 0, int{sizeof name} - 1))));
+    }
 }
 
 void Footsteps::OnEnable() {

@@ -254,32 +254,4 @@ void BuildMainMenuScene(Scene& scene) {
   }
 }
 
-void BuildShopPlaceholderScene(Scene& scene) {
-  FreePointer();
-  SceneObject* root = scene.CreateObject("Shop");
-  SceneObject* eye = scene.CreateObject("Camera");
-  eye->tag = "MainCamera";
-  auto* cam = eye->AddComponent<Camera>();
-  cam->clearFlags = CameraClearFlags::SolidColor;
-  cam->backgroundColor = Color(0.08f, 0.07f, 0.07f, 1);
-  eye->AddComponent<AudioListener>();
-  SceneObject* canvas = kit::CanvasRoot(scene);
-  Layer(scene, "Background", canvas, "background_2", Color(1, 1, 1, 0.8f));
-  kit::Label(scene, "Title", canvas, Centred(Vec2(0.5f, 1), Vec2(0, -160), Vec2(1400, 140)), "ARMOURY",
-             {110, TextAlignment::MiddleCenter, kInk});
-  kit::Label(scene, "Note", canvas, Centred(Vec2(0.5f), Vec2(0, 60), Vec2(1400, 80)),
-             "You go in with the weapons you picked last.", {44, TextAlignment::MiddleCenter, kSoftInk});
-  Button* play = kit::TextButton(scene, "Play", canvas, Centred(Vec2(0.5f, 0), Vec2(0, 260), Vec2(460, 120)), kPlayColor,
-                                 "Play", {52});
-  Button* back = kit::TextButton(scene, "Back", canvas, Pinned(Vec2(0, 0), Vec2(60, 60), Vec2(260, 96)), kQuitColor,
-                                 "Back", {40});
-  play->onClick.AddListener([] { SceneManager::LoadScene(2); });
-  back->onClick.AddListener([] { SceneManager::LoadScene(0); });
-  if (CurrentAppOptions().bot) {
-    auto* bot = root->AddComponent<MenuBot>();
-    bot->button = play;
-    bot->panel = "shop";
-  }
-}
-
 }  // namespace gh

@@ -8,7 +8,4 @@ namespace gh {
 // choice, the background choice, quit and (when the scene "Plane" is in the build) the intro.
 void BuildMainMenuScene(Scene& scene);
 
-// Scene 1 until the shop exists: the loadout screen's place in the flow, with play and back.
-void BuildShopPlaceholderScene(Scene& scene);
-
 }  // namespace gh

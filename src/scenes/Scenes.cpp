@@ -6,6 +6,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/RenderTestScene.h"
+#include "scenes/ShopScene.h"
 #include "weapons/WeaponAssets.h"
 
 namespace gh {
@@ -16,7 +17,7 @@ void RegisterGameScenes() {
   RegisterZombieAssets();
   // The build: 0 the main menu, 1 the shop, 2 the game.
   SceneManager::Register(kMainMenuScene, "MainMenu", BuildMainMenuScene);
-  SceneManager::Register(kShopScene, "Shop", BuildShopPlaceholderScene);
+  SceneManager::Register(kShopScene, "Shop", BuildShopScene);
   SceneManager::Register(kGameScene, "Game", [](Scene& s) {
     const auto& stress = CurrentAppOptions().stress;
     if (stress)

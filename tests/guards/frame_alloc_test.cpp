@@ -68,8 +68,8 @@ struct WaveCase {
   const char* name;
   int zombies;  // a stress arena's wave zombies; 0: the designed arena
   bool firing;  // the player holds the trigger toward the wave, releases, reloads, again
-  // Heap allocations still made by the first wave start (4 s to 8 s); -1: not bounded. The goal
-  // is 0: what is left is the components' first OnCreate and the save at the wave start.
+  // Heap allocations allowed from 4 s to 8 s (the first wave start, the zombies' first
+  // activation, the save at the wave start, the first attacks); -1: not bounded.
   long long firstWaveBound;
 };
 
@@ -149,10 +149,10 @@ TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, FrameAllocations,
-                         ::testing::Values(WaveCase{"FirstWave", 0, false, 500},
-                                           WaveCase{"FirstWaveUnderFire", 0, true, -1}
+                         ::testing::Values(WaveCase{"FirstWave", 0, false, 0},
+                                           WaveCase{"FirstWaveUnderFire", 0, true, 0}
 #ifndef GATEHOLD_SANITIZED
-                                           , WaveCase{"Crowd", 98, false, -1}  // too slow under the sanitizers
+                                           , WaveCase{"Crowd", 98, false, 0}  // too slow under the sanitizers
 #endif
                                            ),
                          [](const auto& testParam) { return std::string(testParam.param.name); });

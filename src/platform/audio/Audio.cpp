@@ -28,6 +28,8 @@ Audio::Audio()
       deviceVoices_(kRealVoices, -1),
       realOwner_(kRealVoices, -1) {
   CreateDeviceVoices();
+  freeVoices_.fill(~uint64_t{0});
+  started_.resize(2 * kMaxPlaying);
   order_.reserve(kMaxPlaying);
   sources_.reserve(256);
   freeSources_.reserve(256);
@@ -112,15 +114,40 @@ void Audio::DestroySource(int id) {
   freeSources_.push_back(id);
 }
 
-int Audio::TakeVoice() {
-  int oldest = -1;
-  for (std::size_t i = 0; i < voices_.size(); ++i) {
-    const Voice& v = voices_[i];
-    if (v.source < 0) return static_cast<int>(i);
-    if (!v.loop && (oldest < 0 || v.serial < voices_[static_cast<std::size_t>(oldest)].serial)) oldest = static_cast<int>(i);
+bool Audio::StillStarted(const Started& e) const {
+  const Voice& v = voices_[static_cast<std::size_t>(e.voice)];
+  return v.source >= 0 && v.serial == e.serial;
+}
+
+void Audio::PushStarted(int voice, uint32_t serial) {
+  const std::size_t cap = started_.size();
+  if (startedCount_ == cap) {
+    // Full: keep the entries still playing (at most one per voice, so half the ring is free after).
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < startedCount_; ++k) {
+      const Started e = started_[(startedHead_ + k) % cap];
+      if (StillStarted(e)) started_[(startedHead_ + kept++) % cap] = e;
+    }
+    startedCount_ = kept;
   }
-  if (oldest >= 0) FreeVoice(oldest);
-  return oldest;
+  started_[(startedHead_ + startedCount_) % cap] = Started{voice, serial};
+  ++startedCount_;
+}
+
+// The lowest free voice; when all are busy, the oldest non-looping one, freed for the new sound.
+int Audio::TakeVoice() {
+  for (std::size_t w = 0; w < freeVoices_.size(); ++w)
+    if (freeVoices_[w]) return static_cast<int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(freeVoices_[w])));
+  const std::size_t cap = started_.size();
+  while (startedCount_ > 0) {
+    const Started e = started_[startedHead_];
+    startedHead_ = (startedHead_ + 1) % cap;
+    --startedCount_;
+    if (!StillStarted(e)) continue;
+    FreeVoice(e.voice);
+    return e.voice;
+  }
+  return -1;
 }
 
 void Audio::StartVoice(int vi, int source, const AudioClip& clip, bool loop, bool oneShot, float scale) {
@@ -134,6 +161,8 @@ void Audio::StartVoice(int vi, int source, const AudioClip& clip, bool loop, boo
   v.oneShot = oneShot;
   v.serial = ++serial_;
   v.real = -1;  // a voice of the device is handed out at the end of the frame
+  freeVoices_[static_cast<std::size_t>(vi) / 64] &= ~(uint64_t{1} << (static_cast<unsigned>(vi) % 64));
+  if (!loop) PushStarted(vi, v.serial);
   SourceState& s = sources_[static_cast<std::size_t>(source)];
   if (oneShot)
     ++s.oneShots;
@@ -161,6 +190,7 @@ void Audio::FreeVoice(int vi) {
   ReleaseReal(v);
   v.source = -1;
   v.clip = nullptr;
+  freeVoices_[static_cast<std::size_t>(vi) / 64] |= uint64_t{1} << (static_cast<unsigned>(vi) % 64);
 }
 
 Vec3 Audio::ListenerPosition() const {

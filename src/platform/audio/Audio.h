@@ -7,6 +7,7 @@
 // to the most important and loudest; the rest are virtual: silent, but their clocks run, so
 // isPlaying and time() hold and they pick up mid-clip when they get a voice again. Everything works
 // with the null device: isPlaying lasts the clip's length / pitch.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,7 +25,7 @@ class AudioListener;
 class Audio : public EngineService {
  public:
   // Sounds at once, heard or virtual; past this the oldest non-looping one is cut.
-  static constexpr int kMaxPlaying = 256;
+  static constexpr int kMaxPlaying = 256;  // [Limit: a multiple of 64]
   // Sounds mixed at once: a crowd stays a crowd of separate voices rather than one smeared drone,
   // and the mix cannot pile up without bound.
   static constexpr int kRealVoices = 32;
@@ -128,6 +129,19 @@ class Audio : public EngineService {
   std::vector<int> freeSources_;
   std::vector<AudioListener*> listeners_;
   uint32_t serial_ = 0;
+  // Which voices are free (a set bit), so that a sound takes the lowest free one without a scan.
+  std::array<uint64_t, kMaxPlaying / 64> freeVoices_;
+  // Non-looping voices in the order they started (index, serial): the front one still playing
+  // with that serial is the oldest, the one a new sound takes when every voice is busy. Entries
+  // of voices freed or started again since are skipped, and dropped when the ring fills.
+  struct Started {
+    int voice;
+    uint32_t serial;
+  };
+  std::vector<Started> started_;  // a ring of 2 * kMaxPlaying
+  std::size_t startedHead_ = 0, startedCount_ = 0;
+  bool StillStarted(const Started& e) const;
+  void PushStarted(int voice, uint32_t serial);
   float master_ = 1;
   bool paused_ = false;
 };

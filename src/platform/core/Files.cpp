@@ -117,12 +117,37 @@ bool Files::ReadPath(const std::string& path, std::string& out, std::string* err
   return true;
 }
 
+namespace {
+// Per-thread buffers of WritePathAtomic that keep their capacity: a save in the middle of play
+// takes no heap memory.
+struct WriteBuffers {
+  std::string folder, tmp;
+  WriteBuffers() {
+    folder.reserve(1024);
+    tmp.reserve(1024);
+  }
+};
+thread_local WriteBuffers t_writeBuffers;
+}  // namespace
+
+void Files::ReserveWriteBuffers() { (void)t_writeBuffers.folder.capacity(); }
+
 bool Files::WritePathAtomic(const std::string& path, std::string_view text, std::string* error) {
-  fs::path target(path);
-  std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string& folder = t_writeBuffers.folder;
+  std::string& tmp = t_writeBuffers.tmp;
+  const std::size_t slash = path.rfind('/');
+  const bool hasFolder = slash != std::string::npos;
+  if (hasFolder) {
+    folder.assign(path, 0, slash == 0 ? 1 : slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::error_code ec;
+      fs::create_directories(folder, ec);
+    }
+  }
   // A unique temporary name: two writers of one record never share a half-written file.
-  std::string tmp = path + ".tmp.XXXXXX";
+  tmp.assign(path);
+  tmp.append(".tmp.XXXXXX");
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
     SetError(error, Errno("Could not open file '" + tmp + "'"));
@@ -162,8 +187,8 @@ bool Files::WritePathAtomic(const std::string& path, std::string_view text, std:
     return false;
   }
   // Make the rename itself durable.
-  if (target.has_parent_path()) {
-    int dfd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (hasFolder) {
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
       ::fsync(dfd);
       ::close(dfd);

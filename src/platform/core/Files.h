@@ -40,6 +40,8 @@ class Files {
   static bool ReadPath(const std::string& path, std::string& out, std::string* error = nullptr,
                        std::size_t maxBytes = kReadCap);
   static bool WritePathAtomic(const std::string& path, std::string_view text, std::string* error = nullptr);
+  // Sizes the calling thread's buffers of WritePathAtomic, so that its writes take no heap memory.
+  static void ReserveWriteBuffers();
 
   // Creates the folder when missing and checks that it takes a new file; false with *error.
   static bool EnsureWritableFolder(const std::string& dir, std::string* error = nullptr);

@@ -91,6 +91,20 @@ SceneObject* Scene::FindByName(std::string_view name) const {
 
 void Scene::Awaken() {
   building_ = false;
+  // Room for every component the builder made, so pooled objects switched on mid-play grow
+  // none of the frame's lists.
+  std::size_t components = 0;
+  std::size_t hooked[3] = {0, 0, 0};
+  for (auto& o : objects_)
+    for (auto& c : o->components())
+      if (c) {
+        ++components;
+        for (int w = 0; w < 3; ++w)
+          if (c->hooks_ & (1 << w)) ++hooked[w];
+      }
+  pendingStart_.reserve(components);
+  for (int w = 0; w < 3; ++w) lists_[w].reserve(hooked[w]);
+  for (auto& s : services_) s->OnSceneBuilt();
   // Objects in creation order; an object's OnCreate may create more objects.
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     SceneObject* o = objects_[i].get();

@@ -30,6 +30,9 @@ class SceneService {
   virtual void OnPostUpdate(float /*dt*/) {}
   virtual void OnAnimate(float /*dt*/) {}    // after tweens, before OnLateUpdate
   virtual void OnEndFrame() {}               // after destroys, before the frame is drawn
+  // The builder is done and nothing has woken yet: size storage for what the scene holds
+  // (pooled objects enable their parts mid-play).
+  virtual void OnSceneBuilt() {}
 };
 
 namespace detail {

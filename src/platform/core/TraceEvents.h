@@ -97,6 +97,13 @@ inline constexpr TraceEvent MenuPlay{"menu_play", "tutorial", "scene"};
 inline constexpr TraceEvent Hit{"hit", "tag", "damage", "head", "weapon"};
 inline constexpr TraceEvent EffectSkipped{"effect_skipped", "pool"};
 
+// The shop. what: "weapon:NAME" or "skin:NAME"; ok false when the points fell short.
+inline constexpr TraceEvent Purchase{"purchase", "what", "price", "ok"};
+// An owned weapon became the loadout of a slot ("primary" or "secondary"), by global weapon id.
+inline constexpr TraceEvent Selection{"selection", "slot", "id"};
+// A bought skin was put on a weapon and kept in its record.
+inline constexpr TraceEvent SkinApplied{"skin_applied", "weapon", "skin"};
+
 // Save files.
 inline constexpr TraceEvent SaveWritten{"save_written", "file"};
 inline constexpr TraceEvent SaveFailed{"save_failed", "file", "error"};
@@ -118,6 +125,7 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &HurtFlash,    &LowHealth,     &WaveBanner,
                                              &Hit,          &EffectSkipped, &BotTarget,    &BotPanel,
                                              &MenuBackground, &FrameRateSet, &MenuPlay,
+                                             &Purchase,     &Selection,    &SkinApplied,
                                              &DoorOpened,   &DoorClosed};
 
 // The entry of that name; nullptr when the catalogue has none.

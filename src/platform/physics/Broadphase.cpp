@@ -41,7 +41,12 @@ struct AabbLeaves : btDbvt::ICollide {
 
 }  // namespace
 
-SplitBroadphase::SplitBroadphase(int passiveGroup) : passiveGroup_(passiveGroup) { stack_.reserve(256); }
+SplitBroadphase::SplitBroadphase(int passiveGroup) : passiveGroup_(passiveGroup) {
+  stack_.reserve(256);
+  // The trees' pair-finding stacks grow with the overlap of a crowd: sized now, not in the
+  // step that first meets one.
+  for (btDbvt* tree : {&m_sets[0], &m_sets[1], &passive_}) tree->m_stkStack.reserve(4096);
+}
 
 btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                 void* userPtr, int group, int mask, btDispatcher* dispatcher) {
@@ -95,6 +100,7 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabb
 void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
   btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+  if (!rayTestsPassive) return;
   RayLeaves leaves(rayCallback);
   passive_.rayTestInternal(passive_.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
                            rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, leaves);

@@ -25,6 +25,8 @@ class SplitBroadphase : public btDbvtBroadphase {
   void resetPool(btDispatcher* dispatcher) override;
 
   btDbvt& passive() { return passive_; }
+  // Off: ray tests leave the third tree out (the caller knows nothing there can pass its filter).
+  bool rayTestsPassive = true;
   static bool IsPassive(const btBroadphaseProxy* p) { return static_cast<const btDbvtProxy*>(p)->stage == kPassiveStage; }
 
  private:

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/physics/Broadphase.h"
@@ -396,7 +397,14 @@ class World {
   std::vector<btScalar> massScratch_;
   std::vector<ContactPoint> contactScratch_;
   std::vector<Collider*> colliderScratch_;
-  std::array<std::vector<ColliderState*>, 32> byLayer_;
+  // Placed colliders grouped by layer (one array, so a rebuild never grows per-layer storage):
+  // layer L's are layerIndex_[layerStart_[L] .. layerStart_[L + 1]).
+  std::vector<ColliderState*> layerIndex_;
+  std::array<uint32_t, 33> layerStart_{};
+  std::span<ColliderState* const> LayerColliders(int layer) const {
+    const auto l = static_cast<std::size_t>(layer);
+    return {layerIndex_.data() + layerStart_[l], layerStart_[l + 1] - layerStart_[l]};
+  }
   bool layerIndexDirty_ = true;
   // Objects were added to or removed from the Bullet world.
   void PlacementChanged() {
@@ -404,6 +412,11 @@ class World {
     ++placementEpoch_;
   }
   uint64_t placementEpoch_ = 0;
+  // Layers carried by the objects in the broadphase's kinematic-solid tree (the crowd's bones),
+  // as of placementEpoch_ passiveLayersEpoch_: a ray for none of them skips that tree.
+  LayerMask PassiveLayers();
+  LayerMask passiveLayers_ = 0;
+  uint64_t passiveLayersEpoch_ = ~0ull;
   int triggersInWorld_ = 0;
   // Contact observations of the last step, sorted. While every touching pair sleeps they do not
   // change (Bullet leaves sleeping pairs alone), and are used again as they are.

@@ -188,6 +188,23 @@ bool ObjectMayPass(const btCollisionObject* o, LayerMask mask, bool triggers) {
 }
 }  // namespace
 
+LayerMask World::PassiveLayers() {
+  if (passiveLayersEpoch_ == placementEpoch_) return passiveLayers_;
+  passiveLayersEpoch_ = placementEpoch_;
+  // Layer bits are set when an object is placed, and placing it moves the epoch.
+  LayerMask bits = 0;
+  auto passive = [](const btCollisionObject* o) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    return p && SplitBroadphase::IsPassive(p);
+  };
+  for (const ColliderState* c : colliders_)
+    if (c->inWorld && c->object && passive(c->object.get())) bits |= c->info.layerBits;
+  for (const BodyState* b : bodies_)
+    if (b->inWorld && passive(b->rb.get())) bits |= b->info.layerBits;
+  passiveLayers_ = bits;
+  return bits;
+}
+
 bool World::Raycast(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool triggers, RaycastHit& hit) {
   const float len = glm::length(dir);
   if (!(len > 1e-12f) || !(maxDist > 0)) return false;
@@ -212,7 +229,10 @@ bool World::Raycast(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool t
   };
   RayCandidates cb(origin, d, L);
   cb.visit = ObjectVisitor::Of(visit);
+  // Objects there that carry none of the mask's layers would all be refused one by one.
+  broadphase_->rayTestsPassive = (PassiveLayers() & mask) != 0;
   broadphase_->rayTest(Bt(origin), Bt(origin + d * L), cb);
+  broadphase_->rayTestsPassive = true;
   if (!best) return false;
   hit.point = origin + d * bestT;
   hit.normal = bestN;
@@ -249,7 +269,10 @@ int World::RaycastAll(Vec3 origin, Vec3 dir, float maxDist, LayerMask mask, bool
   };
   RayCandidates cb(origin, d, L);
   cb.visit = ObjectVisitor::Of(visit);
+  // Objects there that carry none of the mask's layers would all be refused one by one.
+  broadphase_->rayTestsPassive = (PassiveLayers() & mask) != 0;
   broadphase_->rayTest(Bt(origin), Bt(origin + d * L), cb);
+  broadphase_->rayTestsPassive = true;
   std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
     if (a.distance != b.distance) return a.distance < b.distance;
     return a.collider->state()->id < b.collider->state()->id;
@@ -311,7 +334,7 @@ int World::Overlap(const btConvexShape& shape, const btTransform& frame, const O
   // looks at the colliders of the asked layers directly instead of walking the tree.
   if (limit == 1 && !out && LayerIndexCount(f.mask) <= kDirectScanColliders) {
     for (LayerMask m = f.mask; m && count < limit; m &= m - 1) {
-      for (ColliderState* c : byLayer_[static_cast<std::size_t>(__builtin_ctz(m))]) {
+      for (ColliderState* c : LayerColliders(__builtin_ctz(m))) {
         const btCollisionObject* o = c->body ? static_cast<const btCollisionObject*>(c->body->rb.get()) : c->object.get();
         if (!mayPass(o)) continue;
         testCollider(*c, o, c->body ? o->getWorldTransform() * c->inBody : o->getWorldTransform());
@@ -340,18 +363,28 @@ int World::Overlap(const btConvexShape& shape, const btTransform& frame, const O
 
 void World::RebuildLayerIndex() {
   layerIndexDirty_ = false;
-  for (auto& v : byLayer_) v.clear();
-  for (ColliderState* c : colliders_) {
+  auto indexed = [](const ColliderState* c) {
     const bool placed = c->inWorld || (c->body && c->body->inWorld);
-    if (placed && c->shape && c->layer >= 0 && c->layer < 32) byLayer_[static_cast<std::size_t>(c->layer)].push_back(c);
-  }
+    return placed && c->shape && c->layer >= 0 && c->layer < 32;
+  };
+  std::array<uint32_t, 33> counts{};
+  for (const ColliderState* c : colliders_)
+    if (indexed(c)) ++counts[static_cast<std::size_t>(c->layer) + 1];
+  layerStart_[0] = 0;
+  for (std::size_t l = 1; l < layerStart_.size(); ++l) layerStart_[l] = layerStart_[l - 1] + counts[l];
+  // Capacity follows colliders_, reserved with it.
+  layerIndex_.resize(layerStart_[32]);
+  std::array<uint32_t, 32> at{};
+  for (std::size_t l = 0; l < at.size(); ++l) at[l] = layerStart_[l];
+  for (ColliderState* c : colliders_)
+    if (indexed(c)) layerIndex_[at[static_cast<std::size_t>(c->layer)]++] = c;
 }
 
 std::size_t World::LayerIndexCount(LayerMask mask) {
   if (layerIndexDirty_) RebuildLayerIndex();
   std::size_t n = 0;
   for (LayerMask m = mask; m; m &= m - 1) {
-    n += byLayer_[static_cast<std::size_t>(__builtin_ctz(m))].size();
+    n += LayerColliders(__builtin_ctz(m)).size();
     if (n > kDirectScanColliders) break;
   }
   return n;

@@ -149,6 +149,10 @@ BodyState::BodyState(Rigidbody* r) : owner(r) {
   rb = std::make_unique<btRigidBody>(ci);
   rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rb->setDamping(Damping(drag), Damping(angularDrag));
+  // A ragdoll bone has a collider or two and up to four joints: sized now, not at the first
+  // activation in the middle of a wave.
+  colliders.reserve(2);
+  joints.reserve(4);
 }
 BodyState::~BodyState() {
   if (world) world->Forget(*this);
@@ -172,7 +176,17 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 };
 }  // namespace
 
-void World::ReserveObjects(std::size_t n) { static_cast<DynamicsWorld&>(*world_).Reserve(n); }
+void World::ReserveObjects(std::size_t n) {
+  static_cast<DynamicsWorld&>(*world_).Reserve(n);
+  // Our own lists of what joins, so its first activation mid-play grows none of them.
+  colliders_.reserve(colliders_.size() + n);
+  bodies_.reserve(bodies_.size() + n);
+  joints_.reserve(joints_.size() + n);
+  dirtyColliders_.reserve(dirtyColliders_.size() + n);
+  dirtyBodies_.reserve(dirtyBodies_.size() + n);
+  dirtyJoints_.reserve(dirtyJoints_.size() + n);
+  layerIndex_.reserve(colliders_.capacity());
+}
 
 World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
@@ -210,7 +224,7 @@ World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   colliderScratch_.reserve(256);
   massScratch_.reserve(64);
   nodeStack_.reserve(256);
-  for (auto& v : byLayer_) v.reserve(64);
+  layerIndex_.reserve(colliders_.capacity());
 }
 
 World::~World() {
@@ -242,6 +256,7 @@ void World::Register(ColliderState& c) {
   if (c.registered) return;
   c.registered = true;
   colliders_.push_back(&c);
+  if (layerIndex_.capacity() < colliders_.capacity()) layerIndex_.reserve(colliders_.capacity());
   MarkDirty(c, true);
 }
 

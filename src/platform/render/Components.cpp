@@ -6,6 +6,7 @@
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Screen.h"
 #include "platform/render/TrailRenderer.h"
 
@@ -32,6 +33,30 @@ const Material* MeshRenderer::materialAt(int slot) const {
 }
 
 RenderWorld& Scene::renderWorld() { return MakeService<RenderWorld>(); }
+
+RenderWorld::RenderWorld(Scene& scene) : scene_(&scene) {
+  if (!scene.building()) OnSceneBuilt();
+}
+
+namespace {
+template <class T>
+void ReserveAll(const Scene& scene, RenderList<T>& list) {
+  std::vector<T*> all;
+  scene.FindAll<T>(all, true);
+  list.Reserve(all.size());
+}
+}  // namespace
+
+void RenderWorld::OnSceneBuilt() {
+  const Scene& s = *scene_;
+  ReserveAll(s, meshes);
+  ReserveAll(s, cameras);
+  ReserveAll(s, lights);
+  ReserveAll(s, pointLights);
+  ReserveAll(s, lines);
+  ReserveAll(s, trails);
+  ReserveAll(s, particles);
+}
 
 void MeshRenderer::OnEnable() { scene().renderWorld().meshes.Add(this); }
 void MeshRenderer::OnDisable() { scene().renderWorld().meshes.Remove(this); }

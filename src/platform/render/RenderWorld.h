@@ -22,6 +22,7 @@ class ParticleSystem;
 template <class T>
 class RenderList {
  public:
+  void Reserve(std::size_t n) { items_.reserve(n); }
   void Add(T* c) {
     if (c->renderSlot_ >= 0) return;
     c->renderSlot_ = static_cast<int>(items_.size());
@@ -64,7 +65,10 @@ struct RenderEnvironment {
 class RenderWorld : public SceneService {
  public:
   static constexpr bool kPlatformService = true;
-  explicit RenderWorld(Scene& scene) : scene_(&scene) {}
+  // Made once the scene is built (the first renderer enabled), it sizes its lists at once.
+  explicit RenderWorld(Scene& scene);
+  // Room for every renderer of the scene: pooled ones are enabled mid-play.
+  void OnSceneBuilt() override;
 
   RenderEnvironment environment;
   // Blood and bullet holes, a fixed pool made with the scene.

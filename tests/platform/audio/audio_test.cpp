@@ -208,6 +208,34 @@ TEST_F(AudioTest, PastTheVoiceLimitTheOldestOneShotIsCutNeverALoop) {
   EXPECT_EQ(Engine::services().audio().playingVoices(), 1);
 }
 
+// Which sound a full set of voices gives up must not depend on where voices sit or how often
+// they were reused: always the one-shot that has played longest, after many stops and restarts.
+TEST_F(AudioTest, AFullSetOfVoicesGivesUpTheLongestPlayingOneShotAfterManyRestarts) {
+  auto clip = Tone("long", 10.0f);
+  std::vector<AudioSource*> first;
+  for (int i = 0; i < Audio::kMaxPlaying; ++i) {
+    first.push_back(MakeSource(("S" + std::to_string(i)).c_str()));
+    first.back()->PlayOneShot(clip.get());
+  }
+  // The even ones start again, round after round: the odd ones are now the oldest, in order.
+  for (int round = 0; round < 4; ++round)
+    for (int i = 0; i < Audio::kMaxPlaying; i += 2) {
+      first[static_cast<std::size_t>(i)]->Stop();
+      first[static_cast<std::size_t>(i)]->PlayOneShot(clip.get());
+    }
+  ASSERT_EQ(Engine::services().audio().playingVoices(), Audio::kMaxPlaying);
+  const int newcomers = 40;
+  for (int k = 0; k < newcomers; ++k) {
+    AudioSource* n = MakeSource(("N" + std::to_string(k)).c_str());
+    n->PlayOneShot(clip.get());
+    ASSERT_TRUE(n->isPlaying()) << k;
+  }
+  for (int i = 0; i < Audio::kMaxPlaying; ++i) {
+    const bool cut = i % 2 == 1 && i < 2 * newcomers;
+    EXPECT_EQ(first[static_cast<std::size_t>(i)]->isPlaying(), !cut) << "S" << i;
+  }
+}
+
 TEST_F(AudioTest, SourcesDieWithTheirSceneAndTheServiceOutlivesIt) {
   auto clip = Tone("quake", 3.0f);
   AudioSource* s = MakeSource("Quake");
