@@ -276,9 +276,24 @@ float Bot::WayScore(Vec3 me, Vec3 dir, Vec3 want) const {
   return score;
 }
 
+// The car near: walks straight away from it.
+bool Bot::KeepClearOfCar(InputEvents& ev) {
+  if (!car) return false;
+  const Vec3 away = Flat(character->transform().position() - car->position());
+  if (glm::length(away) >= carClearance) return false;
+  const Vec3 f = Flat(character->transform().forward()), r = Flat(character->transform().right());
+  const float ahead = glm::dot(away, f), side = glm::dot(away, r);
+  Hold(ev, kForward, ahead > 0.3f);
+  Hold(ev, kBack, ahead < -0.3f);
+  Hold(ev, kRight, side > 0.3f);
+  Hold(ev, kLeft, side < -0.3f);
+  return true;
+}
+
 // Fights facing its target while walking the best of the eight key ways off; turns and runs when
 // one gets too close; with no zombie, walks home.
 void Bot::Move(InputEvents& ev, float distance, Vec3 goal, float dt) {
+  if (KeepClearOfCar(ev)) return;
   const Vec3 me = character->transform().position();
   const Vec3 f = Flat(character->transform().forward()), r = Flat(character->transform().right());
   int keys = -1;

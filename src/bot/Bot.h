@@ -39,6 +39,7 @@ class Bot : public Component, public InputBackend {
   BuilderController* builder = nullptr;
   Button* skipButton = nullptr;
   int blocksToPlace = 2;
+  const Transform* car = nullptr;   // the arena's car, kept clear of; none: nothing to avoid
 
   // ---- tuning
   float aimDistance = 16;        // metres: aims down the sights beyond this
@@ -65,6 +66,7 @@ class Bot : public Component, public InputBackend {
   // A zombie is fought until it falls (spread fire kills none); only one this close, with the
   // target at least twice as far, takes over.
   float dangerDistance = 3;      // metres
+  float carClearance = 7;        // metres: the car this close is walked away from first
 
   // What the bot wants this frame, for tests and the trace.
   const Enemy* target() const { return target_; }
@@ -90,6 +92,8 @@ class Bot : public Component, public InputBackend {
   float WayScore(Vec3 me, Vec3 dir, Vec3 want) const;
   enum class Mode { Fight, Run, Home };
   void SetMode(Mode m, Vec3 me, float nearest);
+  // The car near: walks straight away from it (true), whatever else it wanted.
+  bool KeepClearOfCar(InputEvents& ev);
   void Weapons(InputEvents& ev, float distance);
   bool AnswerPanels(InputEvents& ev);
   bool AnswerLevelPanel(InputEvents& ev);

@@ -324,12 +324,12 @@ void Enemy::DoHit(Rigidbody* rb, Vec3 dir, int damage, HitSource from) {
   }
 }
 
-void Enemy::DoObjectHit() {
+void Enemy::DoObjectHit(std::string_view cause) {
   if (dead) return;
   dead = true;
   if (As) As->Stop();
   if (body) body->OnHit(nullptr, -transform().forward(), true);
-  Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", 0}, {"cause", "object"}, {"weapon", ""}});
+  Trace::Emit(TraceEvents::ZombieKilled, {{"zombie", name()}, {"damage", 0}, {"cause", cause}, {"weapon", ""}});
   if (ERC) ERC->ActivateRagdoll(nullptr, Vec3(0));
 }
 

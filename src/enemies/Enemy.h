@@ -86,7 +86,8 @@ class Enemy : public Component, public AnimatorIKReceiver, public Damageable {
   float RemainingHealth() const override { return health; }
   void SlowMe(float percantageOfSlow);
   void RewriteTargetYPos();
-  void DoObjectHit();
+  // A hazard's knock-down: a rewarded kill through the ragdoll; cause names it in the trace.
+  void DoObjectHit(std::string_view cause = "object");
   void ActivateAgent();
   void ActivateShield(bool activateValue);
   void SetAnimMovementType();

@@ -21,6 +21,9 @@ class ScopeBehaviour : public Component {
   virtual float GetFieldOfViewMultiplierAim() const { return 1; }
   virtual float GetFieldOfViewMultiplierAimWeapon() const { return 1; }
   virtual float GetSwayMultiplier() const { return 1; }
+  // Where the weapon sits while aimed through this scope, on top of the weapon's aiming offset.
+  virtual Vec3 GetOffsetAimingLocation() const { return Vec3(0); }
+  virtual Vec3 GetOffsetAimingRotation() const { return Vec3(0); }
   // Aiming started / stopped (the character calls these on the change only).
   virtual void OnAim() {}
   virtual void OnAimStop() {}

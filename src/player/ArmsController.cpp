@@ -162,6 +162,9 @@ std::shared_ptr<AnimatorController> MakeArmsController(const WeaponAnimationData
   auto c = std::make_shared<AnimatorController>("Arms " + d.name);
   for (const char* f : {"Leaning Forward", "Movement", "Turning", "Horizontal", "Vertical", "Aiming"})
     c->AddParameter(f, P::Float, 0.0f);
+  // Read by the procedural motions: the lean (sideways movement) and how far an action's own
+  // offset applies (0 until an action clip drives it).
+  for (const char* f : {"Leaning Input", "Alpha Action Offset"}) c->AddParameter(f, P::Float, 0.0f);
   for (const char* f : {"Aiming Speed Multiplier", "Play Rate Locomotion", "Play Rate Locomotion Forward",
                         "Play Rate Locomotion Sideways", "Play Rate Locomotion Backwards"})
     c->AddParameter(f, P::Float, 1.0f);

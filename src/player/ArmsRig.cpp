@@ -221,7 +221,9 @@ ArmsRig BuildArmsRig(Scene& s, SceneObject* head, const WeaponAnimationData& dat
   rig.weaponCamera->clearFlags = CameraClearFlags::Depth;
   rig.weaponCamera->cullingMask = Layers::Bit(layer);
 
-  rig.root = Part(s, "Arms", camObj, Vec3(0), layer);
+  // The item motions move the holder; the animator's bones below it stay the animator's.
+  rig.holder = Part(s, "WeaponHolder", camObj, Vec3(0), layer);
+  rig.root = Part(s, "Arms", rig.holder, Vec3(0), layer);
   SceneObject* sway = Part(s, "Sway", rig.root, kGunAtRest, layer);
   SceneObject* holster = Part(s, "Holster", sway, Vec3(0), layer);
   SceneObject* kick = Part(s, "Kick", holster, Vec3(0), layer);

@@ -18,6 +18,7 @@ class Mesh;
 
 struct ArmsRig {
   Camera* weaponCamera = nullptr;  // the character's cameraDepth
+  SceneObject* holder = nullptr;   // the weapon holder the item motions move; parent of root
   SceneObject* root = nullptr;     // holds the animator and the event receiver
   Animator* animator = nullptr;    // the character's characterAnimator
   AnimationEventReceiver* events = nullptr;

@@ -22,6 +22,7 @@ namespace gh {
 namespace {
 // Animator parameter ids, hashed once at compile time.
 constexpr int kLeaningForward = Animator::StringToHash("Leaning Forward");
+constexpr int kLeaningInput = Animator::StringToHash("Leaning Input");
 constexpr int kMovement = Animator::StringToHash("Movement");
 constexpr int kAimingSpeedMultiplier = Animator::StringToHash("Aiming Speed Multiplier");
 constexpr int kTurning = Animator::StringToHash("Turning");
@@ -418,6 +419,8 @@ void Character::UpdateAnimator(float dt) {
   an->SetFloat(kHorizontal, axisMovement.x, dampTimeLocomotion, dt);
   an->SetFloat(kVertical, axisMovement.y, dampTimeLocomotion, dt);
   an->SetFloat(kAiming, aiming ? 1.0f : 0.0f, dampTimeAiming, dt);
+  // The leaning motion's input: the view leans into sideways movement.
+  an->SetFloat(kLeaningInput, axisMovement.x, 0.3f, dt);
   an->SetFloat(kPlayRateLocomotion, mv && mv->IsGrounded() ? 1.0f : 0.0f, 0.2f, dt);
   an->SetFloat(kPlayRateForward, mv ? mv->GetMultiplierForward() : 1.0f, 0.2f, dt);
   an->SetFloat(kPlayRateSideways, mv ? mv->GetMultiplierSideways() : 1.0f, 0.2f, dt);

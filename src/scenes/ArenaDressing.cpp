@@ -7,7 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "enemies/DoorScript.h"
 #include "game/GameLayers.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/core/Layers.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Light.h"
@@ -327,6 +331,97 @@ void DressWall(Scene& s, const ArenaPiece& w, const ArenaWalls& style, const std
 
 }  // namespace
 
+namespace {
+// A hut: four walls with a doorway in the front one (local +z), a lintel and a roof; the walls
+// stand on the obstacle layer so the navmesh bakes around them and through the doorway. The door
+// hangs on its right post and swings away from the player (DoorScript); its zones sit a little off
+// the wall on each side, with a gap wider than the player between them, so that passing through
+// is one zone left after the other. The leaf stands on the gate layer: it stops the player and
+// shots but does not bake, so zombies still path through the doorway.
+void BuildHut(Scene& s, SceneObject* o, Vec3 sz, Color c) {
+  constexpr float t = 0.2f, doorWidth = 1.3f, doorHeight = 2.2f, zoneDepth = 1.4f, zoneGap = 0.5f;
+  const Color trim = Color(c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, 1);
+  auto wall = [&](const char* name, Vec3 centre, Vec3 size, Color col) {
+    SceneObject* w = s.CreateObject(name, o);
+    w->layer = GameLayer::Obstacle;
+    w->tag = std::string(Tags::Concrete);
+    w->transform().SetLocalPosition(centre);
+    w->AddComponent<BoxCollider>()->SetSize(size);
+    Slab(s, w, "Face", Vec3(0), size, col, Tags::Concrete);
+  };
+  const float side = (sz.x - doorWidth) * 0.5f;
+  wall("WallBack", Vec3(0, sz.y * 0.5f, -sz.z * 0.5f + t * 0.5f), Vec3(sz.x, sz.y, t), c);
+  wall("WallLeft", Vec3(-sz.x * 0.5f + t * 0.5f, sz.y * 0.5f, 0), Vec3(t, sz.y, sz.z - 2 * t), c);
+  wall("WallRight", Vec3(sz.x * 0.5f - t * 0.5f, sz.y * 0.5f, 0), Vec3(t, sz.y, sz.z - 2 * t), c);
+  wall("WallFrontLeft", Vec3(-(doorWidth + side) * 0.5f, sz.y * 0.5f, sz.z * 0.5f - t * 0.5f), Vec3(side, sz.y, t), c);
+  wall("WallFrontRight", Vec3((doorWidth + side) * 0.5f, sz.y * 0.5f, sz.z * 0.5f - t * 0.5f), Vec3(side, sz.y, t), c);
+  wall("Lintel", Vec3(0, (doorHeight + sz.y) * 0.5f, sz.z * 0.5f - t * 0.5f), Vec3(doorWidth, sz.y - doorHeight, t), trim);
+  Slab(s, o, "Roof", Vec3(0, sz.y + 0.08f, 0), Vec3(sz.x + 0.4f, 0.16f, sz.z + 0.4f), trim, Tags::Metal);
+
+  SceneObject* doorObj = s.CreateObject("Door", o);
+  auto* ds = doorObj->AddComponent<DoorScript>();
+  ds->As = doorObj->AddComponent<AudioSource>();
+  ds->As->SetSpatialBlend(1);
+  ds->openDoorClip = AudioClips::Get("door_open");
+  ds->closeDoorClip = AudioClips::Get("door_close");
+  SceneObject* hinge = s.CreateObject("Hinge", doorObj);
+  hinge->transform().SetLocalPosition(Vec3(doorWidth * 0.5f, 0, sz.z * 0.5f - t * 0.5f));
+  ds->door = &hinge->transform();
+  SceneObject* leaf = s.CreateObject("Leaf", hinge);
+  leaf->layer = GameLayer::Gate;
+  leaf->tag = std::string(Tags::Metal);
+  leaf->transform().SetLocalPosition(Vec3(-doorWidth * 0.5f, doorHeight * 0.5f, 0));
+  leaf->AddComponent<BoxCollider>()->SetSize(Vec3(doorWidth - 0.04f, doorHeight - 0.02f, 0.06f));
+  Slab(s, leaf, "Planks", Vec3(0), Vec3(doorWidth - 0.04f, doorHeight - 0.02f, 0.06f), kWood, Tags::Untagged);
+  Slab(s, leaf, "Handle", Vec3(-doorWidth * 0.5f + 0.14f, 0, 0.06f), Vec3(0.05f, 0.14f, 0.05f), kIron, Tags::Metal);
+  for (bool inner : {false, true}) {
+    const float z = sz.z * 0.5f - t * 0.5f + (inner ? -1.0f : 1.0f) * (zoneGap + zoneDepth * 0.5f);
+    SceneObject* zone = s.CreateObject(inner ? "ZoneInner" : "ZoneOuter", doorObj);
+    zone->layer = GameLayer::IgnoreRaycast;
+    zone->transform().SetLocalPosition(Vec3(0, 1, z));
+    auto* box = zone->AddComponent<BoxCollider>();
+    box->SetSize(Vec3(doorWidth + 0.6f, 2, zoneDepth));
+    box->SetTrigger(true);
+    auto* dc = zone->AddComponent<doorCollider>();
+    dc->innerVal = inner;
+    dc->DS = ds;
+    (inner ? ds->inner : ds->outer) = dc;
+  }
+}
+}  // namespace
+
+SceneObject* BuildArenaCar(Scene& s, const ArenaCar& car, SceneObject* parent) {
+  if (car.path.size() < 4) return nullptr;
+  SceneObject* o = s.CreateObject(car.name, parent);
+  o->layer = GameLayer::Gate;  // stops the player and shots, never bakes into the navmesh
+  o->tag = std::string(Tags::Metal);
+  auto* loop = o->AddComponent<CarLoop>();
+  for (std::size_t i = 0; i + 1 < car.path.size(); i += 2) loop->points.emplace_back(car.path[i], 0, car.path[i + 1]);
+  loop->speed = car.speed;
+  o->transform().SetPosition(loop->points.front());
+  auto* body = o->AddComponent<Rigidbody>();
+  body->SetKinematic(true);
+  loop->body = body;
+  // The car's length runs along its heading (+z); the drawn car is long along its own x.
+  SceneObject* look = s.CreateObject("Body", o);
+  look->layer = o->layer;
+  look->transform().SetLocalRotation(Q::Euler(0, -90, 0));
+  BuildCar(s, look, car.size, car.color);
+  const Vec3 box(car.size.z, car.size.y, car.size.x);
+  auto* solid = o->AddComponent<BoxCollider>();
+  solid->SetSize(box);
+  solid->SetCenter(Vec3(0, box.y * 0.5f, 0));
+  // A sensor a little larger than the body: a zombie is down before it is pushed through.
+  SceneObject* bumper = s.CreateObject("Bumper", o);
+  bumper->layer = GameLayer::IgnoreRaycast;
+  auto* sensor = bumper->AddComponent<BoxCollider>();
+  sensor->SetSize(box + Vec3(0.3f, 0, 0.5f));
+  sensor->SetCenter(Vec3(0, box.y * 0.5f, 0));
+  sensor->SetTrigger(true);
+  bumper->AddComponent<CarCollisionScript>();
+  return o;
+}
+
 bool PropIsSolid(const std::string& kind) { return kind != "debris" && kind != "stripe" && kind != "patch"; }
 
 SceneObject* BuildGate(Scene& s, const ArenaPiece& piece, SceneObject* parent, int layer) {
@@ -373,7 +468,7 @@ SceneObject* BuildProp(Scene& s, const ArenaProp& p, SceneObject* parent) {
   o->transform().SetPosition(p.center);
   o->transform().SetRotation(Q::Euler(0, p.yaw, 0));
   const Vec3 sz = p.size;
-  if (solid) {
+  if (solid && p.kind != "hut") {  // a hut's walls bring their own
     auto* box = o->AddComponent<BoxCollider>();
     if (p.kind == "lamp") {  // only the post stops anything
       box->SetSize(Vec3(0.12f * sz.x + 0.05f, sz.y, 0.24f * sz.z));
@@ -397,6 +492,7 @@ SceneObject* BuildProp(Scene& s, const ArenaProp& p, SceneObject* parent) {
   else if (p.kind == "debris") BuildDebris(s, o, sz, p.color);
   else if (p.kind == "stripe") Slab(s, o, "Paint", Vec3(0, sz.y * 0.5f, 0), sz, p.color, "Concrete");
   else if (p.kind == "patch") Slab(s, o, "Earth", Vec3(0, sz.y * 0.5f, 0), sz, p.color, "Dirt");
+  else if (p.kind == "hut") BuildHut(s, o, sz, p.color);
   return o;
 }
 
@@ -411,6 +507,7 @@ void DressArena(Scene& s, const ArenaTable& arena, SceneObject* parent) {
   for (const ArenaPiece& p : arena.pieces)
     if (p.kind == "block" && p.layer == "Wall") DressWall(s, p, arena.walls, taken, parent, index++);
   for (const ArenaProp& p : arena.props) BuildProp(s, p, parent);
+  BuildArenaCar(s, arena.car, parent);
 }
 
 }  // namespace gh

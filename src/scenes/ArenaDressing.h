@@ -12,7 +12,11 @@ namespace gh {
 SceneObject* BuildGate(Scene& s, const ArenaPiece& piece, SceneObject* parent, int layer);
 // One dressed prop under `parent`.
 SceneObject* BuildProp(Scene& s, const ArenaProp& prop, SceneObject* parent);
-// Buttresses, a worn base, a capstone and stains on every wall piece of the table, then its props.
+// The car on its loop (a kinematic body with a trigger that knocks zombies down); null for a
+// path of fewer than two points.
+SceneObject* BuildArenaCar(Scene& s, const ArenaCar& car, SceneObject* parent);
+// Buttresses, a worn base, a capstone and stains on every wall piece of the table, then its props
+// and the car.
 void DressArena(Scene& s, const ArenaTable& arena, SceneObject* parent);
 
 // Solid kinds block walking and stop shots; the others are drawn only.

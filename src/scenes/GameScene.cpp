@@ -363,6 +363,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     bot->levelPanel = rewards.panel;
     bot->tierButtons = rewards.tiers;
     bot->continueButton = rewards.carryOn;
+    if (SceneObject* car = s.FindByName(tables->arena.car.name)) bot->car = &car->transform();
   }
 
   // The staging: gates, covered transitions, pause and leaving; the death panel leaves through it.

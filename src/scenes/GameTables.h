@@ -8,6 +8,7 @@
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
 //   props.json    the practice targets and explosive barrels standing in the arena
 //   builder.json  the build phase's blocks, restricted zones and countdown (BuilderTable.h)
+//   motions.json  the procedural motions' feel preset and each weapon's item animation data
 //   weapons.json  every weapon and skin, in global-id order (WeaponTable); once read, its ids
 //                 bound what the save records may name
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Table.h"
 #include "scenes/BuilderTable.h"
+#include "player/MotionTable.h"
 #include "weapons/WeaponTable.h"
 
 namespace gh {
@@ -47,6 +49,8 @@ struct ArenaPiece {
 //   debris     scattered rubble, too low to block
 //   stripe     a painted band on a wall, drawn only
 //   patch      a patch of packed earth on the ground, drawn only
+//   hut        a small building of `size` with a swinging door in its front wall (local +z) and
+//              a trigger zone on each side of it; its walls are solid, the door does not bake
 struct ArenaProp {
   std::string name;
   std::string kind;
@@ -86,12 +90,22 @@ struct ArenaLevel {
   float startSecondsWithoutBuilder = 0;  // [Limit: 0..600]
 };
 
+// The car that drives a closed loop on the ground and knocks down the zombies it touches.
+struct ArenaCar {
+  std::string name = "PatrolCar";
+  Vec3 size{4.2f, 1.5f, 1.9f};  // length, height, width [Limit: each 0.5..10 m]
+  Color color{0.5f, 0.1f, 0.08f, 1};
+  float speed = 7;              // metres per second [Limit: 0..30]
+  std::vector<float> path;      // the loop's corners on the ground: x0, z0, x1, z1, ... (2 to 32)
+};
+
 struct ArenaTable {
   std::vector<ArenaPiece> pieces;  // exactly two gates: left, then right
   std::vector<ArenaProp> props;    // names unique across pieces and props
   ArenaWalls walls;
   ArenaSpawns spawns;
   ArenaLevel level;
+  ArenaCar car;
   // On-screen controls (true) or keyboard and mouse (false); --touch overrides false.
   bool touchControlls = false;
 };
@@ -170,6 +184,7 @@ struct GameTables {
   FeelTuning feel;
   WeaponTable weapons;
   BuilderTable builder;
+  MotionsTable motions;  // every weapon of `weapons` is listed
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.
@@ -191,7 +206,8 @@ template <class V> void Fields(ArenaPiece& r, V& v) {
 template <class V> void Fields(ArenaProp& r, V& v) {
   v("name", r.name);
   v("kind", r.kind,
-    {"tower", "lamp", "car", "sandbags", "barricade", "crates", "watertank", "mast", "debris", "stripe", "patch"});
+    {"tower", "lamp", "car", "sandbags", "barricade", "crates", "watertank", "mast", "debris", "stripe", "patch",
+     "hut"});
   v("center", r.center, {-1000, 1000});
   v("size", r.size, {0.01, 100});
   v("yaw", r.yaw, {-360, 360});
@@ -204,6 +220,14 @@ template <class V> void Fields(ArenaWalls& r, V& v) {
   v("grimeColor", r.grimeColor);
   v("capColor", r.capColor);
   v("seed", r.seed, {0, 1000000});
+}
+template <class V> void Fields(ArenaCar& r, V& v) {
+  v("name", r.name);
+  v("size", r.size, {0.5, 10});
+  v("color", r.color);
+  v("speed", r.speed, {0, 30});
+  v("path", r.path, TableCount{4, 64}, {-1000, 1000});
+  if (v.ok() && r.path.size() % 2) v.Fail("path", "expected x, z pairs");
 }
 template <class V> void Fields(ArenaSpawns& r, V& v) {
   v("player", r.player, {-1000, 1000});

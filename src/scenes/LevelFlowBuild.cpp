@@ -138,10 +138,11 @@ LevelManager* BuildLevelFlow(Scene& s, const LevelFlowParts& parts, const Player
   lm->ZombieSource->SetDistances(10.0f, 120.0f);
   lm->ZombieSource->SetPriority(10);
 
-  // The shake moves a rig between the head and the eye, so that the blows' kick, which sets the
-  // eye's pose every frame, and the shake add up instead of overwriting each other.
+  // The shake moves a rig just above the eye (under the head's camera motions), so that the
+  // blows' kick, which sets the eye's pose every frame, the motions and the shake add up instead
+  // of overwriting each other.
   if (rig.head && rig.eye) {
-    SceneObject* shake = s.CreateObject("CameraShake", rig.head);
+    SceneObject* shake = s.CreateObject("CameraShake", rig.eye->parent() ? rig.eye->parent() : rig.head);
     rig.eye->SetParent(shake, false);
     auto* fx = shake->AddComponent<CameraEffects>();
     fx->camera = rig.worldCamera;

@@ -18,6 +18,7 @@
 #include "player/Character.h"
 #include "player/TouchControls.h"
 #include "player/Inventory.h"
+#include "player/Motion.h"
 #include "player/Movement.h"
 #include "player/PlayerControls.h"
 #include "scenes/GameTables.h"
@@ -44,8 +45,11 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   SceneObject* head = rig.head = s.CreateObject("Head", player);
   head->transform().SetLocalPosition(Vec3(0, 1.6f, 0));
   rig.look = head->AddComponent<CameraLook>();
+  // The camera motions (jumps, landings, lean, recoil) move this holder; the eye and the weapon
+  // camera ride on it.
+  SceneObject* cameraMotion = s.CreateObject("CameraMotion", head);
   // The eye under the head: kicked by blows and sunk at death without fighting the look.
-  SceneObject* eye = rig.eye = s.CreateObject("Eye", head);
+  SceneObject* eye = rig.eye = s.CreateObject("Eye", cameraMotion);
   eye->tag = "MainCamera";
   auto* world = rig.worldCamera = eye->AddComponent<Camera>();
   world->nearClipPlane = 0.05f;
@@ -57,7 +61,7 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   offsets->bullPosObject = &muzzle->transform();
   // The arms and the held gun, drawn by the weapon camera over the world; their action sounds
   // play through the rig's audio service.
-  const ArmsRig arms = BuildArmsRig(s, head, TestRifleAnimation(), GameLayer::Weapon, world, table.look.fieldOfViewWeapon);
+  const ArmsRig arms = BuildArmsRig(s, cameraMotion, TestRifleAnimation(), GameLayer::Weapon, world, table.look.fieldOfViewWeapon);
   arms.events->audio = rig.audio = s.CreateObject("AudioManager")->AddComponent<AudioManagerService>();
 
   // Every weapon of the game in id order.
@@ -66,8 +70,14 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   rig.inventory->BOFFS = offsets;
   rig.inventory->defaultPrimaryId = table.carried.primary;
   rig.inventory->defaultSecondaryId = table.carried.secondary;
-  for (std::size_t i = 0; i < weaponTable.weapons.size(); ++i)
-    BuildWeapon(s, weapons, weaponTable.weapons[i], static_cast<int>(i), GameLayer::Weapon, &muzzle->transform(), rig.audio);
+  const GameTables* tables = CurrentGameTables();
+  for (std::size_t i = 0; i < weaponTable.weapons.size(); ++i) {
+    Weapon* w = BuildWeapon(s, weapons, weaponTable.weapons[i], static_cast<int>(i), GameLayer::Weapon,
+                            &muzzle->transform(), rig.audio);
+    // How the view moves while this weapon is held.
+    const ItemAnimationData* item = tables ? tables->motions.ForWeapon(weaponTable.weapons[i].weaponName) : nullptr;
+    if (item) w->object()->AddComponent<ItemAnimation>()->data = *item;
+  }
 
   SceneObject* headTarget = s.CreateObject("HeadTarget");  // the zombies' shared head-jerk target
   headTarget->transform().SetPosition(position + Vec3(0, 1.6f, 0));
@@ -112,6 +122,8 @@ PlayerRig BuildPlayerRig(Scene& s, const PlayerRigLayers& L, Vec3 position, cons
   ch->mouseLookScale = look.mouseDegrees * static_cast<float>(Prefs::GetInt("MouseSensitivity", 100)) / 100.0f;
   ch->invertLook = Prefs::GetInt("InvertLook", 0) != 0;
   rig.look->playerCharacter = ch;
+  rig.motions = AddViewMotions(cameraMotion, arms.holder,
+                               {ch, mv, arms.animator, tables ? &tables->motions.preset : nullptr});
   PlayerControls::Load();
   return rig;
 }

@@ -3,6 +3,7 @@
 // animator, the head with the world and weapon cameras and the camera look, the inventory with
 // every weapon of the game; and the touch controls that drive it in touch play.
 #include "platform/core/Scene.h"
+#include "player/Motion.h"
 
 namespace gh {
 
@@ -32,6 +33,7 @@ struct PlayerRig {
   CameraLook* look = nullptr;
   Inventory* inventory = nullptr;
   AudioManagerService* audio = nullptr;  // the one-shot ring of the arms' sounds
+  ViewMotions motions;                   // the camera's and the weapon holder's appliers
 };
 
 // Tuning from the player table; mouse sensitivity, invert-look and the field of view from the

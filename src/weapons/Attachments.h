@@ -59,8 +59,8 @@ class ScopeAttachment : public ScopeBehaviour {
   float GetMultiplierSpread() const override { return multiplierSpread; }
   float GetMultiplierMouseSensitivity() const override { return multiplierMouseSensitivity; }
   float GetSwayMultiplier() const override { return swayMultiplier; }
-  Vec3 GetOffsetAimingLocation() const { return offsetAimingLocation; }
-  Vec3 GetOffsetAimingRotation() const { return offsetAimingRotation; }
+  Vec3 GetOffsetAimingLocation() const override { return offsetAimingLocation; }
+  Vec3 GetOffsetAimingRotation() const override { return offsetAimingRotation; }
   void OnAim() override;
   void OnAimStop() override;
 

@@ -64,6 +64,22 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
       {"weapons: a shotgun without pellets", "weapons.json", "\"shotCount\": 8", "\"shotCount\": 0",
        "gatehold: cannot read the game's tables: weapons.json: entry weapons[2] (Thunder): member \"shotCount\": "
        "out of range 1 to 32"},
+      {"motions: a stance naming a curve set that is not there", "motions.json", "\"landing\": \"cameraLand\"",
+       "\"landing\": \"cameraLnad\"",
+       "gatehold: cannot read the game's tables: motions.json: top level: member \"camera\": no curve set is named "
+       "\"cameraLnad\""},
+      {"motions: a curve key without its value", "motions.json", "\"locationZ\": [0, 0, 1, -0.035, 10, -0.06]",
+       "\"locationZ\": [0, 0, 1, -0.035, 10]",
+       "gatehold: cannot read the game's tables: motions.json: top level: member \"curveSets\": set \"recoilItem\": "
+       "a curve needs time, value pairs"},
+      {"motions: a weapon of weapons.json left out", "motions.json", "{\"name\": \"Viper\", \"item\": \"pistol\"}",
+       "{\"name\": \"Viperr\", \"item\": \"pistol\"}",
+       "gatehold: cannot read the game's tables: motions.json: member \"weapons\": weapon \"Viper\" of weapons.json "
+       "is not listed"},
+      {"motions: a spring of three numbers", "motions.json", "\"swaySpring\": [14, 120, 1, 1]",
+       "\"swaySpring\": [14, 120, 1]",
+       "gatehold: cannot read the game's tables: motions.json: entry camera.standing: member \"swaySpring\": expected 4 "
+       "to 4 entries, found 3"},
       {"zombies: the table is gone", "zombies.json", "{", "<removed>",
        "gatehold: cannot read the game's tables: zombies.json: "},
   };

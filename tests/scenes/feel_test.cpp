@@ -42,7 +42,7 @@ class FeelTest : public SceneBuildTest {
     feel = pgm->object()->GetComponent<PlayerFeedback>();
     sounds = gm->object()->GetComponent<GameSounds>();
     player = scene->Find("Player");
-    SceneObject* eyeObj = scene->Find("Player/Head/CameraShake/Eye");
+    SceneObject* eyeObj = scene->Find("Player/Head/CameraMotion/CameraShake/Eye");
     ASSERT_TRUE(feel && sounds && player && eyeObj);
     eye = &eyeObj->transform();
   }

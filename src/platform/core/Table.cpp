@@ -186,6 +186,20 @@ void TableReader::operator()(const char* key, int& v, TableRange range) {
   v = static_cast<int>(d);
 }
 
+void TableReader::operator()(const char* key, std::vector<float>& v, TableCount count, TableRange range) {
+  std::size_t n = 0;
+  if (!BeginList(key, count, n)) return;
+  std::vector<float> out(n);
+  const Json& list = *J(object_).find(key);
+  for (std::size_t i = 0; i < n; ++i) {
+    double d = 0;
+    if (const char* bad = ReadNumber(list[i], range, d))
+      return Fail(key, "[" + std::to_string(i) + "]: " + bad + (list[i].is_number() ? " " + RangeText(range) : std::string()));
+    out[i] = list[i].is_number_float() ? list[i].get<float>() : static_cast<float>(d);
+  }
+  v = std::move(out);
+}
+
 void TableReader::operator()(const char* key, bool& v) {
   const void* p = Find(key);
   if (!p) return;

@@ -45,6 +45,8 @@ class TableReader {
   void operator()(const char* key, Vec3& v, TableRange range = {});
   // [r, g, b] or [r, g, b, a], each 0..1; alpha 1 when left out.
   void operator()(const char* key, Color& v);
+  // A flat list of numbers, each inside the range (curve keys, spring settings).
+  void operator()(const char* key, std::vector<float>& v, TableCount count, TableRange range = {});
   // A nested record.
   template <class T>
     requires requires(T& t, TableReader& r) { Fields(t, r); }

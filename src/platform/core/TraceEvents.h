@@ -52,7 +52,8 @@ inline constexpr TraceEvent SceneLeaving{"scene_leaving", "to"};
 // A pause menu option was changed to value (sensitivity, invert, fov, volume, fps; resolution in
 // percent: 100, 80 or 50).
 inline constexpr TraceEvent SettingChanged{"setting_changed", "name", "value"};
-// cause: "shot", "explosion", "console", "object" (a hazard) or "unknown"; weapon: the firing
+// cause: "shot", "explosion", "console", "object" (a hazard), "car" (knocked down by the arena's
+// car) or "unknown"; weapon: the firing
 // weapon's name, "" for none.
 inline constexpr TraceEvent ZombieKilled{"zombie_killed", "zombie", "damage", "cause", "weapon"};
 inline constexpr TraceEvent ZombieCounted{"zombie_counted", "killed", "total"};
@@ -146,6 +147,10 @@ inline constexpr TraceEvent SaveFailed{"save_failed", "file", "error"};
 // A record that could not be read was moved aside before the first write over it.
 inline constexpr TraceEvent SaveSetAside{"save_set_aside", "file", "to"};
 
+// The arena's swinging doors. side: "inner" or "outer", the side the player came from.
+inline constexpr TraceEvent DoorOpened{"door_opened", "door", "side"};
+inline constexpr TraceEvent DoorClosed{"door_closed", "door"};
+
 inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &SceneLoaded,   &ConsoleLine,
                                              &Heartbeat,    &WaveStarted,  &BossWake,      &GatesOpened,
                                              &ZombieKilled, &ZombieCounted, &PlayerDamaged, &PlayerDied,
@@ -162,7 +167,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &CountSound,   &BossCountdown, &ZombiePosition,
                                              &MenuBackground, &FrameRateSet, &MenuPlay,
                                              &Points,       &Xp,           &LevelUp,       &TierChosen,
-                                             &Purchase,     &Selection,    &SkinApplied};
+                                             &Purchase,     &Selection,    &SkinApplied,
+                                             &DoorOpened,   &DoorClosed};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
