@@ -289,7 +289,7 @@ TEST_F(WindowRun, TheBotPlaysInTheWindowFiresAndHits) {
   const std::string png = std::string(RENDER_TEST_OUT_DIR) + "/bot_waves.png";
   fs::remove(png);
   const fs::path trace = dir_ / "trace.jsonl";
-  std::vector<std::string> args = {"--scene", "2", "--bot", "--seed", "3", "--seconds", "12",
+  std::vector<std::string> args = {"--scene", "2", "--skip-build", "--bot", "--seed", "3", "--seconds", "12",
                                    "--trace", trace.string(), "--screenshot", png};
   for (const auto& a : Dirs()) args.push_back(a);
   const RunResult r = RunProcess(GATEHOLD_EXE, args, Env(x.display()));
