@@ -50,7 +50,7 @@ TEST_F(RewardsScenarioTest, TheBotsGameSavesTheExperienceAndPointsTheTraceReport
   Put("BundleCollection", R"({"weaponData":[)" + WeaponRecord(0, 40, 600) + "," + WeaponRecord(8, 30, 400) + "]}");
 
   const auto trace = dir / "trace.jsonl";
-  const RunResult r = RunGame(Headless({"--scene", "2", "--skip-build", "--bot", "--fps", "60", "--seed", "3", "--seconds", "150",
+  const RunResult r = RunGame(Headless({"--scene", "2", "--skip-build", "--bot", "--fps", "60", "--seed", "3", "--seconds", "330",
                                         "--trace", trace.string()}));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const auto all = ReadTrace(trace);
@@ -91,7 +91,7 @@ TEST_F(RewardsScenarioTest, TheBotsGameSavesTheExperienceAndPointsTheTraceReport
   ASSERT_GE(readable, 1) << "the scopes notice at level 5 at least";
   EXPECT_GE(answered, readable);
   EXPECT_LE(answered, static_cast<int>(panels.size()));
-  EXPECT_GE(maxWave, 2) << "the game went on past the panels";
+  EXPECT_GE(maxWave, 5) << "the game went on past the panels, into the fifth wave";
 
   const nlohmann::json points = Get("CollectionData");
   EXPECT_EQ(points["collectedPoints"].get<int>(), 1000 + 50 * rewarded);
