@@ -151,8 +151,8 @@ LevelManager* BuildLevelFlow(Scene& s, const LevelFlowParts& parts, const Player
   // frame rate and the once-per-run resolution reduction apply here.
   flow->AddComponent<CameraFOV>();
 
-  // Pause button, top middle of the HUD.
-  Button* pauseButton = kit::TextButton(s, "PauseButton", parts.hud, Pinned(Vec2(0.5f, 1), Vec2(0, -30), Vec2(110, 90)),
+  // Pause button, top middle, left of the build and boss countdowns that take the middle.
+  Button* pauseButton = kit::TextButton(s, "PauseButton", parts.hud, Pinned(Vec2(0.5f, 1), Vec2(-260, -30), Vec2(110, 90)),
                                         Color(0.2f, 0.2f, 0.22f, 0.8f), "II", kButtonText);
   pauseButton->onClick.AddListener([lm] { lm->PauseGame(); });
 
