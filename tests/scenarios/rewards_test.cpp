@@ -1,5 +1,5 @@
 // Kill rewards in a whole game: the bot plays from wave 1 with a saved loadout, answers the
-// level-up panels itself (the build phase left out), and the save files end up holding what the trace reports.
+// level-up panels itself, and the save files end up holding what the trace reports.
 #include <map>
 #include <string>
 #include <vector>
@@ -50,7 +50,7 @@ TEST_F(RewardsScenarioTest, TheBotsGameSavesTheExperienceAndPointsTheTraceReport
   Put("BundleCollection", R"({"weaponData":[)" + WeaponRecord(0, 40, 600) + "," + WeaponRecord(8, 30, 400) + "]}");
 
   const auto trace = dir / "trace.jsonl";
-  const RunResult r = RunGame(Headless({"--scene", "2", "--skip-build", "--bot", "--fps", "60", "--seed", "3", "--seconds", "330",
+  const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--fps", "60", "--seed", "3", "--seconds", "330",
                                         "--trace", trace.string()}));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const auto all = ReadTrace(trace);
