@@ -29,7 +29,7 @@ void TutorialManager::OnCreate() {
     Show(bgNonClickable, false);
     Show(TutorialHandObject, false);
     SetEnabled(false);
-    Step(0, "skipped");
+    TraceStart("skipped");
     return;
   }
   running_ = true;
@@ -45,7 +45,12 @@ void TutorialManager::OnCreate() {
   if (TutorialHandObject && startPosition)
     if (UiRect* hand = TutorialHandObject->GetComponent<UiRect>())
       hand->anchoredPosition = hand->AnchoredPositionAt(startPosition->ScreenCenter());
-  Step(0, "wiped");
+  TraceStart("wiped");
+}
+
+void TutorialManager::TraceStart(const char* action) {
+  // On the first frame, after the scene's own line.
+  scene().tweens().DelayedCall(0, [action] { Step(0, action); });
 }
 
 void TutorialManager::Wipe() {

@@ -54,6 +54,7 @@ class TutorialManager : public Component {
 
  private:
   void Wipe();
+  void TraceStart(const char* action);
   void MoveHandTo(UiRect* target);
   static void Press(Button* b);
   bool running_ = false;

@@ -102,6 +102,7 @@ void AMainWeaponCustomize::OnCreate() {
         if (Unlocked(ConvertSecondaryListIDToPrimaryListID(s))) lock->TurnLockPanel(false);
       }
   SaveDataManager::IsFirstTimePoints();
+  ShowListContent();
 }
 
 void AMainWeaponCustomize::OnStart() { SaveDataManager::LoadCollectedPoints(); }

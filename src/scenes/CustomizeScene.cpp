@@ -126,7 +126,6 @@ CustomizeSceneParts BuildCustomize(Scene& s) {
   }
   for (int g = D; g < total; ++g)
     secondaryPanels.push_back(MakePanel(s, secondaryContent->object(), table.weapons[static_cast<std::size_t>(g)], g, g - D));
-  secondaryContent->object()->SetActive(false);
 
   // Attachment buttons as in the shop: default scope, scopes 1-4, grip, silencers 1-2, laser.
   const char* names[] = {"IronSight", "Scope1", "Scope2", "Scope3", "Scope4", "Grip", "Silencer1", "Silencer2", "Laser"};
@@ -135,7 +134,8 @@ CustomizeSceneParts BuildCustomize(Scene& s) {
     out.attachmentButtons.push_back(SmallButton(s, names[i], attachments->object(),
                                                 Pinned(Vec2(0, 0.5f), Vec2(20 + 205.0f * static_cast<float>(i), 0), Vec2(190, 170)),
                                                 captions[i]));
-  attachments->object()->SetActive(false);
+  // The secondary list and the attachments are hidden by the controller once every panel has
+  // drawn its price.
 
   // ---- the fitted attachment kinds
   SceneObject* ringObject = kit::Rect(s, "Equipped", canvas, Pinned(Vec2(0, 0.5f), Vec2(40, 100), Vec2(360, 80)))->object();
