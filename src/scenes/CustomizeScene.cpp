@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "bot/CustomizeBot.h"
 #include "menus/DissolveController.h"
 #include "menus/ShopParts.h"
 #include "menus/UIHelpers.h"
 #include "menus/WeaponCustomize.h"
+#include "platform/app/App.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Log.h"
@@ -270,7 +272,14 @@ CustomizeSceneParts BuildCustomize(Scene& s) {
 
 void BuildCustomizeScene(Scene& s) {
   FreePointer();
-  BuildCustomize(s);
+  const CustomizeSceneParts parts = BuildCustomize(s);
+  // --bot: buys and fits what it can, picks both weapons and plays.
+  if (CurrentAppOptions().bot && parts.screen) {
+    auto* bot = s.CreateObject("CustomizeBot")->AddComponent<CustomizeBot>();
+    bot->screen = parts.screen;
+    bot->arrow = parts.arrowRight;
+    bot->play = parts.play;
+  }
 }
 
 }  // namespace gh

@@ -114,5 +114,30 @@ TEST_F(FirstRunTest, TheMenusLoadoutButtonOpensTheCustomisationScreen) {
   EXPECT_EQ(Scenes(all), (std::vector<std::string>{"MainMenu", "Customize", "MainMenu"}));
 }
 
+// --bot on the customisation screen: buys the weapon shown, fits an attachment, buys a secondary
+// and plays; what it did is in the screen's own store.
+TEST_F(FirstRunTest, TheBotBuysFitsAndPlaysOnTheCustomisationScreen) {
+  const auto all = Run("", {"--scene", "Customize", "--bot", "--seconds", "7"});
+  EXPECT_EQ(Scenes(all), (std::vector<std::string>{"Customize", "Game"}));
+  const auto purchases = Events(all, "purchase");
+  ASSERT_EQ(purchases.size(), 2u);
+  int spent = 0;
+  for (const auto& p : purchases) {
+    EXPECT_EQ(p["ok"], true);
+    EXPECT_GE(p["price"].get<int>(), 250);
+    EXPECT_LE(p["price"].get<int>(), 859);
+    spent += p["price"].get<int>();
+  }
+  for (const auto& e : Events(all, "bot_panel")) EXPECT_EQ(e["ok"], true) << e.dump();
+  const RunResult selection = SaveTool({"get", "WeaponSelection"});
+  EXPECT_NE(selection.output.find("\"primaryWeaponID\":0"), std::string::npos) << selection.output;
+  EXPECT_NE(selection.output.find("\"secondaryWeaponID\":8"), std::string::npos) << selection.output;
+  const RunResult fitted = SaveTool({"get", "WeaponData0"});
+  EXPECT_EQ(fitted.output.find("\"scopeID\":-99"), std::string::npos) << "a scope fitted: " << fitted.output;
+  const RunResult points = SaveTool({"get", "CollectionData"});
+  EXPECT_NE(points.output.find("\"collectedPoints\":" + std::to_string(32000 - spent)), std::string::npos) << points.output;
+  EXPECT_NE(SaveTool({"get", "WP"}).exitCode, 0) << "the shop's loadout is not this screen's";
+}
+
 }  // namespace
 }  // namespace gh::test
