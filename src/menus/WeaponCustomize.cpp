@@ -146,8 +146,35 @@ void AMainWeaponCustomize::PickWeaponPrivate(int id, bool iHaveSavedData) {
   Show(SkinsBTN, true);
   SaveDataManager::SaveWeaponSelectionData(iHaveSavedData ? id : pickedWeaponID,
                                            ConvertSecondaryListIDToPrimaryListID(pickedSecondaryWeaponID));
-  SaveDataManager::CreateAndSaveJsonFromData(g, WAM ? WAM->lastScope : kNoneId, WAM ? WAM->lastGrip : kNoneId,
-                                             WAM ? WAM->lastMuzzle : kNoneId, 0, 50, 1, 1, 1, 0, true);
+  SaveRecord(g);
+}
+
+WeaponAttachmentManager* AMainWeaponCustomize::FittedManagerOf(int32_t g) {
+  AWeaponProperties* model = At(AllWeapons, g);
+  WeaponAttachmentManager* m = model ? model->WAM : nullptr;
+  if (!m || g < 0) return m;
+  if (fitted_.size() <= static_cast<std::size_t>(g)) fitted_.resize(static_cast<std::size_t>(g) + 1, false);
+  if (!fitted_[static_cast<std::size_t>(g)]) {
+    fitted_[static_cast<std::size_t>(g)] = true;
+    // A record with only the id and the unlocked flag (a purchase's) carries no attachments.
+    WeaponData lockOnly;
+    lockOnly.weaponID = g;
+    lockOnly.isWeaponUnlocked = true;
+    BoundLoaded(lockOnly);  // as a load reads it back
+    if (const auto r = SaveDataManager::LoadSavedJson(g); r && !(*r == lockOnly)) {
+      m->PickScopePrivate(r->scopeID);
+      m->PickGripPrivate(r->gripID);
+      m->PickMuzzlePrivate(r->muzzleID);
+    }
+  }
+  return m;
+}
+
+void AMainWeaponCustomize::SaveRecord(int32_t g) {
+  WeaponAttachmentManager* m = FittedManagerOf(g);
+  if (!m) m = WAM;
+  SaveDataManager::CreateAndSaveJsonFromData(g, m ? m->lastScope : kNoneId, m ? m->lastGrip : kNoneId,
+                                             m ? m->lastMuzzle : kNoneId, 0, 50, 1, 1, 1, 0, true);
 }
 
 void AMainWeaponCustomize::PickWeapon(int id) {
@@ -265,7 +292,7 @@ void AMainWeaponCustomize::CustomizeButton() {
     scrollRect->content = AttachmentsContent;
     scrollRect->StopMovement();
   }
-  if (model) WAM = model->WAM;
+  if (model) WAM = FittedManagerOf(ShownGlobalId());
 }
 
 void AMainWeaponCustomize::ShowWeaponsButton() {
@@ -299,11 +326,7 @@ void AMainWeaponCustomize::PickMagazine(int id) {
   CheckPrimaryBeforeSave();
 }
 
-void AMainWeaponCustomize::CheckPrimaryBeforeSave() {
-  SaveDataManager::CreateAndSaveJsonFromData(ShownGlobalId(), WAM ? WAM->lastScope : kNoneId,
-                                             WAM ? WAM->lastGrip : kNoneId, WAM ? WAM->lastMuzzle : kNoneId, 0, 50,
-                                             1, 1, 1, 0, true);
-}
+void AMainWeaponCustomize::CheckPrimaryBeforeSave() { SaveRecord(ShownGlobalId()); }
 
 void AMainWeaponCustomize::PlayButton() {
   if (coverScreen) coverScreen();

@@ -121,6 +121,11 @@ class AMainWeaponCustomize : public Component {
   void ShowListContent();
   void TapPanel(SceneObject* panel);
   Sequence LeaveFor(int scene);
+  // The attachment manager of weapon g's own model, its stored attachments fitted at the first
+  // use of the visit: a record is written from what is on that weapon, not on the one before.
+  WeaponAttachmentManager* FittedManagerOf(int32_t g);
+  void SaveRecord(int32_t g);
+  std::vector<bool> fitted_;
 };
 
 // The 3D switch of the screen: a tap or click on its collider flips the lists while allowed.

@@ -206,9 +206,24 @@ TEST_F(CustomizeTest, AFittedAttachmentIsStoredAndThePanelStaysUnlocked) {
   w->ShowWeaponsButton();
   EXPECT_TRUE(APrimarySecondarySwitch::CanChangeTypeNow);
   EXPECT_TRUE(Shown(w->WeaponsContent));
+  // Another weapon's record is written from its own model, not from the one just fitted.
+  SaveDataManager::SaveOnlyLockUnlock(3);
+  w->PickWeapon(3);
+  const auto other = SaveDataManager::LoadSavedJson(3);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->scopeID, kNoneId);
+  EXPECT_EQ(other->gripID, kNoneId);
+
   Visit();
   EXPECT_FALSE(Locked(Primary(0)));
   EXPECT_FALSE(Shown(w->BuyBTN));
+  // The next visit fits what was stored before it writes the record again.
+  w->PickWeapon(0);
+  const auto kept = SaveDataManager::LoadSavedJson(0);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->scopeID, 0);
+  EXPECT_EQ(kept->gripID, 0);
+  EXPECT_EQ(w->AllWeapons[0]->WAM->lastScope, 0);
 }
 
 }  // namespace
