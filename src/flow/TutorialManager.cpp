@@ -45,7 +45,13 @@ void TutorialManager::OnCreate() {
   if (TutorialHandObject && startPosition)
     if (UiRect* hand = TutorialHandObject->GetComponent<UiRect>())
       hand->anchoredPosition = hand->AnchoredPositionAt(startPosition->ScreenCenter());
+  ShowHint();
   TraceStart("wiped");
+}
+
+void TutorialManager::ShowHint() {
+  if (hintText && stepValue >= 0 && stepValue < static_cast<int>(hints.size()))
+    hintText->text = hints[static_cast<std::size_t>(stepValue)];
 }
 
 void TutorialManager::TraceStart(const char* action) {
@@ -75,6 +81,7 @@ void TutorialManager::MoveToCurrentPosition() {
   }
   canClickAgain = false;
   ++stepValue;
+  ShowHint();
   switch (stepValue) {
     case 1:
       Show(StatsPanel, true);

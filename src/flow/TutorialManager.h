@@ -4,6 +4,7 @@
 // through picking and buying a primary and a secondary weapon and pressing play; the rest of
 // the screen is blocked meanwhile. Completion is kept in the "Tutorial" save file.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -12,6 +13,7 @@ namespace gh {
 
 class Button;
 class Collider;
+class TextLabel;
 class UiRect;
 
 class TutorialManager : public Component {
@@ -39,6 +41,9 @@ class TutorialManager : public Component {
   Collider* PSBCollider = nullptr;
   std::function<void()> ShowSecondaryTutorial;
   SceneObject* StatsPanel = nullptr;
+  // What to do next, by the steps done so far (optional).
+  TextLabel* hintText = nullptr;
+  std::vector<std::string> hints;
   // Other input of the screen (its keyboard), switched off while the tutorial runs as the
   // blocker is for taps.
   std::vector<Component*> otherInput;
@@ -55,6 +60,7 @@ class TutorialManager : public Component {
  private:
   void Wipe();
   void TraceStart(const char* action);
+  void ShowHint();
   void MoveHandTo(UiRect* target);
   static void Press(Button* b);
   bool running_ = false;

@@ -497,8 +497,8 @@ ShopSceneParts BuildShopWithTutorial(Scene& s) {
   SceneObject* canvas = kit::CanvasRoot(s, "TutorialCanvas");
   canvas->GetComponent<Canvas>()->sortingOrder = 50;
   Image* blocker = kit::ImageRect(s, "Blocker", canvas, kit::Fill(), "", Color(0, 0, 0, 0.28f));
-  kit::Label(s, "Hint", blocker->object(), Centred(Vec2(0.5f, 1), Vec2(0, -200), Vec2(1200, 60)), "Tap the ring to go on",
-             {40, TextAlignment::MiddleCenter, kAccent});
+  TextLabel* hint = kit::Label(s, "Hint", blocker->object(), Centred(Vec2(0.5f, 1), Vec2(0, -200), Vec2(1400, 60)), "",
+                               {40, TextAlignment::MiddleCenter, kAccent});
   // Where the hand points that is not a button of its own: the first place of the list, the switch.
   UiRect* listStart = kit::Rect(s, "ListStart", canvas, Centred(Vec2(0, 0), Vec2(20 + kEntrySpacing * 0.5f, 145), Vec2(10)));
   UiRect* switchMark = kit::Rect(s, "SwitchMark", canvas, Centred(Vec2(0.5f), Vec2(0), Vec2(10)));
@@ -517,7 +517,6 @@ ShopSceneParts BuildShopWithTutorial(Scene& s) {
   pulse->scale = 1.12f;
   pulse->time = 0.45f;
   parts.tutorialHand = hand->object()->AddComponent<Button>();
-  parts.tutorialHand->onClick.AddListener([tutorial] { tutorial->MoveToCurrentPosition(); });
 
   auto button = [](SceneObject* o) { return o ? o->GetComponent<Button>() : nullptr; };
   tutorial->TutorialHandObject = hand->object();
@@ -538,6 +537,19 @@ ShopSceneParts BuildShopWithTutorial(Scene& s) {
   }
   tutorial->StatsPanel = parts.statsPanel;
   tutorial->otherInput = {parts.keys};
+  tutorial->hintText = hint;
+  tutorial->hints = {"Tap the ring: pick your first weapon", "Tap the ring to buy it with your points",
+                     "Tap the ring: the switch turns to the secondary weapons", "Tap the ring: pick a secondary weapon",
+                     "Tap the ring to buy it too", "All set: tap the ring to play", "Good luck!"};
+  // Every accepted tap on the hand clicks, as the shop's buttons do.
+  auto* handClick = hand->object()->AddComponent<AudioSource>();
+  handClick->SetClip(AudioClips::Get("click"));
+  handClick->SetVolume(0.6f);
+  parts.tutorialHand->onClick.AddListener([tutorial, handClick] {
+    const int before = tutorial->stepValue;
+    tutorial->MoveToCurrentPosition();
+    if (tutorial->stepValue != before) handClick->PlayOneShot(handClick->clip());
+  });
   // Hidden until the tutorial's start decides.
   blocker->object()->SetActive(false);
   hand->object()->SetActive(false);

@@ -175,6 +175,7 @@ TEST_F(TutorialTest, SixTapsBuyAPrimaryAndASecondarySaveCompletionAndPlay) {
     EXPECT_FALSE(SaveDataManager::isTutorialCompleted);
   }
   EXPECT_TRUE(Shown(tutorial->StatsPanel));
+  EXPECT_EQ(tutorial->hintText->text, tutorial->hints.at(5)) << "the hint says what the next tap does";
   EXPECT_FALSE(shop->isPrimary) << "the third step showed the secondary list";
   EXPECT_TRUE(tutorial->PSB->enabled() == false);
   EXPECT_FALSE(tutorial->PSBCollider->enabled()) << "the switch's collider stays off after the second step";
