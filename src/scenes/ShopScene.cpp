@@ -511,7 +511,7 @@ ShopSceneParts BuildShopWithTutorial(Scene& s) {
   // The hand: a pulsing ring round a fingertip, itself the tap target.
   Image* hand = kit::ImageRect(s, "Hand", canvas, Centred(Vec2(0.5f), Vec2(0), Vec2(170, 170)), "ring", kAccent);
   kit::ImageRect(s, "Tip", hand->object(), Centred(Vec2(0.5f), Vec2(0), Vec2(54, 54)), "circle", Colors::White, false);
-  kit::Label(s, "Tap", hand->object(), Centred(Vec2(0.5f, 0), Vec2(0, -30), Vec2(200, 44)), "TAP",
+  kit::Label(s, "Tap", hand->object(), Centred(Vec2(0.5f, 1), Vec2(0, 30), Vec2(200, 44)), "TAP",
              {34, TextAlignment::MiddleCenter, Colors::White});
   auto* pulse = hand->object()->AddComponent<BounceScaleAnim>();
   pulse->scale = 1.12f;
