@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "flow/TutorialManager.h"
 #include "menus/ShopManager.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Scene.h"
@@ -18,6 +19,10 @@ void ShopBot::OnStart() {
 }
 
 Sequence ShopBot::Run() {
+  if (tutorial && tutorialHand && tutorial->running()) {
+    co_await Await(StartSequence(Tutorial()));
+    co_return;
+  }
   co_await Wait(startDelay);
   // The shop opens on the primary list.
   if (!shop->isPrimary) {
@@ -29,6 +34,21 @@ Sequence ShopBot::Run() {
   co_await Wait(stepDelay);
   co_await Await(StartSequence(Slot()));
   if (play) TapObject(play->object());
+}
+
+Sequence ShopBot::Tutorial() {
+  co_await Wait(tutorialDelay);
+  UiRect* hand = tutorialHand->object()->GetComponent<UiRect>();
+  while (tutorial->running()) {
+    // As a finger would: once nothing covers the hand (the shop's reveal has passed).
+    co_await Until([this, hand] { return !tutorial->running() || (hand && scene().ui().HitTest(hand->ScreenCenter()) == hand); });
+    if (!tutorial->running()) break;
+    TapObject(tutorialHand->object());
+    // The hand moves on to the next button; the next tap waits for it, as a finger would.
+    co_await NextFrame();
+    co_await Until([this] { return tutorial->canClickAgain || !tutorial->running(); });
+    co_await Wait(stepDelay * 0.5f);
+  }
 }
 
 WeaponUIDataHolder* ShopBot::Choose() const {
@@ -92,7 +112,7 @@ Sequence ShopBot::Slot() {
 bool ShopBot::TapObject(SceneObject* o) {
   if (!o) return false;
   const bool ok = scene().ui().Tap(o->Path());
-  Trace::Emit(TraceEvents::BotPanel, {{"panel", "shop"}, {"button", std::string_view(o->name)}, {"ok", ok}});
+  Trace::Emit(TraceEvents::BotPanel, {{"panel", tutorialHand && o == tutorialHand->object() ? "tutorial" : "shop"}, {"button", std::string_view(o->name)}, {"ok", ok}});
   return ok;
 }
 

@@ -3,7 +3,8 @@
 // secondary, it keeps an owned stored pick, else picks the strongest weapon it owns (damage x
 // rate of fire, automatic weapons first), else buys the strongest one it can afford while
 // keeping enough for the cheapest weapon of the other list;
-// then it presses play. Like a finger it scrolls an entry into view and taps it, and taps the
+// then it presses play. While the shop's first-run tutorial runs, it taps the tutorial's hand
+// instead, each time the hand has arrived, until the tutorial presses play. Like a finger it scrolls an entry into view and taps it, and taps the
 // buy, arrow and play buttons; each tap is in the trace (bot_panel).
 #include <functional>
 #include <string>
@@ -15,12 +16,16 @@ namespace gh {
 
 class Button;
 class ShopManager;
+class TutorialManager;
 class WeaponUIDataHolder;
 
 class ShopBot : public Component {
  public:
   ShopManager* shop = nullptr;
   Button* play = nullptr;
+  TutorialManager* tutorial = nullptr;  // optional
+  Button* tutorialHand = nullptr;       // its tap target
+  float tutorialDelay = 0.6f;           // seconds after the first frame before the first tap
   float startDelay = 1.2f;  // seconds after the first frame: the shop has picked its selection
   float stepDelay = 0.3f;   // seconds between taps
   // Whether weapon id keeps firing while the trigger is held, as the bot fights; those that do
@@ -34,6 +39,7 @@ class ShopBot : public Component {
  private:
   Sequence Run();
   Sequence Slot();
+  Sequence Tutorial();
   bool TapObject(SceneObject* o);
 };
 

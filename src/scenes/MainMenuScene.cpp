@@ -19,6 +19,7 @@
 #include "platform/ui/UiRect.h"
 #include "scenes/GameScene.h"
 #include "scenes/SceneKit.h"
+#include "scenes/Scenes.h"
 
 namespace gh {
 namespace {
@@ -147,6 +148,10 @@ void BuildMainMenuScene(Scene& scene) {
   if (SceneManager::Exists(MainMenuController::kIntroScene))
     intro = kit::TextButton(scene, "Intro", canvas, Pinned(Vec2(1, 0), Vec2(-360, 60), Vec2(260, 96)), kPlainColor,
                             "Intro", {40});
+  Button* loadout = nullptr;
+  if (SceneManager::Exists(kCustomizeSceneName))
+    loadout = kit::TextButton(scene, "Loadout", canvas, Pinned(Vec2(1, 0), Vec2(-660, 60), Vec2(280, 96)), kPlainColor,
+                              "Loadout", {40});
   kit::Label(scene, "Keys", canvas, Centred(Vec2(0.5f, 0), Vec2(0, 90), Vec2(1400, 50)),
              "Enter: play    Left / Right: background    F: frame rate    Esc: quit",
              {30, TextAlignment::MiddleCenter, kSoftInk});
@@ -236,6 +241,15 @@ void BuildMainMenuScene(Scene& scene) {
       menu->BlockInput(5.0f);
       menu->ShowLoading();
       menu->PlayIntro();
+    });
+
+  if (loadout)
+    loadout->onClick.AddListener([menu] {
+      menu->PlayClickSound();
+      menu->BlockInput(MainMenuController::kLoadDelay + 1.0f);
+      menu->ShowLoading();
+      menu->CallDissolveIn(menu->UDE);
+      menu->LoadScene(SceneManager::IndexOf(kCustomizeSceneName));
     });
 
   auto* keys = root->AddComponent<MenuKeys>();

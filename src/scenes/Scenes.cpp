@@ -3,8 +3,10 @@
 #include "enemies/ZombieAssets.h"
 #include "platform/app/App.h"
 #include "platform/core/SceneManager.h"
+#include "scenes/CustomizeScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/MainMenuScene.h"
+#include "scenes/PlaneScene.h"
 #include "scenes/RenderTestScene.h"
 #include "scenes/ShopScene.h"
 #include "weapons/WeaponAssets.h"
@@ -15,7 +17,7 @@ void RegisterGameScenes() {
   // The game's own sprites, sounds and particle presets, beside the platform's generic ones.
   RegisterWeaponAssets();
   RegisterZombieAssets();
-  // The build: 0 the main menu, 1 the shop, 2 the game.
+  // The build: 0 the main menu, 1 the shop, 2 the game, 3 the intro, 4 the customisation screen.
   SceneManager::Register(kMainMenuScene, "MainMenu", BuildMainMenuScene);
   SceneManager::Register(kShopScene, "Shop", BuildShopScene);
   SceneManager::Register(kGameScene, "Game", [](Scene& s) {
@@ -25,6 +27,8 @@ void RegisterGameScenes() {
     else
       BuildGameScene(s);
   });
+  SceneManager::Register(kPlaneScene, kPlaneSceneName, BuildPlaneScene);
+  SceneManager::Register(kCustomizeScene, kCustomizeSceneName, BuildCustomizeScene);
   SetStressScene(kGameScene);
   RegisterRenderTestScene();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bot/ShopBot.h"
+#include "flow/TutorialManager.h"
 #include "menus/DissolveController.h"
 #include "platform/app/App.h"
 #include "menus/ShopKeys.h"
@@ -72,8 +73,14 @@ MeshRenderer* Piece(Scene& s, SceneObject* parent, const std::string& name, Prim
   return r;
 }
 
-// One weapon model on the stand: child 0 holds the parts, child 1 is the body the skins paint.
-AWeaponProperties* BuildModel(Scene& s, SceneObject* stand, const WeaponEntry& e, int id) {
+Button* SmallButton(Scene& s, const std::string& name, SceneObject* parent, const kit::UiPlace& place,
+                    const std::string& caption, Color c = Color(0.18f, 0.19f, 0.22f, 0.92f)) {
+  return kit::TextButton(s, name, parent, place, c, caption, {34, TextAlignment::MiddleCenter, kText});
+}
+
+}  // namespace
+
+AWeaponProperties* BuildWeaponModel(Scene& s, SceneObject* stand, const WeaponEntry& e, int id) {
   SceneObject* o = s.CreateObject("Model " + e.weaponName, stand);
   // Left of the middle, clear of the stats panel.
   o->transform().SetLocalPosition(Vec3(-0.22f, 0.12f, 0));
@@ -138,31 +145,16 @@ AWeaponProperties* BuildModel(Scene& s, SceneObject* stand, const WeaponEntry& e
   return p;
 }
 
-Button* SmallButton(Scene& s, const std::string& name, SceneObject* parent, const kit::UiPlace& place,
-                    const std::string& caption, Color c = Color(0.18f, 0.19f, 0.22f, 0.92f)) {
-  return kit::TextButton(s, name, parent, place, c, caption, {34, TextAlignment::MiddleCenter, kText});
-}
-
-}  // namespace
-
-ShopSceneParts BuildShop(Scene& s) {
-  ShopSceneParts out;
-  const GameTables* tables = CurrentGameTables();
-  if (!tables) {
-    Log::Error("Shop: the tables did not read; the shop is empty");
-    return out;
-  }
-  const WeaponTable& table = tables->weapons;
+ShopStand BuildShopStand(Scene& s) {
+  ShopStand out;
   s.renderWorld().environment.fog = false;
   s.renderWorld().environment.skyColor = Color(0.10f, 0.11f, 0.14f, 1);
   s.renderWorld().environment.horizonColor = Color(0.20f, 0.18f, 0.17f, 1);
-
-  // ---- the room, the stand and the switch
   SceneObject* cameraObject = s.CreateObject("Camera");
   cameraObject->tag = "MainCamera";
   cameraObject->transform().SetPosition(Vec3(0, 1.42f, -1.55f));
   cameraObject->transform().LookAt(Vec3(0, 1.05f, 0));
-  auto* cam = cameraObject->AddComponent<Camera>();
+  auto* cam = out.cam = cameraObject->AddComponent<Camera>();
   cam->fieldOfView = 42;
   cam->clearFlags = CameraClearFlags::SolidColor;
   cam->backgroundColor = Color(0.09f, 0.09f, 0.11f, 1);
@@ -171,9 +163,9 @@ ShopSceneParts BuildShop(Scene& s) {
   sun->transform().SetRotation(Q::Euler(50, -30, 0));
   sun->AddComponent<Light>()->intensity = 1.1f;
 
-  SceneObject* stand = s.CreateObject("Stand");
+  SceneObject* stand = out.stand = s.CreateObject("Stand");
   stand->transform().SetPosition(kStandTop);
-  auto wood = Material::Create(Color(0.55f, 0.38f, 0.22f, 1));
+  auto wood = out.wood = Material::Create(Color(0.55f, 0.38f, 0.22f, 1));
   wood->surface = Surface::Wood;
   SceneObject* top = s.CreateObject("Top", stand);
   top->transform().SetLocalPosition(Vec3(0, -0.04f, 0));
@@ -187,8 +179,25 @@ ShopSceneParts BuildShop(Scene& s) {
   }
   Piece(s, nullptr, "Floor", PrimitiveType::Box, Vec3(0, -0.05f, 0.5f), Vec3(12, 0.1f, 8), Color(0.18f, 0.16f, 0.15f, 1));
   Piece(s, nullptr, "Wall", PrimitiveType::Box, Vec3(0, 2, 2.2f), Vec3(12, 4, 0.2f), Color(0.22f, 0.2f, 0.19f, 1));
-  SceneObject* box = out.switchBox = kit::Block(s, "Switch", stand, kStandTop + Vec3(0.34f, 0.05f, -0.3f),
+  out.switchBox = kit::Block(s, "Switch", stand, kStandTop + Vec3(0.34f, 0.05f, -0.3f),
                                                 Vec3(0.13f, 0.06f, 0.09f), kAccent, 0, "BoxCollider");
+  (void)cam;
+  return out;
+}
+
+ShopSceneParts BuildShop(Scene& s) {
+  ShopSceneParts out;
+  const GameTables* tables = CurrentGameTables();
+  if (!tables) {
+    Log::Error("Shop: the tables did not read; the shop is empty");
+    return out;
+  }
+  const WeaponTable& table = tables->weapons;
+  const ShopStand room = BuildShopStand(s);
+  Camera* cam = out.cam = room.cam;
+  SceneObject* stand = room.stand;
+  auto wood = room.wood;
+  SceneObject* box = out.switchBox = room.switchBox;
 
   // ---- the canvas
   SceneObject* canvas = kit::CanvasRoot(s);
@@ -237,7 +246,7 @@ ShopSceneParts BuildShop(Scene& s) {
   for (std::size_t i = 0; i < table.weapons.size(); ++i) {
     const WeaponEntry& e = table.weapons[i];
     const int id = static_cast<int>(i);
-    AWeaponProperties* model = BuildModel(s, standObject, e, id);
+    AWeaponProperties* model = BuildWeaponModel(s, standObject, e, id);
     shop->AllWeapons.push_back(model);
 
     Image* card = kit::ImageRect(s, e.weaponName, shop->WeaponsContent->object(),
@@ -379,7 +388,7 @@ ShopSceneParts BuildShop(Scene& s) {
   out.menu->onClick.AddListener([shop] { shop->LoadSceneAsyncButton(kMainMenuScene); });
 
   // ---- stats of the picked weapon
-  SceneObject* stats = kit::ImageRect(s, "StatsPanel", canvas, Pinned(Vec2(1, 0.5f), Vec2(-30, 110), Vec2(470, 380)), "rounded_rect", kPanel)->object();
+  SceneObject* stats = out.statsPanel = kit::ImageRect(s, "StatsPanel", canvas, Pinned(Vec2(1, 0.5f), Vec2(-30, 110), Vec2(470, 380)), "rounded_rect", kPanel)->object();
   const char* statNames[] = {"Damage", "Recoil", "Reload", "Fire rate"};
   Image** fills[] = {&shop->damageFill, &shop->recoilFill, &shop->rangeFill, &shop->fireRateFill};
   TextLabel** texts[] = {&shop->damageText, &shop->recoilText, &shop->rangeText, &shop->fireRateText};
@@ -437,9 +446,9 @@ ShopSceneParts BuildShop(Scene& s) {
     return a;
   };
   SceneObject* anchorLeft = anchor("AnchorLeft", Vec3(-0.33f, 0, -0.46f));
-  SceneObject* anchorMid = anchor("AnchorMiddle", Vec3(0, 0, -0.46f));
+  SceneObject* anchorMid = out.anchorMid = anchor("AnchorMiddle", Vec3(0, 0, -0.46f));
   SceneObject* anchorRight = anchor("AnchorRight", Vec3(0.33f, 0, -0.46f));
-  auto* align = canvas->AddComponent<CanvasAlignWith3D>();
+  auto* align = out.align = canvas->AddComponent<CanvasAlignWith3D>();
   align->cam = cam;
   align->cnvs = align->cnvs2 = canvas->GetComponent<Canvas>();
   auto over = [](SceneObject* button, SceneObject* at) {
@@ -471,18 +480,91 @@ ShopSceneParts BuildShop(Scene& s) {
   sw->ShopM = shop;
   sw->cam = cam;
   sw->coll = box->GetComponent<Collider>();
-  auto* keys = shopObject->AddComponent<ShopKeys>();
+  auto* keys = out.keys = shopObject->AddComponent<ShopKeys>();
   keys->shop = shop;
   return out;
 }
 
+ShopSceneParts BuildShopWithTutorial(Scene& s) {
+  // First, so that its wipe runs before the shop reads the save files.
+  auto* tutorial = s.CreateObject("Tutorial")->AddComponent<TutorialManager>();
+  ShopSceneParts parts = BuildShop(s);
+  parts.tutorial = tutorial;
+  if (!parts.shop) return parts;
+  ShopManager* shop = parts.shop;
+
+  // Over the shop, under the cover of the dissolve.
+  SceneObject* canvas = kit::CanvasRoot(s, "TutorialCanvas");
+  canvas->GetComponent<Canvas>()->sortingOrder = 50;
+  Image* blocker = kit::ImageRect(s, "Blocker", canvas, kit::Fill(), "", Color(0, 0, 0, 0.28f));
+  TextLabel* hint = kit::Label(s, "Hint", blocker->object(), Centred(Vec2(0.5f, 1), Vec2(0, -200), Vec2(1400, 60)), "",
+                               {40, TextAlignment::MiddleCenter, kAccent});
+  // Where the hand points that is not a button of its own: the first place of the list, the switch.
+  UiRect* listStart = kit::Rect(s, "ListStart", canvas, Centred(Vec2(0, 0), Vec2(20 + kEntrySpacing * 0.5f, 145), Vec2(10)));
+  UiRect* switchMark = kit::Rect(s, "SwitchMark", canvas, Centred(Vec2(0.5f), Vec2(0), Vec2(10)));
+  auto* atSwitch = switchMark->object()->AddComponent<Convert3DPosToCanvas>();
+  atSwitch->RealWorldObject = parts.switchBox;
+  if (parts.align) {
+    parts.align->switchPos = atSwitch;
+    parts.align->cnvs2 = canvas->GetComponent<Canvas>();
+  }
+  // The hand: a pulsing ring round a fingertip, itself the tap target.
+  Image* hand = kit::ImageRect(s, "Hand", canvas, Centred(Vec2(0.5f), Vec2(0), Vec2(170, 170)), "ring", kAccent);
+  kit::ImageRect(s, "Tip", hand->object(), Centred(Vec2(0.5f), Vec2(0), Vec2(54, 54)), "circle", Colors::White, false);
+  kit::Label(s, "Tap", hand->object(), Centred(Vec2(0.5f, 1), Vec2(0, 30), Vec2(200, 44)), "TAP",
+             {34, TextAlignment::MiddleCenter, Colors::White});
+  auto* pulse = hand->object()->AddComponent<BounceScaleAnim>();
+  pulse->scale = 1.12f;
+  pulse->time = 0.45f;
+  parts.tutorialHand = hand->object()->AddComponent<Button>();
+
+  auto button = [](SceneObject* o) { return o ? o->GetComponent<Button>() : nullptr; };
+  tutorial->TutorialHandObject = hand->object();
+  tutorial->bgNonClickable = blocker->object();
+  tutorial->startPosition = listStart;
+  tutorial->buyPosition = shop->BuyBTN ? shop->BuyBTN->GetComponent<UiRect>() : nullptr;
+  tutorial->switchPosition = switchMark;
+  tutorial->playPosition = parts.play ? parts.play->object()->GetComponent<UiRect>() : nullptr;
+  if (WeaponUIDataHolder* first = shop->EntryAt(0)) tutorial->ClickPrimaryWeapon = button(first->object());
+  if (WeaponUIDataHolder* second = shop->EntryAt(shop->SecondaryIndexSpace))
+    tutorial->ClickSecondaryWeapon = button(second->object());
+  tutorial->ClickBuyBtn = button(shop->BuyBTN);
+  tutorial->ClickPlay = parts.play;
+  if (auto* psb = parts.switchBox ? parts.switchBox->GetComponent<PrimarySecondaryButton>() : nullptr) {
+    tutorial->PSB = psb;
+    tutorial->PSBCollider = psb->coll;
+    tutorial->ShowSecondaryTutorial = [psb] { psb->ShowSecondaryTutorial(); };
+  }
+  tutorial->StatsPanel = parts.statsPanel;
+  tutorial->otherInput = {parts.keys};
+  tutorial->hintText = hint;
+  tutorial->hints = {"Tap the ring: pick your first weapon", "Tap the ring to buy it with your points",
+                     "Tap the ring: the switch turns to the secondary weapons", "Tap the ring: pick a secondary weapon",
+                     "Tap the ring to buy it too", "All set: tap the ring to play", "Good luck!"};
+  // Every accepted tap on the hand clicks, as the shop's buttons do.
+  auto* handClick = hand->object()->AddComponent<AudioSource>();
+  handClick->SetClip(AudioClips::Get("click"));
+  handClick->SetVolume(0.6f);
+  parts.tutorialHand->onClick.AddListener([tutorial, handClick] {
+    const int before = tutorial->stepValue;
+    tutorial->MoveToCurrentPosition();
+    if (tutorial->stepValue != before) handClick->PlayOneShot(handClick->clip());
+  });
+  // Hidden until the tutorial's start decides.
+  blocker->object()->SetActive(false);
+  hand->object()->SetActive(false);
+  return parts;
+}
+
 void BuildShopScene(Scene& s) {
-  const ShopSceneParts parts = BuildShop(s);
+  const ShopSceneParts parts = BuildShopWithTutorial(s);
   // --bot: buys what it can afford, picks a loadout and plays.
   if (CurrentAppOptions().bot && parts.shop) {
     auto* bot = s.CreateObject("ShopBot")->AddComponent<ShopBot>();
     bot->shop = parts.shop;
     bot->play = parts.play;
+    bot->tutorial = parts.tutorial;
+    bot->tutorialHand = parts.tutorialHand;
     if (const GameTables* t = CurrentGameTables()) {
       std::vector<bool> automatic;
       for (const WeaponEntry& e : t->weapons.weapons) automatic.push_back(e.automatic);

@@ -3,6 +3,7 @@
 // a time, with its attachments and skin), the scrolling weapon, attachment and skin lists, the
 // stats and upgrade-slot panels, the points label, the 3D primary/secondary switch, and the
 // play and menu buttons.
+#include <memory>
 #include <vector>
 
 #include "platform/core/Scene.h"
@@ -10,10 +11,17 @@
 
 namespace gh {
 
+class AWeaponProperties;
 class Button;
+class Camera;
+class CanvasAlignWith3D;
 class EquippedUIManager;
+class Material;
+class ShopKeys;
 class ShopManager;
+class TutorialManager;
 class WeaponUpgradeStats;
+struct WeaponEntry;
 
 struct ShopSceneParts {
   ShopManager* shop = nullptr;
@@ -22,12 +30,36 @@ struct ShopSceneParts {
   Button* play = nullptr;
   Button* menu = nullptr;
   SceneObject* switchBox = nullptr;  // the 3D switch's collider object
+  Camera* cam = nullptr;
+  CanvasAlignWith3D* align = nullptr;  // places buttons over points of the stand
+  SceneObject* anchorMid = nullptr;    // the middle of the stand's front edge (the buy button)
+  SceneObject* statsPanel = nullptr;
+  ShopKeys* keys = nullptr;
+  // The first-run tutorial (BuildShopWithTutorial only) and its tap target, the hand.
+  TutorialManager* tutorial = nullptr;
+  Button* tutorialHand = nullptr;
   // The attachment buttons in the panel's order: default scope, scopes 1-4, grip, silencers 1-2,
   // laser.
   std::vector<Button*> attachmentButtons;
 };
 
+// The room, the camera, the wooden stand and its 3D list switch, shared with the customisation
+// screen.
+struct ShopStand {
+  Camera* cam = nullptr;
+  SceneObject* stand = nullptr;
+  std::shared_ptr<Material> wood;
+  SceneObject* switchBox = nullptr;
+};
+ShopStand BuildShopStand(Scene& s);
+// One weapon model on the stand, hidden: child 0 holds the attachments, child 1 is the body the
+// skins paint.
+AWeaponProperties* BuildWeaponModel(Scene& s, SceneObject* stand, const WeaponEntry& e, int id);
+
+// The shop alone (no tutorial).
 ShopSceneParts BuildShop(Scene& s);
+// The shop with its first-run tutorial over it, as the game builds scene 1.
+ShopSceneParts BuildShopWithTutorial(Scene& s);
 void BuildShopScene(Scene& s);
 
 }  // namespace gh

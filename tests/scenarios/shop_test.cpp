@@ -62,8 +62,9 @@ TEST_F(ShopScenarioTest, TheBotGoesFromTheMenuThroughTheShopAndPlaysWithWhatItBo
 }
 
 TEST_F(ShopScenarioTest, TappedPurchasesBecomeTheGamesPrimaryAndSecondary) {
-  // A person's taps: Ranger, buy, the arrow to the secondary list, Scout, buy, play; in the
-  // game the wheel brings up the secondary.
+  // A person's taps past the tutorial: Ranger, buy, the arrow to the secondary list, Scout, buy,
+  // play; in the game the wheel brings up the secondary.
+  ASSERT_EQ(SaveTool({"put", "Tutorial"}, R"({"tutorialCompleted":true})").exitCode, 0);
   const char* taps[][2] = {{"1.5", "Canvas/Scroll/Weapons/Ranger"}, {"1.8", "Canvas/Buttons/Buy"},
                            {"2.1", "Canvas/Top/ArrowRight"},       {"2.4", "Canvas/Scroll/Weapons/Scout"},
                            {"2.7", "Canvas/Buttons/Buy"},          {"3.0", "Canvas/Buttons/Play"}};

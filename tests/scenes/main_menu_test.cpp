@@ -5,6 +5,7 @@
 
 #include "SceneBuildFixture.h"
 #include "menus/MainMenuController.h"
+#include "scenes/MainMenuScene.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Prefs.h"
 #include "platform/input/Input.h"
@@ -194,9 +195,13 @@ TEST_F(MainMenuTest, TheKeyboardDrivesTheMenu) {
 
 // The intro button is there only when the build has the scene "Plane"; it loads it 4 s later.
 TEST_F(MainMenuTest, TheIntroLoadsPlaneInTheBackgroundFourSecondsAfterThePress) {
+  // A build without the intro scene offers no button.
+  SceneManager::ClearRegistry();
+  SceneManager::Register(kMainMenuScene, "MainMenu", BuildMainMenuScene);
   Open();
   EXPECT_EQ(SceneManager::current()->Find("Canvas/Intro"), nullptr) << "no intro scene, no button";
-  SceneManager::Register(9, "Plane", [](Scene& s) { s.CreateObject("IntroStage"); });
+  SceneManager::ClearRegistry();
+  RegisterGameScenes();
   Open();
   Settle();
   ASSERT_TRUE(Tap("Canvas/Intro"));
@@ -204,7 +209,7 @@ TEST_F(MainMenuTest, TheIntroLoadsPlaneInTheBackgroundFourSecondsAfterThePress) 
   EXPECT_EQ(SceneManager::current()->buildIndex(), kMainMenuScene);
   StepSeconds(0.3f, kDt);
   EXPECT_EQ(SceneManager::current()->name(), "Plane");
-  EXPECT_NE(SceneManager::current()->Find("IntroStage"), nullptr);
+  EXPECT_NE(SceneManager::current()->Find("Intro"), nullptr) << "the intro's timeline";
 }
 
 // Play by a mouse click, a finger's tap or the Enter key; the pointer is free even when the game

@@ -151,6 +151,13 @@ inline constexpr TraceEvent SaveSetAside{"save_set_aside", "file", "to"};
 inline constexpr TraceEvent DoorOpened{"door_opened", "door", "side"};
 inline constexpr TraceEvent DoorClosed{"door_closed", "door"};
 
+// The shop's first-run tutorial. step 0 at the shop's start: action "wiped" (progress deleted,
+// the tutorial begins) or "skipped" (completed before). Steps 1-6 a tap on the hand: action
+// "pick_primary", "buy_primary", "switch", "pick_secondary", "buy_secondary", "play"; a tap
+// before the hand has arrived (or after the last step) is "ignored" with the steps done so far.
+// completed: the completion flag after the step.
+inline constexpr TraceEvent TutorialStep{"tutorial_step", "step", "action", "completed"};
+
 inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &SceneLoaded,   &ConsoleLine,
                                              &Heartbeat,    &WaveStarted,  &BossWake,      &GatesOpened,
                                              &ZombieKilled, &ZombieCounted, &PlayerDamaged, &PlayerDied,
@@ -168,7 +175,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &MenuBackground, &FrameRateSet, &MenuPlay,
                                              &Points,       &Xp,           &LevelUp,       &TierChosen,
                                              &Purchase,     &Selection,    &SkinApplied,
-                                             &DoorOpened,   &DoorClosed};
+                                             &DoorOpened,   &DoorClosed,
+                                             &TutorialStep};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
