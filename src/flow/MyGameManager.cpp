@@ -46,6 +46,8 @@ void MyGameManager::OnCreate() {
   onZombieReset_ = events.zombieReset.Subscribe([this] {
     if (CheckForNextWave()) NewWave(false);
   });
+  onPointsChanged_ = events.pointsChanged.Subscribe([this] { UpdatePointsUI(); });
+  onBazookaNotice_ = GameMode::Of(scene()).bazookaCooldownNotice.Subscribe([this] { FadeBazookaCooldownInfoText(); });
 }
 
 void MyGameManager::OnStart() {

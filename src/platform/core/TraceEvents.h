@@ -151,6 +151,15 @@ inline constexpr TraceEvent SaveSetAside{"save_set_aside", "file", "to"};
 inline constexpr TraceEvent DoorOpened{"door_opened", "door", "side"};
 inline constexpr TraceEvent DoorClosed{"door_closed", "door"};
 
+// Combat power-ups and explosives. powerup: kind "explosive", "rampage", "terminator" or
+// "grenade", the price asked and whether it was bought. explosion: kind "rocket", "shell",
+// "grenade", "mine" or "self" (a constant-force rocket going off by itself, no blast), and the
+// zombies it killed. mine: a laser mine's step (planted: paid and left, armed: its beam watches,
+// fired: a zombie crossed the beam).
+inline constexpr TraceEvent PowerUp{"powerup", "kind", "price", "ok"};
+inline constexpr TraceEvent Explosion{"explosion", "kind", "kills"};
+inline constexpr TraceEvent Mine{"mine", "planted", "armed", "fired"};
+
 inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &SceneLoaded,   &ConsoleLine,
                                              &Heartbeat,    &WaveStarted,  &BossWake,      &GatesOpened,
                                              &ZombieKilled, &ZombieCounted, &PlayerDamaged, &PlayerDied,
@@ -168,7 +177,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &MenuBackground, &FrameRateSet, &MenuPlay,
                                              &Points,       &Xp,           &LevelUp,       &TierChosen,
                                              &Purchase,     &Selection,    &SkinApplied,
-                                             &DoorOpened,   &DoorClosed};
+                                             &DoorOpened,   &DoorClosed,
+                                             &PowerUp,      &Explosion,    &Mine};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
