@@ -34,15 +34,22 @@ std::vector<Collider*>& CrossingBuffer() {
 // ---------------------------------------------------------------- LaserInGame
 
 void LaserInGame::OnCreate() {
-  if (laserTransform) {
+  TakeParts();
+  CrossingBuffer().reserve(64);
+}
+
+void LaserInGame::TakeParts() {
+  if (laserTransform && !laserParent) {
     beamMaxDistance = 350;
     laserParent = laserTransform->parent();
     mesh = laserTransform->GetComponent<MeshRenderer>();
   }
-  lr = GetComponent<LineRenderer>();
-  if (lr) lr->SetPositionCount(2);
-  CrossingBuffer().reserve(64);
+  if (!lr) lr = GetComponent<LineRenderer>();
+  if (lr && lr->positionCount() != 2) lr->SetPositionCount(2);
 }
+
+// A mine wired after it was added takes its parts at its first activation.
+void LaserInGame::OnEnable() { TakeParts(); }
 
 void LaserInGame::OnDisable() {
   isUsed = false;

@@ -41,10 +41,12 @@ class LaserInGame : public Component {
   void DeactivateOnDelay();
 
   void OnCreate() override;
+  void OnEnable() override;
   void OnDisable() override;
   void OnUpdate() override;
 
  private:
+  void TakeParts();
   void ShowBeam(bool on);
   void Fire(Vec3 point, Vec3 dir);
 };

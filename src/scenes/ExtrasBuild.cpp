@@ -120,8 +120,6 @@ LaserInGame* MakeMine(Scene& s, int index, int zombieLayer, LayerMask beamMask) 
   mine->beamThickness = 0.02f;
   mine->zombieLayer = zombieLayer;
   mine->beamMask = beamMask;
-  // The fields above are read on creation: take them again now that they are set.
-  mine->OnCreate();
   return mine;
 }
 
@@ -266,7 +264,9 @@ ExtrasSet BuildExtras(Scene& s, const ExtrasParts& p, const PowerUpsTable& t) {
   }
 
   // The drone: a small quad-rotor body that keeps near the player.
+  // On the layer shots and sight lines pass through: it never stands between the player and a zombie.
   SceneObject* drone = s.CreateObject("Drone");
+  drone->layer = GameLayer::IgnoreRaycast;
   drone->transform().SetPosition(t.drone.at);
   auto* drb = drone->AddComponent<Rigidbody>();
   drb->SetMass(2);
