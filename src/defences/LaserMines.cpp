@@ -150,7 +150,13 @@ void PlantBombController::OnCreate() {
                     });
 }
 
-void PlantBombController::OnStart() { MakeMines(); }
+void PlantBombController::OnDestroy() { Console::Unregister("plant"); }
+
+void PlantBombController::OnStart() {
+  MakeMines();
+  Sequence::Reserve(2, [this] { return Planting(); });
+  Sequence::Reserve(1, [this] { return ConsolePress(); });
+}
 
 void PlantBombController::MakeMines() {
   if (!mines.empty() || !minePrefab) return;

@@ -80,6 +80,7 @@ class PlantBombController : public MineControl {
   LaserInGame* GetMineFromPool() const;
 
   void OnCreate() override;
+  void OnDestroy() override;
   void OnStart() override;
   void OnUpdate() override;
   void OnPointerDown(const PointerEventData&) override { OnPress(); }

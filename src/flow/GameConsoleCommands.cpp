@@ -176,6 +176,8 @@ void GameConsoleCommands::OnDestroy() {
   Console::Unregister("zombies");
   Console::Unregister("bind");
   Console::Unregister("bindings");
+  Console::Unregister("give_points");
+  Console::Unregister("buy");
 }
 
 bool GameConsoleCommands::KillAll() {

@@ -91,11 +91,19 @@ void ProjectileScript::OnCreate() {
   rb = GetComponent<Rigidbody>();
   mesh = GetComponentInChildren<MeshRenderer>(true);
   boxCol = GetComponent<BoxCollider>();
+  // Every projectile of a pool may fly at once: their timers take no heap in play.
+  Sequence::Reserve(2, [this] { return LaunchSoon(); });
+  Sequence::Reserve(2, [this] { return LifeTimer(); });
+  Sequence::Reserve(2, [this] { return SelfDetonation(); });
+  Sequence::Reserve(2, [this] { return ReturnAfter(0); });
 }
 
 void ProjectileScript::OnEnable() {
   if (mesh) mesh->SetEnabled(true);
-  if (rb) rb->SetKinematic(false);
+  if (rb) {
+    rb->SetKinematic(false);
+    rb->SetVelocity(Vec3(0));  // a despawned flight left its speed on the body
+  }
   if (boxCol) boxCol->SetTrigger(false);
   hasStartedExplode = false;
   hasCollided = false;
@@ -188,6 +196,8 @@ void ProjectileScript::ReturnToPool() {
 void GrenadeScript::OnCreate() {
   rb = GetComponent<Rigidbody>();
   collider = GetComponent<BoxCollider>();
+  Sequence::Reserve(2, [this] { return ThrowSoon(); });
+  Sequence::Reserve(2, [this] { return Fuse(); });
 }
 
 void GrenadeScript::OnEnable() { StartSequence(ThrowSoon()); }
