@@ -70,8 +70,8 @@ PerkButton Perk(Scene& s, SceneObject* parent, const char* name, Vec2 pos, const
                              {42, TextAlignment::MiddleCenter, Colors::White});
   ring->object()->SetActive(false);
   SceneObject* tag = kit::Rect(s, "Price", face->object(), Centred(Vec2(0.5f, 0), Vec2(0, -26), Vec2(160, 40)))->object();
-  kit::ImageRect(s, "Coin", tag, Centred(Vec2(0.5f), Vec2(-42, 0), Vec2(28)), "coin", kPrice, false);
-  kit::Label(s, "Text", tag, Centred(Vec2(0.5f), Vec2(16, 0), Vec2(100, 40)), std::to_string(price),
+  kit::ImageRect(s, "Coin", tag, Centred(Vec2(0.5f), Vec2(-44, 0), Vec2(26)), "coin", kPrice, false);
+  kit::Label(s, "Text", tag, Centred(Vec2(0.5f), Vec2(22, 0), Vec2(90, 40)), std::to_string(price),
              {30, TextAlignment::MiddleLeft, kPrice});
   p.price = tag;
   if (!touch)
@@ -208,10 +208,12 @@ ExtrasSet BuildExtras(Scene& s, const ExtrasParts& p, const PowerUpsTable& t) {
   gm->CharBehaviour = rig.character;
   gm->MVMNT = rig.movement;
   gm->PGM = p.health;
-  // The terminator's blue edge over the whole screen.
-  Image* vignette = kit::ImageRect(s, "TerminatorVignette", p.hud, kit::Fill(), "vignette", Color(0.3f, 0.7f, 1, 0), false);
-  vignette->object()->SetActive(false);
-  gm->terminatorVignette = vignette;
+  // The terminator's blue edge: full strength is a soft glow that leaves the aim clear.
+  if (Image* vignette = p.vignette) {
+    vignette->object()->AddComponent<CanvasGroup>()->alpha = 0.55f;
+    vignette->object()->SetActive(false);
+    gm->terminatorVignette = vignette;
+  }
   // The bazooka's cooldown notice under the crosshair.
   UiRect* notice = kit::Rect(s, "BazookaInfo", p.hud, Centred(Vec2(0.5f, 0.5f), Vec2(0, -140), Vec2(900, 70)));
   auto* group = notice->object()->AddComponent<CanvasGroup>();
@@ -227,8 +229,8 @@ ExtrasSet BuildExtras(Scene& s, const ExtrasParts& p, const PowerUpsTable& t) {
       kit::ImageRect(s, "PlantBomb", p.hud, Centred(Vec2(1, 0.5f), Vec2(-110, 260), Vec2(120)), "circle", kFace);
   kit::ImageRect(s, "Icon", plantFace->object(), Centred(Vec2(0.5f), Vec2(0), Vec2(70)), "mine", Colors::White, false);
   SceneObject* mineTag = kit::Rect(s, "Price", plantFace->object(), Centred(Vec2(0.5f, 0), Vec2(0, -26), Vec2(160, 40)))->object();
-  kit::ImageRect(s, "Coin", mineTag, Centred(Vec2(0.5f), Vec2(-42, 0), Vec2(28)), "coin", kPrice, false);
-  kit::Label(s, "Text", mineTag, Centred(Vec2(0.5f), Vec2(16, 0), Vec2(100, 40)), std::to_string(t.prices.mine),
+  kit::ImageRect(s, "Coin", mineTag, Centred(Vec2(0.5f), Vec2(-44, 0), Vec2(26)), "coin", kPrice, false);
+  kit::Label(s, "Text", mineTag, Centred(Vec2(0.5f), Vec2(22, 0), Vec2(90, 40)), std::to_string(t.prices.mine),
              {30, TextAlignment::MiddleLeft, kPrice});
   if (!p.touch)
     kit::Label(s, "Key", plantFace->object(), Centred(Vec2(0, 1), Vec2(8, -8), Vec2(40, 40)), "B",

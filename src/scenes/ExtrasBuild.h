@@ -21,6 +21,7 @@ struct ExtrasParts {
   const PlayerRig* rig = nullptr;
   class PlayerGameManager* health = nullptr;
   bool touch = false;
+  class Image* vignette = nullptr;  // the terminator's screen edge, behind the HUD
 };
 
 struct ExtrasSet {

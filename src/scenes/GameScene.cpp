@@ -201,6 +201,9 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   SceneObject* canvasObj = kit::CanvasRoot(s);
   Image* bloodImg =
       kit::ImageRect(s, "Blood", canvasObj, Fill(), "blood_overlay", Color(0.75f, 0.0f, 0.0f, 0.0f), false);
+  // The terminator's blue edge, under the HUD's labels like the blood.
+  Image* terminatorEdge =
+      kit::ImageRect(s, "TerminatorVignette", canvasObj, Fill(), "vignette", Color(0.3f, 0.7f, 1, 0), false);
   // The red glows of a blow, one along each edge: half of a soft ellipse shows past each side.
   const Color flash(0.85f, 0.04f, 0.02f, 0.0f);
   Image* edges[PlayerFeedback::kEdges] = {
@@ -358,6 +361,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   extrasParts.rig = &rig;
   extrasParts.health = pgm;
   extrasParts.touch = touch;
+  extrasParts.vignette = terminatorEdge;
   const ExtrasSet extras = BuildExtras(s, extrasParts, tables->powerups);
 
   auto* commands = managers->AddComponent<GameConsoleCommands>();
