@@ -113,8 +113,13 @@ void GameConsoleCommands::OnCreate() {
                         Console::Error("buy: expected explosive, rampage, terminator or grenade");
                         return false;
                       }
-                      if (!b || !b->interactable) {
+                      if (!b) {
                         Console::Error("buy: no " + std::string(a[0]) + " button in this scene");
+                        return false;
+                      }
+                      // A tap reaches only a button that shows (the fight's HUD, not the build phase's).
+                      if (!b->interactable || !b->object()->activeInHierarchy()) {
+                        Console::Error("buy: the " + std::string(a[0]) + " button is not shown now");
                         return false;
                       }
                       b->onClick.Invoke();

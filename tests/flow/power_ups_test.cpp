@@ -170,6 +170,14 @@ TEST_F(PowerUpsTest, TappingTheGrenadeButtonWhileHoldingOneShowsThePriceTagAndTa
 }
 
 TEST_F(PowerUpsTest, TheConsoleGivesPointsAndBuysThroughTheButtons) {
+  // The build phase shows no power-ups: a tap there does nothing.
+  SceneObject* perks = gm->ExplosionBulletsButton->object()->parent();
+  perks->SetActive(false);
+  SaveDataManager::CollectedPoints = 1000;
+  EXPECT_FALSE(Console::Execute("buy explosive"));
+  EXPECT_EQ(SaveDataManager::CollectedPoints, 1000);
+  perks->SetActive(true);  // as the fight's start shows them
+  SaveDataManager::CollectedPoints = 0;
   ASSERT_TRUE(Console::Execute("give_points 400"));
   EXPECT_EQ(SaveDataManager::CollectedPoints, 400);
   EXPECT_TRUE(Console::Execute("buy terminator"));
