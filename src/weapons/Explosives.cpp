@@ -204,7 +204,10 @@ void GrenadeScript::OnEnable() { StartSequence(ThrowSoon()); }
 
 Sequence GrenadeScript::ThrowSoon() {
   co_await Wait(0.01f);
-  if (rb) rb->SetVelocity(Vec3(0));
+  if (rb) {
+    rb->SetVelocity(Vec3(0));
+    rb->SetAngularVelocity(Vec3(0));  // the last throw's spin stays on a pooled body
+  }
   if (collider) {
     collider->SetEnabled(true);
     collider->SetTrigger(false);
