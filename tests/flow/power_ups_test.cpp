@@ -7,6 +7,7 @@
 #include "../scenes/SceneBuildFixture.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerGameManager.h"
+#include "game/GameMode.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Console.h"
 #include "platform/core/Trace.h"
@@ -187,6 +188,18 @@ TEST_F(PowerUpsTest, TheConsoleGivesPointsAndBuysThroughTheButtons) {
   EXPECT_EQ(SaveDataManager::CollectedPoints, 100);
   EXPECT_FALSE(Console::Execute("buy shield"));
   EXPECT_FALSE(Console::Execute("give_points lots"));
+}
+
+TEST_F(PowerUpsTest, ABazookaNotReadyFadesItsNoticeInAndOutAgain) {
+  CanvasGroup* notice = gm->bazookaInfoGRP;
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->object()->activeSelf());
+  GameMode::Of(*SceneManager::current()).bazookaCooldownNotice.Raise();
+  StepSeconds(0.4f);
+  EXPECT_TRUE(notice->object()->activeSelf());
+  EXPECT_NEAR(notice->alpha, 1, 1e-3f);
+  StepSeconds(1.0f);
+  EXPECT_FALSE(notice->object()->activeSelf()) << "1 s shown, 0.3 s fading";
 }
 
 }  // namespace

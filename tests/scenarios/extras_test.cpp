@@ -73,5 +73,33 @@ TEST_F(ExtrasScenarioTest, PowerUpsRocketAndMineShowInTheTraceAndTheSavedPoints)
   EXPECT_EQ(saved["collectedPoints"].get<int>(), 1000 - price - 10) << "the terminator and one mine";
 }
 
+// Unattended, the bot spends saved points on power-ups through their buttons and lobs its grenade
+// into the crowd; what it buys is paid, and its grenade's kills give nothing.
+TEST_F(ExtrasScenarioTest, TheBotBuysPowerUpsAndThrowsItsGrenadeUnattended) {
+  WriteFile("points.json", R"({"collectedPoints":2000,"setDataFirstTime":true,"waveCount":0})");
+  RunOptions fromFile;
+  fromFile.stdinFile = (dir / "points.json").string();
+  const RunResult put =
+      RunProcess(GATEHOLD_SAVE_EXE, {"--data-dir", (dir / "data").string(), "put", "CollectionData"}, fromFile);
+  ASSERT_EQ(put.exitCode, 0) << put.output;
+  const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--fps", "60", "--seed", "3", "--seconds", "60",
+                                        "--skip-build", "--trace", (dir / "trace.jsonl").string()}));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  int bought = 0, spent = 0, rewarded = 0, thrown = 0, blasts = 0;
+  for (const auto& e : ReadTrace(dir / "trace.jsonl")) {
+    const std::string ev = e["event"];
+    if (ev == "console") ADD_FAILURE() << "nothing is typed: " << e.dump();
+    if (ev == "powerup" && e["ok"].get<bool>()) ++bought, spent += e["price"].get<int>();
+    if (ev == "points") rewarded += e["delta"].get<int>();
+    if (ev == "grenade_thrown") ++thrown;
+    if (ev == "explosion" && e["kind"] == "grenade") ++blasts;
+  }
+  EXPECT_GE(bought, 2) << "2000 points go on power-ups";
+  EXPECT_GE(thrown, 1);
+  EXPECT_GE(blasts, 1) << "a grenade goes off 5 s after its throw";
+  EXPECT_LE(blasts, thrown);
+  EXPECT_EQ(Get("CollectionData")["collectedPoints"].get<int>(), 2000 - spent + rewarded);
+}
+
 }  // namespace
 }  // namespace gh::test
