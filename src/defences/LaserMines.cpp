@@ -145,6 +145,10 @@ void PlantBombController::OnCreate() {
                         Console::Error("plant: takes no arguments");
                         return false;
                       }
+                      if (!object()->activeInHierarchy()) {
+                        Console::Error("plant: the mine button is not shown now");
+                        return false;
+                      }
                       StartSequence(ConsolePress());
                       return true;
                     });

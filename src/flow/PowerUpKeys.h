@@ -1,6 +1,6 @@
 #pragma once
 // Keyboard play's way to the power-up buttons and the mine button (the cursor is locked there):
-// 5 explosive bullets, 6 rampage, 7 terminator, 8 grenade, hold B to plant a mine. A key press
+// 5 explosive bullets, 6 rampage, 7 terminator, 8 grenade, hold M to plant a mine. A key press
 // is a tap on that button, so both input modes take the same path.
 #include <array>
 

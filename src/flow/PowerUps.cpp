@@ -221,7 +221,7 @@ void PowerUpKeys::OnUpdate() {
     if (buttons[i] && buttons[i]->interactable && buttons[i]->object()->activeInHierarchy() && Input::GetKeyDown(kKeys[i]))
       buttons[i]->onClick.Invoke();
   if (!mines) return;
-  const bool held = Input::GetKey("b") && mines->object()->activeInHierarchy();
+  const bool held = Input::GetKey("m") && mines->object()->activeInHierarchy();
   if (held && !planting_) mines->OnPress();
   if (!held && planting_) mines->OnRelease();
   planting_ = held;

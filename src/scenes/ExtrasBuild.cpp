@@ -233,7 +233,7 @@ ExtrasSet BuildExtras(Scene& s, const ExtrasParts& p, const PowerUpsTable& t) {
   kit::Label(s, "Text", mineTag, Centred(Vec2(0.5f), Vec2(22, 0), Vec2(90, 40)), std::to_string(t.prices.mine),
              {30, TextAlignment::MiddleLeft, kPrice});
   if (!p.touch)
-    kit::Label(s, "Key", plantFace->object(), Centred(Vec2(0, 1), Vec2(8, -8), Vec2(40, 40)), "B",
+    kit::Label(s, "Key", plantFace->object(), Centred(Vec2(0, 1), Vec2(8, -8), Vec2(40, 40)), "M",
                {28, TextAlignment::MiddleCenter, Color(1, 1, 1, 0.7f)});
   SceneObject* planting = kit::Rect(s, "PlantingDisplay", p.hud, Centred(Vec2(0.5f), Vec2(0), Vec2(160)))->object();
   kit::ImageRect(s, "Back", planting, kit::Fill(), "ring", Color(0, 0, 0, 0.4f), false);

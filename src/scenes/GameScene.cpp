@@ -407,6 +407,9 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     level->holder = build.holder;
     build.holder->PlantBomb = extras.plantButton;
     build.holder->PerksPanel = extras.perks;
+    // Shown with the fight's buttons when the build phase ends.
+    extras.plantButton->SetActive(false);
+    extras.perks->SetActive(false);
     build.builder->onBossNextWave = [gm] { gm->NewWave(true); };
     if (auto* bot = s.FindFirst<Bot>(true)) {
       bot->builder = build.builder;

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "../scenes/SceneBuildFixture.h"
+#include "defences/UI_ObjectHolder.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerGameManager.h"
 #include "game/GameMode.h"
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Console.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/Widgets.h"
 #include "player/Character.h"
@@ -31,6 +34,10 @@ class PowerUpsTest : public SceneBuildTest {
     Step(5);
     gm = MyGameManager::Instance;
     ASSERT_NE(gm, nullptr);
+    // The build phase hides the power-ups; the fight's start shows them.
+    ASSERT_FALSE(gm->ExplosionBulletsButton->object()->activeInHierarchy());
+    ASSERT_NE(UI_ObjectHolder::Instance, nullptr);
+    UI_ObjectHolder::Instance->TurnActionButtons(true);
     ASSERT_NE(gm->character, nullptr);
     weapon = dynamic_cast<Weapon*>(gm->character->equippedWeapon);
     ASSERT_NE(weapon, nullptr);
@@ -188,6 +195,29 @@ TEST_F(PowerUpsTest, TheConsoleGivesPointsAndBuysThroughTheButtons) {
   EXPECT_EQ(SaveDataManager::CollectedPoints, 100);
   EXPECT_FALSE(Console::Execute("buy shield"));
   EXPECT_FALSE(Console::Execute("give_points lots"));
+}
+
+TEST_F(PowerUpsTest, InKeyboardPlayTheNumberKeysTapTheButtonsAndNotWhileFrozen) {
+  ASSERT_FALSE(gm->touchControlls) << "the arena table plays with keyboard and mouse";
+  Input input;
+  Engine::AddService(&input);
+  SetPoints(2000);
+  auto press = [&](const char* key) {
+    input.KeyByName(key, true);
+    Step(1);
+    input.KeyByName(key, false);
+    Step(1);
+  };
+  Time::SetTimeScale(0);  // a panel is open
+  press("7");
+  EXPECT_TRUE(gm->canBuyTerminator);
+  Time::SetTimeScale(1);
+  press("7");
+  EXPECT_FALSE(gm->canBuyTerminator);
+  press("5");
+  EXPECT_FALSE(gm->canBuyExplosionBullets);
+  EXPECT_EQ(SaveDataManager::CollectedPoints, 2000 - 500 - 300);
+  Engine::RemoveService(&input);
 }
 
 TEST_F(PowerUpsTest, ABazookaNotReadyFadesItsNoticeInAndOutAgain) {
