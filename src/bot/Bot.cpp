@@ -43,7 +43,8 @@ Vec3 Flat(Vec3 v) { return Vec3(v.x, 0, v.z); }
 void Bot::OnCreate() {
   const PlayerAction actions[kKeyCount] = {PlayerAction::Forward, PlayerAction::Back,   PlayerAction::Left,
                                            PlayerAction::Right,   PlayerAction::Fire,   PlayerAction::Aim,
-                                           PlayerAction::Reload,  PlayerAction::Jump,   PlayerAction::Run};
+                                           PlayerAction::Reload,  PlayerAction::Jump,   PlayerAction::Run,
+                                           PlayerAction::Grenade};
   for (int k = 0; k < kKeyCount; ++k) codes_[k] = PlayerControls::Key(actions[k]);
   if (newGameButton) newGamePath_ = newGameButton->object()->Path();
 }
@@ -134,6 +135,7 @@ void Bot::Poll(InputEvents& ev) {
     Move(ev, 0, home_, dt);
   }
   Weapons(ev, distance);
+  Extras(ev, distance);
 }
 
 Vec3 Bot::AimPoint(Vec3 eye, float distance, float* cone) const {

@@ -67,6 +67,11 @@ class Bot : public Component, public InputBackend {
   // target at least twice as far, takes over.
   float dangerDistance = 3;      // metres
   float carClearance = 7;        // metres: the car this close is walked away from first
+  // Extras: a grenade goes to a target this far off with this many zombies round it.
+  float grenadeMin = 6, grenadeMax = 16;  // metres
+  int grenadeCrowd = 3;
+  float crowdRadius = 5;         // metres round the target
+  float terminatorBelow = 60;    // health under which the terminator comes first
 
   // What the bot wants this frame, for tests and the trace.
   const Enemy* target() const { return target_; }
@@ -79,7 +84,7 @@ class Bot : public Component, public InputBackend {
   void OnDisable() override;
 
  private:
-  enum Key { kForward, kBack, kLeft, kRight, kFire, kAim, kReload, kJump, kRun, kKeyCount };
+  enum Key { kForward, kBack, kLeft, kRight, kFire, kAim, kReload, kJump, kRun, kGrenade, kKeyCount };
   void Hold(InputEvents& ev, Key k, bool down);
   void Tap(InputEvents& ev, Key k);
   void ReleaseAll(InputEvents& ev);
@@ -105,6 +110,10 @@ class Bot : public Component, public InputBackend {
   Vec3 AimPoint(Vec3 eye, float distance, float* cone) const;
   // Nothing but the target on the sight line from the eye along the view within `reach`.
   bool ClearShot(Vec3 eye, float reach) const;
+  // The extras (BotExtras.cpp): taps a power-up button it can pay for, and throws a grenade into
+  // a crowd round its target.
+  void Extras(InputEvents& ev, float distance);
+  bool TapPerk(Button* b, bool available, std::string_view name);
 
   int codes_[kKeyCount] = {};
   bool held_[kKeyCount] = {};
@@ -140,6 +149,7 @@ class Bot : public Component, public InputBackend {
     long long lockFrame = -10;
   };
   BuildPlay build_;
+  float nextPerk_ = 0;  // unscaled seconds: the next look at the power-ups
 };
 
 }  // namespace gh

@@ -9,6 +9,8 @@
 #include "flow/PlayerGameManager.h"
 #include "flow/WaveRules.h"
 #include "game/WeaponBehaviour.h"
+#include "persistence/SaveDataManager.h"
+#include "platform/ui/Widgets.h"
 #include "platform/core/Console.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Trace.h"
@@ -22,6 +24,7 @@
 namespace gh {
 namespace {
 constexpr int kMaxHurt = 1000000;
+constexpr int kMaxPoints = 100000000;
 }  // namespace
 
 void GameConsoleCommands::OnCreate() {
@@ -84,6 +87,44 @@ void GameConsoleCommands::OnCreate() {
     }
     return TraceZombies();
   });
+  Console::Register("give_points", "give_points N: adds N points (saved at once)", [this](const Console::Args& a) {
+    int n = 0;
+    if (a.size() != 1 || !Console::ParseInt(a[0], n, -kMaxPoints, kMaxPoints)) {
+      Console::Error("give_points: expected one whole number from " + std::to_string(-kMaxPoints) + " to " +
+                     std::to_string(kMaxPoints));
+      return false;
+    }
+    SaveDataManager::AddPoints(n);
+    if (director) director->UpdatePointsUI();
+    Console::Print("give_points: " + std::to_string(SaveDataManager::CollectedPoints) + " points");
+    return true;
+  });
+  Console::Register("buy", "buy explosive|rampage|terminator|grenade: taps that power-up's button",
+                    [this](const Console::Args& a) {
+                      Button* b = nullptr;
+                      if (a.size() == 1 && director) {
+                        if (a[0] == "explosive") b = director->ExplosionBulletsButton;
+                        if (a[0] == "rampage") b = director->OnFireButton;
+                        if (a[0] == "terminator") b = director->TerminatorButton;
+                        if (a[0] == "grenade") b = director->GrenadeButton;
+                      }
+                      if (a.size() != 1 || (a[0] != "explosive" && a[0] != "rampage" && a[0] != "terminator" &&
+                                            a[0] != "grenade")) {
+                        Console::Error("buy: expected explosive, rampage, terminator or grenade");
+                        return false;
+                      }
+                      if (!b) {
+                        Console::Error("buy: no " + std::string(a[0]) + " button in this scene");
+                        return false;
+                      }
+                      // A tap reaches only a button that shows (the fight's HUD, not the build phase's).
+                      if (!b->interactable || !b->object()->activeInHierarchy()) {
+                        Console::Error("buy: the " + std::string(a[0]) + " button is not shown now");
+                        return false;
+                      }
+                      b->onClick.Invoke();
+                      return true;
+                    });
   PlayerControls::RegisterConsole();
 }
 
@@ -140,6 +181,8 @@ void GameConsoleCommands::OnDestroy() {
   Console::Unregister("zombies");
   Console::Unregister("bind");
   Console::Unregister("bindings");
+  Console::Unregister("give_points");
+  Console::Unregister("buy");
 }
 
 bool GameConsoleCommands::KillAll() {

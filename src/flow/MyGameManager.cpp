@@ -46,6 +46,8 @@ void MyGameManager::OnCreate() {
   onZombieReset_ = events.zombieReset.Subscribe([this] {
     if (CheckForNextWave()) NewWave(false);
   });
+  onPointsChanged_ = events.pointsChanged.Subscribe([this] { UpdatePointsUI(); });
+  onBazookaNotice_ = GameMode::Of(scene()).bazookaCooldownNotice.Subscribe([this] { FadeBazookaCooldownInfoText(); });
 }
 
 void MyGameManager::OnStart() {
@@ -69,6 +71,10 @@ void MyGameManager::OnStart() {
     }
   scene().physics().ReserveBodies(joining);
   scene().tweens().Reserve(Tweens::kDefaultSlots + Enemy::kTweens * static_cast<std::size_t>(zombies));
+  // The power-ups' end timers and the bazooka notice, started from the HUD in play.
+  Sequence::Reserve(2, [this] { return ExplosionBulletsEnd(nullptr, 0); });
+  Sequence::Reserve(2, [this] { return RampageEnd(nullptr, nullptr, 0, 0, 0); });
+  Sequence::Reserve(2, [this] { return BazookaNotice(); });
   SaveDataManager::LoadCollectedPoints();
   UpdatePointsUI();
   WaveRules::Resume r = WaveRules::ResumeFromSaved(SaveDataManager::WaveCountCurrent);

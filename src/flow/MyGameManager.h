@@ -7,12 +7,27 @@
 
 #include "game/EventList.h"
 #include "platform/core/Object.h"
+#include "platform/core/Sequence.h"
+#include "platform/core/Tween.h"
 
 namespace gh {
 
+class AudioClip;
+class AudioSource;
 class Button;
+class CanvasGroup;
+class Character;
+class CharacterBehaviour;
 class Enemy;
 class GameHud;
+class Image;
+class Inventory;
+class Movement;
+class PlayerGameManager;
+class TextLabel;
+class WeaponDamageController;
+class Weapon;
+class MagazineBehaviour;
 
 class MyGameManager : public Component {
  public:
@@ -40,6 +55,45 @@ class MyGameManager : public Component {
   // The wave and points labels, the hit cross and the damage label.
   GameHud* hud = nullptr;
 
+  // ---- combat power-ups, bought from the HUD with points (PowerUps.cpp)
+  float explosionBulletsActiveTime = 15;  // seconds [Limit: > 0]
+  float onFireActiveTime = 15;            // seconds [Limit: > 0]
+  float terminatorActiveTime = 30;        // seconds [Limit: > 0]
+  bool canBuyExplosionBullets = true, canBuyOnFire = true, canBuyTerminator = true;
+  Image* ExplosionBulletsCounter = nullptr;
+  Image* OnFireCounter = nullptr;
+  Image* TerminatorCounter = nullptr;
+  TextLabel* ExplosionBulletsCounterText = nullptr;
+  TextLabel* OnFireCounterText = nullptr;
+  TextLabel* TerminatorCounterText = nullptr;
+  SceneObject* ExplosionBulletsIcon = nullptr;
+  SceneObject* OnFireIcon = nullptr;
+  SceneObject* TerminatorIcon = nullptr;
+  std::string secondString = "s";
+  AudioSource* AsBuyEffects = nullptr;
+  const AudioClip* buyEffect = nullptr;
+  const AudioClip* noCoinsEffect = nullptr;
+  const AudioClip* terminatorChargeEffect = nullptr;
+  Image* terminatorVignette = nullptr;
+  SceneObject* priceObject = nullptr;
+  CanvasGroup* bazookaInfoGRP = nullptr;
+  Inventory* currentInventory = nullptr;
+  Character* character = nullptr;
+  CharacterBehaviour* CharBehaviour = nullptr;
+  Movement* MVMNT = nullptr;
+  PlayerGameManager* PGM = nullptr;
+  // The HUD buttons, each passing its price (the console's `buy` taps them).
+  Button* ExplosionBulletsButton = nullptr;
+  Button* OnFireButton = nullptr;
+  Button* TerminatorButton = nullptr;
+  Button* GrenadeButton = nullptr;
+
+  void BuyExplosionBullets(int price);
+  void BuyRampage(int price);
+  void BuyTerminator(int price);
+  void BuyGrenade(int price);
+  void FadeBazookaCooldownInfoText();
+
   void NewWave(bool isCallingFromDead);
   bool CheckForNextWave();
   int GetCurrentWave() const;
@@ -59,7 +113,25 @@ class MyGameManager : public Component {
   void ReEnter(Enemy* e, float health, bool shieldRoll);
   void SetWaveLabel();
 
-  Subscription onDamage_, onHit_, onZombieReset_;
+  Subscription onDamage_, onHit_, onZombieReset_, onBazookaNotice_, onPointsChanged_;
+
+  // Power-ups.
+  struct Counter {
+    Image* fill = nullptr;
+    TextLabel* text = nullptr;
+    SceneObject* icon = nullptr;
+    bool* canBuy = nullptr;
+    float seconds = 0;
+    int shown = -1;  // the whole seconds on the label
+  };
+  bool Pay(int price, std::string_view kind, bool refuse);
+  void StartCounter(Counter& c, float seconds, bool terminator);
+  void CounterDone(Counter& c, bool terminator);
+  Sequence ExplosionBulletsEnd(WeaponDamageController* wdc, float seconds);
+  Sequence RampageEnd(Weapon* w, MagazineBehaviour* mag, int current, int total, float seconds);
+  Sequence BazookaNotice();
+  Counter explosionCounter_, onFireCounter_, terminatorCounter_;
+  SequenceHandle bazookaNotice_;
 };
 
 }  // namespace gh

@@ -30,6 +30,8 @@ class GameEvents : public SceneService {
   // Points were given at a place in the world. Nothing raises it yet: the kill rewards will, and
   // the HUD's floating points subscribe then.
   EventList<void(int points, Vec3 where)> pointsGiven{"pointsGiven"};
+  // Something below the wave director spent points (a laser mine): the points label catches up.
+  EventList<void()> pointsChanged{"pointsChanged"};
 };
 
 }  // namespace gh

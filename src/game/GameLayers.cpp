@@ -13,6 +13,7 @@ void NameAll() {
   Layers::SetName(Weapon, "Weapon");
   Layers::SetName(BoxColliderDetector, "BoxColliderDetector");
   Layers::SetName(BuildBlock, "BuildBlock");
+  Layers::SetName(Projectile, "Projectile");
 }
 
 }  // namespace gh::GameLayer

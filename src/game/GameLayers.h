@@ -22,6 +22,8 @@ inline constexpr int Obstacle = 14;
 inline constexpr int Weapon = 15;
 // The static map pieces move here when the gates open, out of the builder's aim.
 inline constexpr int BoxColliderDetector = 16;
+// Rockets, launcher shells and hand grenades: they never touch the player's capsule.
+inline constexpr int Projectile = 17;
 // The movable build blocks: the builder's aim ray sees only them; the navmesh bakes them.
 inline constexpr int BuildBlock = 18;
 

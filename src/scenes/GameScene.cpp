@@ -39,6 +39,8 @@
 #include "player/Movement.h"
 #include "scenes/ArenaDressing.h"
 #include "scenes/BuildSet.h"
+#include "scenes/ExtrasBuild.h"
+#include "defences/LaserMines.h"
 #include "scenes/LevelFlowBuild.h"
 #include "scenes/GameTables.h"
 #include "scenes/KillRewardsHud.h"
@@ -185,6 +187,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   SetImpactTemplates(*pooler, kBulletLayer, Layers::Bit(kBulletLayer) | Layers::Bit(L.player) |
                                                 Layers::Bit(GameLayer::IgnoreRaycast) | Layers::Bit(GameLayer::Weapon));
   SetCasingTemplate(*pooler, GameLayer::Weapon);
+  SetExplosivePools(*pooler, tables->powerups, L.player);
 
   // HUD.
   using kit::Centred;
@@ -198,6 +201,9 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   SceneObject* canvasObj = kit::CanvasRoot(s);
   Image* bloodImg =
       kit::ImageRect(s, "Blood", canvasObj, Fill(), "blood_overlay", Color(0.75f, 0.0f, 0.0f, 0.0f), false);
+  // The terminator's blue edge, under the HUD's labels like the blood.
+  Image* terminatorEdge =
+      kit::ImageRect(s, "TerminatorVignette", canvasObj, Fill(), "vignette", Color(0.3f, 0.7f, 1, 0), false);
   // The red glows of a blow, one along each edge: half of a soft ellipse shows past each side.
   const Color flash(0.85f, 0.04f, 0.02f, 0.0f);
   Image* edges[PlayerFeedback::kEdges] = {
@@ -347,6 +353,17 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   const KillRewardsHud rewards =
       BuildKillRewards(s, canvasObj, hud, *gameHud, rig.worldCamera, rig.inventory, gm, pgm);
 
+  // Power-ups, mines and the drone.
+  ExtrasParts extrasParts;
+  extrasParts.pooler = pooler;
+  extrasParts.director = gm;
+  extrasParts.hud = hud;
+  extrasParts.rig = &rig;
+  extrasParts.health = pgm;
+  extrasParts.touch = touch;
+  extrasParts.vignette = terminatorEdge;
+  const ExtrasSet extras = BuildExtras(s, extrasParts, tables->powerups);
+
   auto* commands = managers->AddComponent<GameConsoleCommands>();
   commands->director = gm;
   commands->player = pgm;
@@ -376,6 +393,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   flowParts.surface = surface;
   flowParts.screamAt = tables->arena.spawns.zombies;
   LevelManager* level = BuildLevelFlow(s, flowParts, rig, tables->arena.level, tables->player.look);
+  level->PBC = extras.mines;
   again->onClick.AddListener([level, panel] { level->LoadGameOnDead(panel); });
   menu->onClick.AddListener([level] { level->LoadMainMenu(); });
   // The build phase: the blocks, the restricted zones, the builder and its HUD. Stress runs and
@@ -387,6 +405,11 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     level->runWithoutBuilder = false;
     level->BC = build.builder;
     level->holder = build.holder;
+    build.holder->PlantBomb = extras.plantButton;
+    build.holder->PerksPanel = extras.perks;
+    // Shown with the fight's buttons when the build phase ends.
+    extras.plantButton->SetActive(false);
+    extras.perks->SetActive(false);
     build.builder->onBossNextWave = [gm] { gm->NewWave(true); };
     if (auto* bot = s.FindFirst<Bot>(true)) {
       bot->builder = build.builder;

@@ -176,6 +176,32 @@ struct PlayerTable {
   PlayerCarried carried;
 };
 
+// The combat power-ups, explosives, laser mines and the drone (powerups.json).
+struct PowerUpPrices {
+  int explosive = 300, rampage = 250, terminator = 500, grenade = 150, mine = 10;
+};
+struct PowerUpSeconds {
+  float explosive = 15, rampage = 15, terminator = 30;
+};
+struct ProjectileTuning {
+  float force = 5000, radius = 50, power = 250, despawn = 30, destroyDelay = 1, mass = 1;
+};
+struct HandGrenadeTuning {
+  float timer = 5, radius = 25, power = 350, minForce = 1500, maxForce = 2500, mass = 4;
+};
+struct DroneTuning {
+  Vec3 at{0, 3, 0};  // where it starts; it follows the player
+  float hoverHeight = 1, hoverForce = 10, hoverDamping = 0.5f, followDistance = 5, followSpeed = 5, rotationSpeed = 3;
+};
+struct PowerUpsTable {
+  PowerUpPrices prices;
+  PowerUpSeconds seconds;
+  ProjectileTuning rocket, shell;
+  HandGrenadeTuning grenade;
+  float bigExplosionSeconds = 2.5f;
+  DroneTuning drone;
+};
+
 struct GameTables {
   ArenaTable arena;
   PropsTable props;
@@ -185,6 +211,7 @@ struct GameTables {
   WeaponTable weapons;
   BuilderTable builder;
   MotionsTable motions;  // every weapon of `weapons` is listed
+  PowerUpsTable powerups;
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.
@@ -286,6 +313,55 @@ template <class V> void Fields(PlayerTable& r, V& v) {
   v("movement", r.movement);
   v("look", r.look);
   v("carried", r.carried);
+}
+
+template <class V> void Fields(PowerUpPrices& r, V& v) {
+  const TableRange price{0, 1000000};
+  v("explosive", r.explosive, price);
+  v("rampage", r.rampage, price);
+  v("terminator", r.terminator, price);
+  v("grenade", r.grenade, price);
+  v("mine", r.mine, price);
+}
+template <class V> void Fields(PowerUpSeconds& r, V& v) {
+  v("explosive", r.explosive, {0.5, 600});
+  v("rampage", r.rampage, {0.5, 600});
+  v("terminator", r.terminator, {0.5, 600});
+}
+template <class V> void Fields(ProjectileTuning& r, V& v) {
+  v("force", r.force, {0, 1e6});
+  v("radius", r.radius, {0, 200});
+  v("power", r.power, {0, 1e5});
+  v("despawn", r.despawn, {0.1, 600});
+  v("destroyDelay", r.destroyDelay, {0, 60});
+  v("mass", r.mass, {0.01, 1000});
+}
+template <class V> void Fields(HandGrenadeTuning& r, V& v) {
+  v("timer", r.timer, {0, 60});
+  v("radius", r.radius, {0, 200});
+  v("power", r.power, {0, 1e5});
+  v("minForce", r.minForce, {0, 1e6});
+  v("maxForce", r.maxForce, {0, 1e6});
+  v("mass", r.mass, {0.01, 1000});
+  if (v.ok() && r.minForce > r.maxForce) v.Fail("minForce", "above maxForce");
+}
+template <class V> void Fields(DroneTuning& r, V& v) {
+  v("at", r.at, {-1000, 1000});
+  v("hoverHeight", r.hoverHeight, {0.01, 100});
+  v("hoverForce", r.hoverForce, {0, 1000});
+  v("hoverDamping", r.hoverDamping, {0, 100});
+  v("followDistance", r.followDistance, {0, 1000});
+  v("followSpeed", r.followSpeed, {0, 1000});
+  v("rotationSpeed", r.rotationSpeed, {0, 100});
+}
+template <class V> void Fields(PowerUpsTable& r, V& v) {
+  v("prices", r.prices);
+  v("seconds", r.seconds);
+  v("rocket", r.rocket);
+  v("shell", r.shell);
+  v("grenade", r.grenade);
+  v("bigExplosionSeconds", r.bigExplosionSeconds, {0.1, 30});
+  v("drone", r.drone);
 }
 
 template <class V> void Fields(ZombieRoster& r, V& v) {

@@ -13,6 +13,7 @@
 #include "player/ActionSounds.h"
 #include "player/Character.h"
 #include "weapons/Attachments.h"
+#include "weapons/Explosives.h"
 #include "weapons/Projectile.h"
 #include "weapons/WeaponDamage.h"
 
@@ -142,13 +143,17 @@ void Weapon::Fire(float spreadMultiplier) {
     if (rocket || grenade)
       if (CustomPooler* pool = PoolOf(rocket ? PoolKind::Rocket : PoolKind::Grenade)) shell = pool->Get();
     if (shell) {
-      // A launcher's shell flies as a physical body; what it does on impact is its own.
+      // A launcher's shell flies as a physical body that pushes itself off once activated;
+      // what it does on impact is its own.
       shell->transform().SetPositionAndRotation(from, rotation);
-      shell->SetActive(true);
       if (Rigidbody* rb = shell->GetComponent<Rigidbody>()) {
         rb->SetPosition(from);
-        rb->SetVelocity(shell->transform().forward() * projectileImpulse);
+        rb->SetRotation(rotation);
+        rb->SetVelocity(Vec3(0));
+        rb->SetAngularVelocity(Vec3(0));
       }
+      if (auto* p = shell->GetComponent<ProjectileScript>()) p->RocketOrGrenade = rocket;
+      shell->SetActive(true);
       continue;
     }
     // An empty launcher pool falls back to an ordinary bullet.

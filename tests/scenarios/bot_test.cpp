@@ -58,6 +58,16 @@ TEST_F(BotScenarioTest, PlaysAGameThroughItsDeathIntoTheNextAndReplaysWithTheSee
   for (std::size_t i = 1; i < all.size(); ++i) ASSERT_EQ(timeless(all[i]), timeless(again[i])) << "line " << i + 1;
 }
 
+// A kill by the bot's own play: a shot, or the blast of a grenade it threw before.
+void ExpectItsOwn(const std::vector<nlohmann::json>& all, const nlohmann::json& kill) {
+  if (kill["cause"] == "shot") return;
+  EXPECT_EQ(kill["cause"], "explosion") << kill.dump();
+  bool thrown = false;
+  for (const auto& e : all)
+    if (e["event"] == "grenade_thrown" && e["t"].get<double>() <= kill["t"].get<double>()) thrown = true;
+  EXPECT_TRUE(thrown) << "a blast with no grenade thrown: " << kill.dump();
+}
+
 // Its own aim alone: the first wave's zombies fall to shots of the held weapon, the near ones
 // mostly to the head, and nothing is typed for it.
 TEST_F(BotScenarioTest, KillsWithRealShotsAloneAimingForTheHead) {
@@ -69,8 +79,12 @@ TEST_F(BotScenarioTest, KillsWithRealShotsAloneAimingForTheHead) {
     const auto all = ReadTrace(trace);
     EXPECT_TRUE(Events(all, "console").empty());
     const auto kills = Events(all, "zombie_killed");
-    EXPECT_GE(kills.size(), 3u) << "focused fire fells a zombie every few seconds";
-    for (const auto& k : kills) EXPECT_EQ(k["cause"], "shot") << k.dump();
+    std::size_t shotKills = 0;
+    for (const auto& k : kills) {
+      shotKills += k["cause"] == "shot" ? 1 : 0;
+      ExpectItsOwn(all, k);
+    }
+    EXPECT_GE(shotKills, 3u) << "focused fire fells a zombie every few seconds";
     std::size_t zombie = 0, head = 0;
     for (const auto& h : Events(all, "hit"))
       if (h["tag"] == "Blood") ++zombie, head += h["head"].get<bool>() ? 1 : 0;
@@ -79,7 +93,7 @@ TEST_F(BotScenarioTest, KillsWithRealShotsAloneAimingForTheHead) {
 }
 
 // The first three waves, 12 zombies of 550 health each, cleared by the bot's own play: no kill
-// but by a shot, nothing typed, no death, and the fourth wave reached. One seed a case, so the
+// but by a shot or its own grenade, nothing typed, no death, and the fourth wave reached. One seed a case, so the
 // two long runs go side by side.
 class BotClearsWavesTest : public BotScenarioTest {
  protected:
@@ -108,7 +122,7 @@ void BotClearsWavesTest::ReachesTheFourthWaveWithRealShotsAlone(const char* seed
   for (const auto& k : Events(all, "zombie_killed")) {
     if (k["t"].get<double>() > fourth) break;
     ++kills;
-    EXPECT_EQ(k["cause"], "shot") << k.dump();
+    ExpectItsOwn(all, k);
   }
   EXPECT_EQ(kills, 36u) << "twelve a wave";
   // It kited rather than stood: it ran to open a gap at least once, and was rarely caught.

@@ -55,16 +55,21 @@ TEST_F(RewardsScenarioTest, TheBotsGameSavesTheExperienceAndPointsTheTraceReport
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const auto all = ReadTrace(trace);
 
-  int kills = 0, rewarded = 0, lastTotal = 1000, answered = 0, maxWave = 0;
+  int kills = 0, rewarded = 0, lastTotal = 1000, answered = 0, maxWave = 0, spent = 0;
   std::map<std::string, nlohmann::json> lastXp;  // by weapon name
   std::vector<nlohmann::json> panels, tiers;    // level-ups that open a panel; tiers chosen
   const double end = all.back()["t"].get<double>();
   for (const auto& e : all) {
     const std::string ev = e["event"];
     if (ev == "console") ADD_FAILURE() << "nothing is typed: " << e.dump();
+    // Grenades the bot throws kill too, for nothing; the power-ups it buys take their price.
     if (ev == "zombie_killed") {
-      ++kills;
-      EXPECT_EQ(e["cause"], "shot") << e.dump();
+      if (e["cause"] == "shot") ++kills;
+      else EXPECT_EQ(e["cause"], "explosion") << e.dump();
+    }
+    if (ev == "powerup" && e["ok"].get<bool>()) {
+      spent += e["price"].get<int>();
+      lastTotal -= e["price"].get<int>();
     }
     if (ev == "points") {
       ++rewarded;
@@ -94,7 +99,7 @@ TEST_F(RewardsScenarioTest, TheBotsGameSavesTheExperienceAndPointsTheTraceReport
   EXPECT_GE(maxWave, 5) << "the game went on past the panels, into the fifth wave";
 
   const nlohmann::json points = Get("CollectionData");
-  EXPECT_EQ(points["collectedPoints"].get<int>(), 1000 + 50 * rewarded);
+  EXPECT_EQ(points["collectedPoints"].get<int>(), 1000 + 50 * rewarded - spent);
 
   const nlohmann::json bundle = Get("BundleCollection");
   ASSERT_TRUE(bundle["weaponData"].is_array()) << bundle.dump();

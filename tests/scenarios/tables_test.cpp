@@ -80,6 +80,11 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
        "\"swaySpring\": [14, 120, 1]",
        "gatehold: cannot read the game's tables: motions.json: entry camera.standing: member \"swaySpring\": expected 4 "
        "to 4 entries, found 3"},
+      {"powerups: a grenade whose least push is above its most", "powerups.json", "\"minForce\": 1500",
+       "\"minForce\": 3000",
+       "gatehold: cannot read the game's tables: powerups.json: entry grenade: member \"minForce\": above maxForce"},
+      {"powerups: a mine that pays the player", "powerups.json", "\"mine\": 10", "\"mine\": -10",
+       "gatehold: cannot read the game's tables: powerups.json: entry prices: member \"mine\": out of range"},
       {"zombies: the table is gone", "zombies.json", "{", "<removed>",
        "gatehold: cannot read the game's tables: zombies.json: "},
   };

@@ -157,6 +157,14 @@ inline constexpr TraceEvent DoorClosed{"door_closed", "door"};
 // before the hand has arrived (or after the last step) is "ignored" with the steps done so far.
 // completed: the completion flag after the step.
 inline constexpr TraceEvent TutorialStep{"tutorial_step", "step", "action", "completed"};
+// Combat power-ups and explosives. powerup: kind "explosive", "rampage", "terminator" or
+// "grenade", the price asked and whether it was bought. explosion: kind "rocket", "shell",
+// "grenade", "mine" or "self" (a constant-force rocket going off by itself, no blast), and the
+// zombies it killed. mine: a laser mine's step (planted: paid and left, armed: its beam watches,
+// fired: a zombie crossed the beam).
+inline constexpr TraceEvent PowerUp{"powerup", "kind", "price", "ok"};
+inline constexpr TraceEvent Explosion{"explosion", "kind", "kills"};
+inline constexpr TraceEvent Mine{"mine", "planted", "armed", "fired"};
 
 inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &SceneLoaded,   &ConsoleLine,
                                              &Heartbeat,    &WaveStarted,  &BossWake,      &GatesOpened,
@@ -176,7 +184,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Points,       &Xp,           &LevelUp,       &TierChosen,
                                              &Purchase,     &Selection,    &SkinApplied,
                                              &DoorOpened,   &DoorClosed,
-                                             &TutorialStep};
+                                             &TutorialStep,
+                                             &PowerUp,      &Explosion,    &Mine};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {
