@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/core/Slab.h"
 #include "platform/physics/Broadphase.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
@@ -87,6 +88,7 @@ struct Dims {
 };
 
 struct ColliderState {
+  GH_SLAB_ALLOCATED(ColliderState)
   explicit ColliderState(Collider* c);
   ~ColliderState();
 
@@ -129,7 +131,14 @@ struct ColliderState {
   void DestroyShape();
 };
 
+// Bullet's bodies side by side in creation order, as the step walks them.
+struct RigidBodyDelete {
+  void operator()(btRigidBody* rb) const;
+};
+using RigidBodySlab = BlockSlab<sizeof(btRigidBody), alignof(btRigidBody)>;
+
 struct BodyState {
+  GH_SLAB_ALLOCATED(BodyState)
   explicit BodyState(Rigidbody* r);
   ~BodyState();
 
@@ -137,7 +146,7 @@ struct BodyState {
   World* world = nullptr;
   // Read for every body every step: kept together at the front.
   SceneObject* host = nullptr;  // owner->object(), set on registration
-  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btRigidBody, RigidBodyDelete> rb;
   std::vector<ColliderState*> colliders;
   BodyState* parentBody = nullptr;
   uint64_t sig = 0, topo = 0;

@@ -146,7 +146,7 @@ BodyState::BodyState(Rigidbody* r) : owner(r) {
   btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, &EmptyShape(), btVector3(1, 1, 1));
   ci.m_friction = 0.6f;
   ci.m_restitution = 0.0f;
-  rb = std::make_unique<btRigidBody>(ci);
+  rb.reset(new (RigidBodySlab::Take()) btRigidBody(ci));
   rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rb->setDamping(Damping(drag), Damping(angularDrag));
   // A ragdoll bone has a collider or two and up to four joints: sized now, not at the first
@@ -154,6 +154,11 @@ BodyState::BodyState(Rigidbody* r) : owner(r) {
   colliders.reserve(2);
   joints.reserve(4);
 }
+void RigidBodyDelete::operator()(btRigidBody* rb) const {
+  rb->~btRigidBody();
+  RigidBodySlab::Give(rb);
+}
+
 BodyState::~BodyState() {
   if (world) world->Forget(*this);
 }
