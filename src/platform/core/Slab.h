@@ -12,16 +12,20 @@
 
 namespace gh {
 
-template <std::size_t Size, std::size_t Align>
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSlabsPooled = false;
+#else
+inline constexpr bool kSlabsPooled = true;
+#endif
+
+template <std::size_t Size, std::size_t Align, bool Pooled = kSlabsPooled>
 class BlockSlab {
  public:
   static constexpr std::size_t kPerChunk = 256;
   static constexpr std::size_t kBlock = (Size + Align - 1) / Align * Align;
 
   static void* Take() {
-#if defined(__SANITIZE_ADDRESS__)
-    return ::operator new(Size, std::align_val_t(Align));
-#else
+    if constexpr (!Pooled) return ::operator new(Size, std::align_val_t(Align));
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.free) {
@@ -37,20 +41,19 @@ class BlockSlab {
     s.next += kBlock;
     --s.left;
     return p;
-#endif
   }
 
   static void Give(void* p) {
     if (!p) return;
-#if defined(__SANITIZE_ADDRESS__)
-    ::operator delete(p, std::align_val_t(Align));
-#else
+    if constexpr (!Pooled) {
+      ::operator delete(p, std::align_val_t(Align));
+      return;
+    }
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto* b = static_cast<FreeBlock*>(p);
     b->next = s.free;
     s.free = b;
-#endif
   }
 
  private:
