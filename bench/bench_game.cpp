@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -156,7 +159,20 @@ void Frame() {
   }
 }
 
-void Measure(Phase& phase, int frames) {
+// `GATEHOLD_PERF_CTL=FIFO GATEHOLD_PERF_PHASE=crowd|chase` with `perf record -D -1
+// --control=fifo:FIFO` profiles one phase's frames only.
+void PerfControl(const char* phase, const char* command) {
+  const char* fifo = std::getenv("GATEHOLD_PERF_CTL");
+  const char* want = std::getenv("GATEHOLD_PERF_PHASE");
+  if (!fifo || !want || std::strcmp(want, phase) != 0) return;
+  if (std::FILE* f = std::fopen(fifo, "w")) {
+    std::fputs(command, f);
+    std::fclose(f);
+  }
+}
+
+void Measure(Phase& phase, const char* name, int frames) {
+  PerfControl(name, "enable\n");
   phase.ms.clear();
   phase.ms.reserve(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i) {
@@ -170,6 +186,7 @@ void Measure(Phase& phase, int frames) {
     phase.recast += Navigation::libraryAllocations() - rc;
     phase.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
+  PerfControl(name, "disable\n");
 }
 
 // `zombies` counts every zombie of the scene: the ordinary ones and the two bosses.
@@ -196,10 +213,10 @@ void BM_Game(benchmark::State& state) {
     AudioClips::MakePending();
     // The first wave starts at 5 s; by 8 s every zombie is through its first path and chasing.
     for (int i = 1; i < 8 * kFps; ++i) Frame();
-    Measure(chase, 3 * kFps);
+    Measure(chase, "chase", 3 * kFps);
     // By 30 s the wave has crossed the arena and stands around the player, attacking.
     for (int i = 11 * kFps; i < 30 * kFps; ++i) Frame();
-    Measure(crowd, 5 * kFps);
+    Measure(crowd, "crowd", 5 * kFps);
     nearAtEnd = Near(4.0f);
     state.counters["allocs_after_start"] = static_cast<double>(g_run.total);
     state.counters["first_allocating_frame"] = g_run.firstFrame;
@@ -240,7 +257,7 @@ void BM_GameBot(benchmark::State& state) {
     g_run.Reset();
     // Into the wave (it starts at 5 s), the first rounds fired: the pools and states are warm.
     for (int i = 0; i < 8 * kFps; ++i) Frame();
-    Measure(fight, 22 * kFps);
+    Measure(fight, "fight", 22 * kFps);
     if (auto* c = Scene::Current()->FindFirst<Character>(); c && c->equippedWeapon)
       rpm = c->equippedWeapon->GetRateOfFire();
     double total = 0;

@@ -23,6 +23,7 @@
 
 #include "platform/core/Layers.h"
 #include "platform/core/Math.h"
+#include "platform/core/Slab.h"
 
 namespace gh {
 
@@ -308,6 +309,7 @@ constexpr uint8_t HookMask() {
 
 class SceneObject {
  public:
+  GH_SLAB_ALLOCATED(SceneObject)
   SceneObject(Scene* scene, std::string name);
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/core/Slab.h"
 #include "platform/physics/Broadphase.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
@@ -87,6 +88,7 @@ struct Dims {
 };
 
 struct ColliderState {
+  GH_SLAB_ALLOCATED(ColliderState)
   explicit ColliderState(Collider* c);
   ~ColliderState();
 
@@ -129,7 +131,14 @@ struct ColliderState {
   void DestroyShape();
 };
 
+// Bullet's bodies side by side in creation order, as the step walks them.
+struct RigidBodyDelete {
+  void operator()(btRigidBody* rb) const;
+};
+using RigidBodySlab = BlockSlab<sizeof(btRigidBody), alignof(btRigidBody)>;
+
 struct BodyState {
+  GH_SLAB_ALLOCATED(BodyState)
   explicit BodyState(Rigidbody* r);
   ~BodyState();
 
@@ -137,7 +146,7 @@ struct BodyState {
   World* world = nullptr;
   // Read for every body every step: kept together at the front.
   SceneObject* host = nullptr;  // owner->object(), set on registration
-  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btRigidBody, RigidBodyDelete> rb;
   std::vector<ColliderState*> colliders;
   BodyState* parentBody = nullptr;
   uint64_t sig = 0, topo = 0;
@@ -152,6 +161,11 @@ struct BodyState {
   bool hasMovePos = false, hasMoveRot = false;  // MovePosition / MoveRotation targets below
   bool written = false;
   bool showsCurrent = true;
+  bool countedDynamic = false;  // in World::dynamicBodies_
+  // Set by Build: every collider sits on the body's own object, all with layer placedLayer, so
+  // the sync checks the object's layer alone instead of visiting each collider.
+  bool collidersOnHost = false;
+  int placedLayer = -1;
 
   // Settings.
   float mass = 1;
@@ -273,6 +287,8 @@ class World {
   void Teleport(BodyState& b);
   // The standalone colliders (triggers) that follow body b are placed again.
   void MarkAttachedDirty(BodyState& b);
+  // SetKinematic changed the body's flag (it is rebuilt at the next flush).
+  void KinematicChanged(BodyState& b) { CountDynamic(b); }
   // Rigidbody settings that apply without a rebuild.
   void ApplyCcd(BodyState& b);
   void ApplyGravity(BodyState& b);
@@ -412,6 +428,15 @@ class World {
     ++placementEpoch_;
   }
   uint64_t placementEpoch_ = 0;
+  // The colliders in the world as objects of their own (triggers, static geometry, the
+  // controller), in registration order: the per-step passes over standalone colliders walk these
+  // instead of every registered collider (most are bones carried by their bodies).
+  const std::vector<ColliderState*>& Standalones();
+  std::vector<ColliderState*> standalones_;
+  uint64_t standalonesEpoch_ = ~0ull;
+  // Registered bodies that are not kinematic: with none, no pose is interpolated or written.
+  void CountDynamic(BodyState& b);
+  int dynamicBodies_ = 0;
   // Layers carried by the objects in the broadphase's kinematic-solid tree (the crowd's bones),
   // as of placementEpoch_ passiveLayersEpoch_: a ray for none of them skips that tree.
   LayerMask PassiveLayers();

@@ -53,6 +53,7 @@ bool Rigidbody::isKinematic() const { return state_->kinematic; }
 void Rigidbody::SetKinematic(bool on) {
   if (state_->kinematic == on) return;
   state_->kinematic = on;
+  if (state_->world) state_->world->KinematicChanged(*state_);
   Rebuild(*state_);
 }
 bool Rigidbody::detectCollisions() const { return state_->detect; }

@@ -146,7 +146,7 @@ BodyState::BodyState(Rigidbody* r) : owner(r) {
   btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, &EmptyShape(), btVector3(1, 1, 1));
   ci.m_friction = 0.6f;
   ci.m_restitution = 0.0f;
-  rb = std::make_unique<btRigidBody>(ci);
+  rb.reset(new (RigidBodySlab::Take()) btRigidBody(ci));
   rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rb->setDamping(Damping(drag), Damping(angularDrag));
   // A ragdoll bone has a collider or two and up to four joints: sized now, not at the first
@@ -154,6 +154,11 @@ BodyState::BodyState(Rigidbody* r) : owner(r) {
   colliders.reserve(2);
   joints.reserve(4);
 }
+void RigidBodyDelete::operator()(btRigidBody* rb) const {
+  rb->~btRigidBody();
+  RigidBodySlab::Give(rb);
+}
+
 BodyState::~BodyState() {
   if (world) world->Forget(*this);
 }
@@ -186,6 +191,7 @@ void World::ReserveObjects(std::size_t n) {
   dirtyBodies_.reserve(dirtyBodies_.size() + n);
   dirtyJoints_.reserve(dirtyJoints_.size() + n);
   layerIndex_.reserve(colliders_.capacity());
+  standalones_.reserve(colliders_.capacity());
 }
 
 World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
@@ -225,6 +231,7 @@ World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   massScratch_.reserve(64);
   nodeStack_.reserve(256);
   layerIndex_.reserve(colliders_.capacity());
+  standalones_.reserve(colliders_.capacity());
 }
 
 World::~World() {
@@ -257,6 +264,7 @@ void World::Register(ColliderState& c) {
   c.registered = true;
   colliders_.push_back(&c);
   if (layerIndex_.capacity() < colliders_.capacity()) layerIndex_.reserve(colliders_.capacity());
+  if (standalones_.capacity() < colliders_.capacity()) standalones_.reserve(colliders_.capacity());
   MarkDirty(c, true);
 }
 
@@ -297,6 +305,7 @@ void World::Register(BodyState& b) {
   b.registered = true;
   b.serial = ++nextBodySerial_;
   bodies_.push_back(&b);
+  CountDynamic(b);
   bodiesUnsorted_ = true;
   linksDirty_ = true;
   MarkDirty(b);
@@ -311,6 +320,7 @@ void World::Unregister(BodyState& b) {
   if (!b.registered) return;
   b.registered = false;
   bodies_.erase(std::find(bodies_.begin(), bodies_.end(), &b));
+  CountDynamic(b);
   linksDirty_ = true;
   RemoveFromWorld(b);
   for (ColliderState* c : b.colliders) {
@@ -339,6 +349,23 @@ void World::Forget(BodyState& b) {
   }
   b.joints.clear();
   b.world = nullptr;
+}
+
+void World::CountDynamic(BodyState& b) {
+  const bool on = b.registered && !b.kinematic;
+  if (on == b.countedDynamic) return;
+  b.countedDynamic = on;
+  dynamicBodies_ += on ? 1 : -1;
+}
+
+const std::vector<ColliderState*>& World::Standalones() {
+  if (standalonesEpoch_ != placementEpoch_) {
+    standalonesEpoch_ = placementEpoch_;
+    standalones_.clear();  // capacity follows colliders_, reserved with it
+    for (ColliderState* c : colliders_)
+      if (c->inWorld) standalones_.push_back(c);
+  }
+  return standalones_;
 }
 
 void World::MarkDirty(BodyState& b) {
@@ -686,6 +713,8 @@ void World::Build(BodyState& b) {
   b.scale = t.lossyScale();
 
   LayerMask bits = 0;
+  b.collidersOnHost = !b.colliders.empty();
+  b.placedLayer = obj->layer;
   for (ColliderState* c : b.colliders) {
     if (c->shapeDirty || !c->shape) BuildShape(*c);
     const Frame f = ColliderFrame(*c->owner, nullptr);
@@ -694,6 +723,7 @@ void World::Build(BodyState& b) {
     c->relSig = ChainOf(c->owner->object(), obj).sig;
     c->attached = b.owner;
     bits |= Layers::Bit(c->layer);
+    if (c->host != obj || c->layer != b.placedLayer) b.collidersOnHost = false;
   }
 
   const std::size_t n = b.colliders.size();
@@ -950,7 +980,7 @@ void World::Sync() {
   // Parent chains are walked only after some object somewhere got another parent.
   const bool chainsMoved = Transform::hierarchyVersion() != hierarchySeen_;
   hierarchySeen_ = Transform::hierarchyVersion();
-  for (ColliderState* c : colliders_) {
+  for (ColliderState* c : Standalones()) {
     if (!c->inWorld || c->queued) continue;
     const SceneObject* o = c->owner->object();
     if (o->layer != c->layer) {
@@ -992,11 +1022,15 @@ void World::Sync() {
     SceneObject* obj = b->host;
     bool rebuild = false;
     // (A collider that becomes a trigger is placed again by SetTrigger, which takes it off the body.)
-    for (ColliderState* c : b->colliders)
-      if (c->host->layer != c->layer || (c->host != obj && ChainOf(c->host, obj).sig != c->relSig)) {
-        rebuild = true;
-        break;
-      }
+    if (b->collidersOnHost) {
+      rebuild = obj->layer != b->placedLayer;
+    } else {
+      for (ColliderState* c : b->colliders)
+        if (c->host->layer != c->layer || (c->host != obj && ChainOf(c->host, obj).sig != c->relSig)) {
+          rebuild = true;
+          break;
+        }
+    }
     Transform& t = obj->transform();
     btRigidBody* rb = b->rb.get();
     if (b->hasMovePos || b->hasMoveRot) {
@@ -1126,7 +1160,7 @@ void World::WriteBack() {
   for (BodyState* b : bodies_)
     if (b->written && !b->kinematic) b->sig = PoseSig(b->owner->object());
   // Triggers and meshes that a moving body carries go with it now, not a step later.
-  for (ColliderState* c : colliders_) {
+  for (ColliderState* c : Standalones()) {
     if (!c->inWorld || !c->info.body || !c->info.body->written || c->owner->isCharacterController()) continue;
     const BodyState& b = *c->info.body;
     if (ChainOf(c->owner->object(), b.owner->object()).sig != c->relSig) continue;  // Sync places it
@@ -1137,6 +1171,9 @@ void World::WriteBack() {
 }
 
 void World::Interpolate(float alpha) {
+  // Only a body that is not kinematic has a pose to write (kinematic ones pass on their parent's
+  // `written`), and each pass sets every flag before it reads it: with none, nothing to do.
+  if (dynamicBodies_ == 0) return;
   alpha = Mathf::Clamp01(alpha);
   bool any = false;
   for (BodyState* b : bodies_) {

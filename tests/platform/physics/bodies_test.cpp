@@ -1,5 +1,7 @@
 // Rigid bodies in a real Bullet world: falling, resting, forces, explosions, compound shapes,
 // kinematic and collision switches, interpolation, determinism.
+#include <string>
+#include <vector>
 #include <cmath>
 
 #include "PhysicsFixture.h"
@@ -294,6 +296,62 @@ TEST_F(Bodies, InterpolatedBodiesShowAPoseBetweenSteps) {
   Engine::Frame(0.01f);
   EXPECT_LT(ra->position().y, before);
   EXPECT_NEAR(b->transform().position().y, a->transform().position().y, 0.2f);
+}
+
+// A crowd of animated (kinematic) bodies has no pose to interpolate; the first one let go must
+// show in-between poses at once, and a body turned kinematic again stops showing them.
+TEST_F(Bodies, ABodyLetGoFromAKinematicCrowdIsInterpolatedAtOnce) {
+  std::vector<Rigidbody*> crowd;
+  for (int i = 0; i < 3; ++i) {
+    Rigidbody* r = Body(Sphere("Bone" + std::to_string(i), Vec3(static_cast<float>(i) * 2, 10, 0), 0.3f));
+    r->SetKinematic(true);
+    r->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    crowd.push_back(r);
+  }
+  Step(5);
+  crowd[1]->SetKinematic(false);
+  Step(10);
+  Engine::Frame(0.03f);  // one step and half of the next
+  const float shown = crowd[1]->transform().position().y;
+  EXPECT_GT(shown, crowd[1]->position().y + 1e-3f) << "between its last two steps";
+  EXPECT_FLOAT_EQ(crowd[0]->transform().position().y, 10.0f);
+  // Animated again, it shows where it is.
+  Engine::Frame(0.01f);
+  crowd[1]->SetKinematic(true);
+  Step(2);
+  Engine::Frame(0.03f);
+  EXPECT_FLOAT_EQ(crowd[1]->transform().position().y, crowd[1]->position().y);
+}
+
+// A body rebuilds when the layer of an object carrying one of its colliders changes: its own
+// object (one check for the body) or a child's (each collider checked).
+TEST_F(Bodies, LayerChangesOfABodysObjectsReachItsCollidersAfterAStep) {
+  auto* whole = Box("Whole", Vec3(0, 0, 3), Vec3(1));
+  Body(whole)->SetKinematic(true);
+  SceneObject* root = Object("Compound", Vec3(3, 0, 3));
+  Box("Core", Vec3(3, 0, 3), Vec3(0.5f), root);
+  auto* part = Box("Part", Vec3(3, 0, 6), Vec3(1), root);
+  root->AddComponent<Rigidbody>()->SetKinematic(true);
+  auto first = [this](Vec3 from, int layer) -> std::string {
+    RaycastHit hit;
+    return scene->physics().Raycast(from, Vec3(0, 0, 1), hit, 100, Layers::Bit(layer), QueryTriggerInteraction::Ignore)
+               ? hit.collider->name()
+               : "none";
+  };
+  Step();
+  EXPECT_EQ(first(Vec3(0), 0), "Whole");
+  EXPECT_EQ(first(Vec3(3, 0, 4.5f), 0), "Part");
+  whole->object()->layer = 8;
+  part->object()->layer = 9;
+  Step();
+  EXPECT_EQ(first(Vec3(0), 0), "none");
+  EXPECT_EQ(first(Vec3(0), 8), "Whole");
+  EXPECT_EQ(first(Vec3(3, 0, 4.5f), 0), "none");
+  EXPECT_EQ(first(Vec3(3, 0, 4.5f), 9), "Part");
+  // Back again, without any other change.
+  whole->object()->layer = 0;
+  Step();
+  EXPECT_EQ(first(Vec3(0), 0), "Whole");
 }
 
 // The same scene run twice gives the same poses, bit for bit.
