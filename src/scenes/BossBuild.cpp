@@ -138,7 +138,6 @@ CrystalController* BuildCrystal(Scene& s, const BossCrystalEntry& e, const BossT
   c->hidePosition = e.at - Vec3(0, t.crystalDepth, 0);
   c->As = Voice(o, "crystal_rise", 0.9f, 4, 60);
   c->col = box;
-  // First child: the debris; second: the explosion.
   SceneObject* debris = s.CreateObject("Shatter", o);
   debris->transform().SetLocalPosition(Vec3(0, 1.5f, 0));
   auto* sh = debris->AddComponent<Shatter>();
@@ -156,6 +155,8 @@ CrystalController* BuildCrystal(Scene& s, const BossCrystalEntry& e, const BossT
   boom->transform().SetLocalPosition(Vec3(0, 1.5f, 0));
   boom->AddComponent<ParticleSystem>(ParticlePreset::Explosion);
   Voice(boom, "crystal_shatter", 1.0f, 5, 80)->playOnAwake = true;
+  c->ShatterEffect = sh;
+  c->explosionEffect = boom;
   o->SetActive(false);
   return c;
 }
