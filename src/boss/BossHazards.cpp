@@ -1,5 +1,8 @@
 #include "boss/BossHazards.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/GameEvents.h"
 #include "game/GameLayers.h"
 #include "platform/audio/Audio.h"
@@ -31,9 +34,11 @@ void LineCollider::Follow() {
   const float len = glm::length(d);
   transform().SetPosition((a + b) * 0.5f);
   if (len >= 0.00001f) transform().SetRotation(Q::LookRotation(d / len, kUp));
-  col_->SetRadius(colliderRadius);
-  // The capsule's height counts its caps: a short beam is still a ball of the radius.
-  col_->SetHeight(std::max(len, 2 * colliderRadius));
+  // Only real changes reshape the capsule. Its height counts its caps: a short beam is still a
+  // ball of the radius.
+  if (col_->radius() != colliderRadius) col_->SetRadius(colliderRadius);
+  const float h = std::max(len, 2 * colliderRadius);
+  if (std::fabs(col_->height() - h) > 1e-4f) col_->SetHeight(h);
 }
 
 void LineCollider::Hurt() { GameEvents::Of(scene()).playerStruckBy.Raise(currentDamage, source); }

@@ -135,6 +135,8 @@ class Bot : public Component, public InputBackend {
   bool panelAnswered_ = false;
   std::string newGamePath_;
   float bossSeen_ = -1;
+  float bossStrafe_ = 1;  // which way it steps off a line about to be swept
+  Vec3 bossLast_{0};
   bool bossAnswered_ = false;
   float levelSeen_ = -1;
   bool levelAnswered_ = false;

@@ -39,10 +39,10 @@ Vec3 Closest(Vec3 a, Vec3 b, Vec3 p) {
 
 // How far from a beam's line, and from its burning end, the bot wants to stay (metres).
 constexpr float kBeamClearance = 3.5f;
-constexpr float kBurnClearance = 4.5f;
-constexpr float kMarkMargin = 1.5f;
+constexpr float kMarkReach = 5.0f;  // metres from a meteor's mark (its blast is 2.5)
 constexpr float kShootFrom = 24;  // metres: farther than this from its crystal it walks closer
 constexpr float kCrystalAimHeight = 1.6f;
+constexpr float kHomeRadius = 14;  // metres round where it started that it keeps to when pressed
 
 }  // namespace
 
@@ -79,7 +79,8 @@ bool Bot::PlayBoss(InputEvents& ev, float dt) {
   }
   const Vec3 eye = character->cameraWorld ? character->cameraWorld->transform().position() : me;
 
-  // What to keep away from.
+  // What to keep away from: a shown beam's low part and burning end, and what the attack being
+  // wound up will sweep (its lines are laid where the player stands when it begins).
   Vec3 away(0);
   const Vec3 body = me + Vec3(0, 1, 0);
   auto fleeLine = [&](const LineRenderer* line, const LineCollider* hit) {
@@ -89,20 +90,62 @@ bool Bot::PlayBoss(InputEvents& ev, float dt) {
     const Vec3 off = FlatOf(me - q);
     const float d = glm::length(off);
     if (d < kBeamClearance) away += d > 1e-3f ? off / d : FlatOf(me - b);
-    const Vec3 end = FlatOf(me - b);
-    const float e = glm::length(end);
-    if (e < kBurnClearance && e > 1e-3f) away += end / e * 1.5f;
   };
   fleeLine(boss->lr, boss->LC);
   fleeLine(boss->lr2, boss->LC2);
+  const Vec3 bossAt = boss->object()->transform().position();
+  switch (boss->attackType) {
+    case 1:  // the burn starts under the player and follows: keep ahead of it
+      if (boss->fireTransform) {
+        const Vec3 off = FlatOf(me - boss->fireTransform->position());
+        const float d = glm::length(off);
+        // Its low part reaches back toward the boss: off to the far side.
+        const Vec3 back = FlatOf(me - bossAt);
+        if (d < 9) away += (d > 1e-3f ? off / d * 2.0f : Vec3(1, 0, 0)) + (glm::length(back) > 1e-3f ? glm::normalize(back) : Vec3(0));
+      }
+      break;
+    case 2:  // a sweep along x at the follow point's z; its low part reaches back toward the boss
+      if (boss->laserTranformFollow) {
+        const float side = boss->laserTranformFollow->position().z >= bossAt.z ? 1.0f : -1.0f;
+        const float beyond = (me.z - boss->laserTranformFollow->position().z) * side;
+        if (beyond < 3.5f && beyond > -14) away += Vec3(0, 0, side) * 2.0f;
+      }
+      break;
+    case 3: {  // a line from its rest through the player: sideways off it
+      Vec3 along = FlatOf(me - boss->forwardLineRest);
+      if (glm::length(along) > 1e-3f) {
+        along = glm::normalize(along);
+        away += Vec3(along.z, 0, -along.x) * bossStrafe_;
+      }
+      break;
+    }
+    case 5: {  // two lines from the sides crossing where the player stood: beyond them, away from the boss
+      const Vec3 off = FlatOf(me - bossAt);
+      if (glm::length(off) > 1e-3f) {
+        const Vec3 u = glm::normalize(off);
+        away += u + Vec3(u.z, 0, -u.x) * (0.5f * bossStrafe_);
+      }
+      break;
+    }
+    default:
+      break;
+  }
   for (std::size_t i = 0; i < boss->beforeMeteorites.size(); ++i) {
     const SceneObject* mark = boss->beforeMeteorites[i];
     if (!mark || !mark->activeInHierarchy() || boss->attackType != 4) continue;
     const Vec3 off = FlatOf(me - mark->transform().position());
     const float d = glm::length(off);
-    const float reach = mark->transform().lossyScale().x * 0.5f + kMarkMargin + 2.0f;
-    if (d < reach) away += d > 1e-3f ? off / d : Vec3(1, 0, 0);
+    if (d < kMarkReach) away += d > 1e-3f ? off / d : Vec3(1, 0, 0);
   }
+  // Never into a corner: the walls push back toward the open middle it started from.
+  if (glm::length(away) > 1e-3f) {
+    const Vec3 toHome = FlatOf(home_ - me);
+    const float far = glm::length(toHome);
+    if (far > kHomeRadius) away += toHome / far * std::min((far - kHomeRadius) / 6.0f, 2.0f);
+  }
+  // Walking into a wall or block: the other way round next time.
+  if (glm::length(away) > 1e-3f && glm::length(FlatOf(me - bossLast_)) < 0.5f * dt) bossStrafe_ = -bossStrafe_;
+  bossLast_ = me;
 
   // Walk: away from danger first, else near enough to its crystal.
   Vec3 way(0);
@@ -112,6 +155,8 @@ bool Bot::PlayBoss(InputEvents& ev, float dt) {
     run = true;
   } else if (crystal && best > kShootFrom) {
     way = glm::normalize(FlatOf(crystal->transform().position() - me));
+  } else if (glm::length(FlatOf(home_ - me)) > kHomeRadius) {
+    way = glm::normalize(FlatOf(home_ - me));
   }
   const Vec3 f = FlatOf(character->transform().forward()), r = FlatOf(character->transform().right());
   const float ahead = glm::dot(way, f), side = glm::dot(way, r);
