@@ -167,6 +167,16 @@ bool Bot::PlayBoss(InputEvents& ev, float dt) {
   Hold(ev, kRun, run && ahead > 0.7f);
   if (character->holdingButtonAim) Tap(ev, kAim);
 
+  // A beam on and near, or a meteor coming: it turns and runs the way off, shooting later.
+  const bool beamOn = (boss->LC && boss->LC->object()->activeSelf()) || (boss->LC2 && boss->LC2->object()->activeSelf());
+  if (glm::length(away) > 1e-3f && (beamOn || boss->attackType == 4)) {
+    Hold(ev, kFire, false);
+    Look(ev, Vec3(me.x, eye.y, me.z) + way * 10.0f, dt);
+    Hold(ev, kForward, ahead > -0.2f);
+    Hold(ev, kBack, false);
+    Hold(ev, kRun, ahead > 0.8f);
+    return true;
+  }
   if (!crystal) {
     Hold(ev, kFire, false);
     if (boss->headTransform) Look(ev, boss->headTransform->position(), dt);

@@ -40,8 +40,9 @@ TEST_F(BossScenarioTest, TheBotFightsTheBossAndTheNextWaveCarriesTheCrystalBonus
   const RunResult put =
       SaveTool({"put", "CollectionData"}, "{\"collectedPoints\":0,\"setDataFirstTime\":true,\"waveCount\":10}");
   ASSERT_EQ(put.exitCode, 0) << put.output;
+  buildPhase = true;  // the builder runs the boss countdown
   WriteFile("in.jsonl", "");
-  const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", "7", "--fps", "60", "--seconds", "290",
+  const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", "7", "--fps", "60", "--seconds", "295",
                                         "--input", (dir / "in.jsonl").string(), "--trace", (dir / "t.jsonl").string()}));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const auto all = ReadTrace(dir / "t.jsonl");
