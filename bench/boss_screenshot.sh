@@ -26,6 +26,6 @@ shot() {  # name seconds script
   echo "screenshot: $(realpath "$out/$1.png")"
 }
 # Facing the boss (the player spawns looking into the arena, away from it: turn round).
-turn='{"t":0.5,"console":"god on"}\n{"t":1,"console":"wake_boss"}\n'
+turn='{"t":0.5,"console":"god on"}\n{"t":0.6,"mouse":{"dx":900,"dy":-40}}\n{"t":1,"console":"wake_boss"}\n'
 shot boss_briefing 21 "$turn"
 shot boss_attack 27 "$turn{\"t\":20,\"console\":\"continue\"}\n"

@@ -252,16 +252,14 @@ void BossAnimation::WriteCounter(int count) {
 }
 
 void BossAnimation::CheckForCrystalsCount(bool noTimeTurnMeOff) {
+  // Once the phase has ended its count stands until the next phase raises the crystals: nothing
+  // counted later (a late shot, the countdown's end after the last crystal fell) may change it.
+  if (!phaseRunning_ || ending_) return;
   const int count = StandingCrystals();
   crystalsNotDestroyed = count;
   WriteCounter(count);
   Show(Crystals_UI_Panel, true);
   if (count > 0 && !noTimeTurnMeOff) return;
-  // The phase ends once: the countdown's end after the last crystal fell must not end it again.
-  if (ending_ || !phaseRunning_) {
-    Show(Crystals_UI_Panel, false);
-    return;
-  }
   ending_ = true;
   if (BDC) BDC->ResetMe();
   Show(Crystals_UI_Panel, false);

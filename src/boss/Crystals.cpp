@@ -98,14 +98,13 @@ void CrystalController::DoHit(Rigidbody*, Vec3, int damage, HitSource from) {
 }
 
 void CrystalController::AddDamage(int damage, HitSource from) {
+  // A shot still in flight when the crystal was destroyed or put away lands on nothing: its
+  // recount would find no crystal standing and wipe the bonus the phase left.
+  if (alreadyDisabled) return;
   crystalHP -= damage;
   if (ShatterEffect) ShatterEffect->EmitAll();
   Trace::Emit(TraceEvents::CrystalHit, {{"crystal", std::string_view(object()->name)}, {"damage", damage}, {"hp", crystalHP}});
-  if (crystalHP <= 0) {
-    // A second hit in the step that destroyed it: the count is already made.
-    if (alreadyDisabled) return;
-    ShatterNow(true, from.cause);
-  }
+  if (crystalHP <= 0) ShatterNow(true, from.cause);
   if (BossAnimation::Instance) BossAnimation::Instance->CheckForCrystalsCount(false);
 }
 

@@ -156,6 +156,12 @@ TEST_F(BossPhaseTest, TimeRunningOutPutsTheCrystalsAwayAndKeepsTheirCount) {
   EXPECT_EQ(boss->crystalsNotDestroyed, 3);
   EXPECT_EQ(boss->StandingCrystals(), 0);
   EXPECT_EQ(Count("crystal_destroyed"), 5);
+  // A shot still in flight lands on a crystal just put away: it neither hurts nor recounts.
+  CrystalController* away = boss->Crystals[4];
+  const int hp = away->crystalHP;
+  away->AddDamage(30);
+  EXPECT_EQ(away->crystalHP, hp);
+  EXPECT_EQ(boss->crystalsNotDestroyed, 3) << "the bonus of the crystals left standing stays";
   StepSeconds(8, kDt);
   EXPECT_EQ(level->timeToTen, 0);
   EXPECT_EQ(level->fadesOut, 1);
@@ -202,6 +208,7 @@ TEST_F(BossPhaseTest, EveryHitThatLandsUpdatesTheCounter) {
   boss->crystalsCountText->text = "unchanged";
   c->AddDamage(50);  // a second pellet of the same shot
   EXPECT_EQ(boss->crystalsCountText->text, "unchanged");
+  EXPECT_EQ(Count("crystal_hit"), 2) << "the pellet on a destroyed crystal lands on nothing";
   EXPECT_EQ(Count("crystal_destroyed"), 1);
   // Its debris stays where it stood and goes 5 s later.
   Shatter* debris = c->ShatterEffect;
