@@ -63,6 +63,10 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace gh::test {
+void SetAllocationCounting(bool on) { g_counting = on; }
+long long AllocationCount() { return g_allocations.load(); }
+void ResetAllocationCount() { g_allocations = 0; }
+
 namespace {
 
 struct WaveCase {
