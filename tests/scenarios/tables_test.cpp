@@ -80,6 +80,12 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
        "\"swaySpring\": [14, 120, 1]",
        "gatehold: cannot read the game's tables: motions.json: entry camera.standing: member \"swaySpring\": expected 4 "
        "to 4 entries, found 3"},
+      {"boss: four crystals", "boss.json",
+       "{\"name\": \"CrystalNorthEast\", \"at\": [30, 0, 26]},\n    {\"name\": \"CrystalMiddle\", \"at\": [0, 0, -14]}",
+       "{\"name\": \"CrystalNorthEast\", \"at\": [30, 0, 26]}",
+       "gatehold: cannot read the game's tables: boss.json: top level: member \"crystals\": expected 5 to 5 entries, found 4"},
+      {"boss: a creature too small to see", "boss.json", "\"scale\": 1.8", "\"scale\": 0.1",
+       "gatehold: cannot read the game's tables: boss.json: top level: member \"scale\": out of range 0.2 to 5"},
       {"zombies: the table is gone", "zombies.json", "{", "<removed>",
        "gatehold: cannot read the game's tables: zombies.json: "},
   };
