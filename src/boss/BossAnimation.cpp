@@ -683,6 +683,8 @@ Sequence BossAnimation::MeteoritesPositioning(Vec3 hitPoint, int id) {
   if (id < 0 || id >= static_cast<int>(meteorites.size()) || !meteorites[static_cast<std::size_t>(id)]) co_return;
   SceneObject* m = meteorites[static_cast<std::size_t>(id)]->object();
   m->transform().SetPosition(hitPoint);
+  // One left on by a sky fall a stun cut short must land again: off first, so it strikes anew.
+  m->SetActive(false);
   m->SetActive(true);
   if (auto* fx = m->GetComponentInChildren<ParticleSystem>()) fx->Play();
 }

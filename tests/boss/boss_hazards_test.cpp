@@ -135,6 +135,12 @@ TEST_F(BossHazardsTest, MeteorsLandOnTheirMarksTwoSecondsLater) {
     const Vec3 landed = boss->meteorites[i]->object()->transform().position();
     EXPECT_LT(glm::length(landed + Vec3(0, 0.05f, 0) - mark), 0.01f);
   }
+  // A stun cut that sky fall short, leaving its meteors on: the next one still strikes.
+  boss->StopAllSequences();
+  player->transform().SetPosition(Vec3(0, 0.05f, 10));
+  boss->StartSequence(boss->MeteoritesPositioning(Vec3(0, 0, 10), 0));
+  StepSeconds(2.6f, kDt);
+  EXPECT_EQ(damage, EffectSound::kDamage);
 }
 
 }  // namespace
