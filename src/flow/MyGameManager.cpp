@@ -97,7 +97,7 @@ bool MyGameManager::WakeBoss() {
 void MyGameManager::NewWave(bool isCallingFromDead) {
   if (!isCallingFromDead && WaveRules::IsBossWave(waveCount)) {
     // The wave stays; the boss countdown's end starts the next one with NewWave(true).
-    if (!WakeBoss()) Log::Warning("a tenth wave was cleared but the scene has no boss creature to wake");
+    if (!WakeBoss() && !BioMutant) Log::Warning("a tenth wave was cleared but the scene has no boss creature to wake");
     return;
   }
   if (skipCurrentWaveCount) {

@@ -84,7 +84,9 @@ class FrameAllocations : public ::testing::TestWithParam<WaveCase> {};
 // the next seconds are the chase, the attacks and the player's health going down.
 TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
   const WaveCase c = GetParam();
-  const auto dir = std::filesystem::temp_directory_path() / ("gatehold-frame-guard-" + std::to_string(c.zombies));
+  // One folder a case: ctest runs the cases side by side, and two sharing one would delete each
+  // other's saves mid-run (a failed save logs, which allocates).
+  const auto dir = std::filesystem::temp_directory_path() / ("gatehold-frame-guard-" + std::string(c.name));
   std::filesystem::remove_all(dir);
   Files::SetDataDir(dir.string());
   Engine::Reset();
