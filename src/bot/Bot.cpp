@@ -96,6 +96,7 @@ void Bot::Poll(InputEvents& ev) {
   if (!character || !director) return;
   const float dt = Time::unscaledDeltaTime();
   if (PlayBuildPhase(ev, dt)) return;
+  if (PlayBoss(ev, dt)) return;
   const Vec3 me = character->transform().position();
   if (!homeSet_) {
     home_ = me;

@@ -16,6 +16,7 @@
 
 namespace gh {
 
+class BossAnimation;
 class BuilderController;
 class Button;
 class CameraLook;
@@ -40,6 +41,9 @@ class Bot : public Component, public InputBackend {
   Button* skipButton = nullptr;
   int blocksToPlace = 2;
   const Transform* car = nullptr;   // the arena's car, kept clear of; none: nothing to avoid
+  // The boss creature (BotBoss.cpp): its briefing is continued, its crystals shot, its beams and
+  // meteor marks walked away from.
+  BossAnimation* boss = nullptr;
 
   // ---- tuning
   float aimDistance = 16;        // metres: aims down the sights beyond this
@@ -105,6 +109,9 @@ class Bot : public Component, public InputBackend {
   // The build phase: claims blocks, carries them onto the zombies' way in, sets them down and
   // taps skip. False once the phase is over (or without a builder): the fight's code runs.
   bool PlayBuildPhase(InputEvents& ev, float dt);
+  // The boss phase (BotBoss.cpp): the briefing continued, then the crystals shot while it keeps
+  // out of the beams and the meteor marks. False when no boss phase runs or zombies are left.
+  bool PlayBoss(InputEvents& ev, float dt);
   // Where to put the sights on the target this frame, led for the held weapon's shot, and the
   // angle around it (degrees) that still hits.
   Vec3 AimPoint(Vec3 eye, float distance, float* cone) const;
@@ -136,6 +143,10 @@ class Bot : public Component, public InputBackend {
   float panelSeen_ = -1;
   bool panelAnswered_ = false;
   std::string newGamePath_;
+  float bossSeen_ = -1;
+  float bossStrafe_ = 1;  // which way it steps off a line about to be swept
+  Vec3 bossLast_{0};
+  bool bossAnswered_ = false;
   float levelSeen_ = -1;
   bool levelAnswered_ = false;
   bool registered_ = false;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "boss/BossAnimation.h"
+#include "boss/Crystals.h"
 #include "enemies/Enemy.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerGameManager.h"
@@ -15,6 +17,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Trace.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/UI.h"
+#include "platform/ui/UiRect.h"
 #include "player/CameraLook.h"
 #include "player/Character.h"
 #include "player/Inventory.h"
@@ -125,7 +129,65 @@ void GameConsoleCommands::OnCreate() {
                       b->onClick.Invoke();
                       return true;
                     });
+  Console::Register("wake_boss", "wake_boss: the boss creature wakes now, as after a cleared tenth wave",
+                    [this](const Console::Args& a) {
+                      if (!a.empty()) {
+                        Console::Error("wake_boss: takes no arguments");
+                        return false;
+                      }
+                      if (!director || !director->BioMutant) {
+                        Console::Error("wake_boss: no boss creature in this scene");
+                        return false;
+                      }
+                      if (!director->WakeBoss()) {
+                        Console::Error("wake_boss: the boss is already awake");
+                        return false;
+                      }
+                      return true;
+                    });
+  Console::Register("crystals", "crystals N: every boss crystal but N takes a lethal hit", [this](const Console::Args& a) {
+    int n = 0;
+    if (a.size() != 1 || !Console::ParseInt(a[0], n, 0, 5)) {
+      Console::Error("crystals: expected one whole number from 0 to 5");
+      return false;
+    }
+    return LeaveCrystals(n);
+  });
+  Console::Register("continue", "continue: taps the boss briefing's continue button", [this](const Console::Args& a) {
+    if (!a.empty()) {
+      Console::Error("continue: takes no arguments");
+      return false;
+    }
+    BossAnimation* boss = director ? director->BioMutant : nullptr;
+    if (!boss || !boss->continueButton || !boss->briefingShown()) {
+      Console::Error("continue: no boss briefing is shown");
+      return false;
+    }
+    return scene().ui().Tap(boss->continueButton->object()->Path());
+  });
   PlayerControls::RegisterConsole();
+}
+
+bool GameConsoleCommands::LeaveCrystals(int keep) {
+  BossAnimation* boss = director ? director->BioMutant : nullptr;
+  if (!boss) {
+    Console::Error("crystals: no boss creature in this scene");
+    return false;
+  }
+  int standing = boss->StandingCrystals();
+  if (standing == 0) {
+    Console::Error("crystals: no crystal stands");
+    return false;
+  }
+  for (CrystalController* c : boss->Crystals) {
+    if (standing <= keep) break;
+    if (!c || !c->object()->activeSelf() || c->alreadyDisabled) continue;
+    const int lethal = c->crystalHP <= 0 ? 1 : (c->crystalHP == INT_MAX ? INT_MAX : c->crystalHP + 1);
+    c->AddDamage(lethal, HitSource{"console", ""});
+    --standing;
+  }
+  Console::Print("crystals: " + std::to_string(boss->StandingCrystals()) + " standing");
+  return true;
 }
 
 bool GameConsoleCommands::TraceZombies() {
@@ -179,6 +241,9 @@ void GameConsoleCommands::OnDestroy() {
   Console::Unregister("give_weapon");
   Console::Unregister("ammo");
   Console::Unregister("zombies");
+  Console::Unregister("wake_boss");
+  Console::Unregister("crystals");
+  Console::Unregister("continue");
   Console::Unregister("bind");
   Console::Unregister("bindings");
   Console::Unregister("give_points");
@@ -208,7 +273,7 @@ bool GameConsoleCommands::Hurt(int damage) {
     Console::Error("hurt: no player in this scene");
     return false;
   }
-  player->AddDamage(damage);
+  player->AddDamage(damage, "console");
   return true;
 }
 

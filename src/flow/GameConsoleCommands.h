@@ -3,8 +3,9 @@
 // hurt N (the player takes N damage), god on|off (the player takes no damage), status (a trace
 // line and a console line with where the player is and what it is doing), give_weapon ID (adds
 // the weapon to the inventory and takes it out), ammo (fills every weapon's magazine), zombies
-// (a trace line per zombie in the arena with where it stands). Registered while this component
-// lives.
+// (a trace line per zombie in the arena with where it stands), wake_boss (the boss creature wakes),
+// crystals N (all boss crystals but N take a lethal hit), continue (taps the boss briefing's
+// continue button). Registered while this component lives.
 #include "platform/core/Object.h"
 
 namespace gh {
@@ -30,6 +31,7 @@ class GameConsoleCommands : public Component {
   bool GiveWeapon(int id);
   bool FillAmmo();
   bool TraceZombies();
+  bool LeaveCrystals(int keep);
 };
 
 }  // namespace gh

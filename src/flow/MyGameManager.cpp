@@ -1,11 +1,13 @@
 #include "flow/MyGameManager.h"
 
+#include "boss/BossAnimation.h"
 #include "enemies/Enemy.h"
 #include "flow/GameHud.h"
 #include "flow/WaveRules.h"
 #include "game/GameEvents.h"
 #include "game/GameMode.h"
 #include "persistence/SaveDataManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
@@ -87,17 +89,22 @@ void MyGameManager::SetWaveLabel() {
   if (hud) hud->ShowWave(waveString, waveCount);
 }
 
-int MyGameManager::CrystalsNotDestroyed() const { return 0; }
+int MyGameManager::CrystalsNotDestroyed() const { return BioMutant ? BioMutant->crystalsNotDestroyed : 0; }
+
+bool MyGameManager::WakeBoss() {
+  if (!BioMutant || BioMutant->phaseRunning()) return false;
+  Trace::Emit(TraceEvents::BossWake, {{"wave", waveCount}});
+  BioMutant->object()->SetActive(true);
+  BioMutant->waveCount = waveCount;
+  BioMutant->EnableBossNow();
+  return true;
+}
 
 void MyGameManager::NewWave(bool isCallingFromDead) {
   if (!isCallingFromDead && WaveRules::IsBossWave(waveCount)) {
-    Trace::Emit(TraceEvents::BossWake, {{"wave", waveCount}});
-    if (BioMutant) {
-      BioMutant->SetActive(true);
-      return;
-    }
-    // Scaffold until the boss creature exists: a cleared tenth wave moves straight on.
-    isCallingFromDead = true;
+    // The wave stays; the boss countdown's end starts the next one with NewWave(true).
+    if (!WakeBoss() && !BioMutant) Log::Warning("a tenth wave was cleared but the scene has no boss creature to wake");
+    return;
   }
   if (skipCurrentWaveCount) {
     skipCurrentWaveCount = false;

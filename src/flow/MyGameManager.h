@@ -14,6 +14,7 @@ namespace gh {
 
 class AudioClip;
 class AudioSource;
+class BossAnimation;
 class Button;
 class CanvasGroup;
 class Character;
@@ -44,8 +45,8 @@ class MyGameManager : public Component {
   // Half extents (x, z) of the ground a stress wave spreads over around spawnPoint; zero keeps
   // every zombie within the 1 m sphere of the designed wave.
   Vec2 spawnSpread{0};
-  // The boss creature; until it exists no crystals stand (see CrystalsNotDestroyed).
-  SceneObject* BioMutant = nullptr;
+  // The boss creature, woken after every tenth wave; its crystals feed the crystal bonus.
+  BossAnimation* BioMutant = nullptr;
   int zombieKilledCount = 0;
   int totalZombieCountForWave = 0;
   bool skipCurrentWaveCount = false;
@@ -104,6 +105,9 @@ class MyGameManager : public Component {
   void ShowHitCross();
   void DisableButtonForWhile(Button* btnToDisable);
   // Crystals left standing by the last boss fight; 0 while the scene has no boss creature.
+  // Wakes the boss creature now (after a cleared tenth wave, or from the console); false when
+  // the scene has none or its phase is already running.
+  bool WakeBoss();
   int CrystalsNotDestroyed() const;
 
   void OnCreate() override;

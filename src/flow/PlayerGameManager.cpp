@@ -22,19 +22,21 @@ void PlayerGameManager::OnCreate() {
   Require(newWaveText, "newWaveText");
   Require(CanvasControllsObject, "CanvasControllsObject");
   Require(CanvasJoystick, "CanvasJoystick");
-  onStruck_ = GameEvents::Of(scene()).playerStruck.Subscribe([this](int damage) { AddDamage(damage); });
+  onStruck_ = GameEvents::Of(scene()).playerStruck.Subscribe([this](int damage) { AddDamage(damage, "zombie"); });
+  onStruckBy_ = GameEvents::Of(scene()).playerStruckBy.Subscribe(
+      [this](int damage, std::string_view source) { AddDamage(damage, source); });
 }
 
 void PlayerGameManager::OnStart() { UpdateHpUI(); }
 
-void PlayerGameManager::AddDamage(int damage) {
+void PlayerGameManager::AddDamage(int damage, std::string_view source) {
   if (died_ || godMode) return;  // the death runs once
   isAttacked = true;
   attackTime = 0;
   fadeVal += 0.05f;
   const int before = currentHp;
   currentHp = std::max(0, currentHp - damage);
-  Trace::Emit(TraceEvents::PlayerDamaged, {{"damage", damage}, {"hp", currentHp}});
+  Trace::Emit(TraceEvents::PlayerDamaged, {{"damage", damage}, {"hp", currentHp}, {"source", source}});
   // Raised before a death runs, so listeners find the world as the blow did (the striker in place).
   GameEvents::Of(scene()).playerHurt.Raise(damage, currentHp);
   // The old health minus the blow: 20 blows of 5 kill on the 20th, not the 19th.

@@ -2,6 +2,7 @@
 // The player's health in the game scene: damage from every source (a zombie's blow arrives as
 // the scene's playerStruck event), the blood overlay while hurt, and the death (panel, controls
 // hidden, zombies off, time frozen).
+#include <string_view>
 #include <vector>
 
 #include "game/EventList.h"
@@ -33,7 +34,8 @@ class PlayerGameManager : public Component {
   SceneObject* CanvasJoystick = nullptr;
   std::vector<SceneObject*> upgradePanelsToTurnOff;
 
-  void AddDamage(int damage);
+  // source names the blow's cause for the trace (a literal or another string that outlives the call).
+  void AddDamage(int damage, std::string_view source = "unknown");
   void UpdateHpUI();
   void ResetHealth() { fadeVal = 0; }
   static float invLerp(float from, float to, float value) { return (value - from) / (to - from); }
@@ -46,7 +48,7 @@ class PlayerGameManager : public Component {
  private:
   void Die();
   bool died_ = false;
-  Subscription onStruck_;
+  Subscription onStruck_, onStruckBy_;
 };
 
 }  // namespace gh

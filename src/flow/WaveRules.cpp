@@ -1,5 +1,7 @@
 #include "flow/WaveRules.h"
 
+#include "game/Growth.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -16,11 +18,7 @@ int ToHealth(float v) {
   return static_cast<int>(v);  // truncates toward zero
 }
 
-int GrowthFormula(int level, float growthModifier) {
-  float n = static_cast<float>(level);
-  float v = (n * growthModifier) * (2.0f * n);
-  return ToHealth(v);
-}
+int GrowthFormula(int level, float growthModifier) { return gh::GrowthFormula(level, growthModifier); }
 
 int ZombieHealth(int wave) { return SaturatedSum(int64_t(GrowthFormula(wave, 0.1f)) + 550); }
 int BossZombieHealth(int wave) { return SaturatedSum(int64_t(GrowthFormula(wave, 0.4f)) + 850); }

@@ -2,6 +2,8 @@
 // What the game's parts announce to each other, one list per event, one set per scene. Zombies,
 // weapons and defences raise; the wave director and the player's health subscribe in OnCreate.
 // Raising with nobody subscribed does nothing, as a scene without a director should.
+#include <string_view>
+
 #include "game/EventList.h"
 #include "platform/core/Scene.h"
 
@@ -16,6 +18,9 @@ class GameEvents : public SceneService {
 
   // A zombie's blow lands on the player (damage >= 0).
   EventList<void(int damage)> playerStruck{"playerStruck"};
+  // Anything else hurts the player (a boss beam, a meteor): source names it for the trace, a
+  // string that outlives the call.
+  EventList<void(int damage, std::string_view source)> playerStruckBy{"playerStruckBy"};
   // A hit hurt something Damageable, before the damage is taken off (damage >= 0).
   EventList<void(int damage)> damageDealt{"damageDealt"};
   // A shot struck a zombie, the boss, a crystal, a target or a barrel: the hit cross flashes

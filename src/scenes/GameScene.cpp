@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "boss/BossAnimation.h"
 #include "bot/Bot.h"
 #include "defences/BuilderController.h"
 #include "defences/UI_ObjectHolder.h"
@@ -13,6 +14,7 @@
 #include "flow/FeelTuning.h"
 #include "flow/GameHud.h"
 #include "flow/GameSounds.h"
+#include "flow/KillEffect.h"
 #include "flow/LevelManager.h"
 #include "flow/MyGameManager.h"
 #include "flow/PlayerFeedback.h"
@@ -38,6 +40,7 @@
 #include "player/Footsteps.h"
 #include "player/Movement.h"
 #include "scenes/ArenaDressing.h"
+#include "scenes/BossBuild.h"
 #include "scenes/BuildSet.h"
 #include "scenes/ExtrasBuild.h"
 #include "defences/LaserMines.h"
@@ -395,6 +398,14 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   LevelManager* level = BuildLevelFlow(s, flowParts, rig, tables->arena.level, tables->player.look);
   level->PBC = extras.mines;
   again->onClick.AddListener([level, panel] { level->LoadGameOnDead(panel); });
+  // The boss creature, woken after every tenth wave; its crystals feed the crystal bonus.
+  const BossParts bossParts = BuildBoss(s, tables->boss, canvasObj, hud, rig.player, level);
+  BossAnimation* boss = bossParts.boss;
+  gm->BioMutant = boss;
+  boss->hideRewardPanels = [] {
+    if (KillEffect::Instance) KillEffect::Instance->HideAllPanels();
+  };
+  if (auto* bot = s.FindFirst<Bot>(true)) bot->boss = boss;
   menu->onClick.AddListener([level] { level->LoadMainMenu(); });
   // The build phase: the blocks, the restricted zones, the builder and its HUD. Stress runs and
   // --skip-build have none: the level runs its own countdown from the arena table (none: the
@@ -411,6 +422,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
     extras.plantButton->SetActive(false);
     extras.perks->SetActive(false);
     build.builder->onBossNextWave = [gm] { gm->NewWave(true); };
+    build.builder->onBossTimeUp = [boss] { boss->CheckForCrystalsCount(true); };
     if (auto* bot = s.FindFirst<Bot>(true)) {
       bot->builder = build.builder;
       bot->skipButton = build.skip;

@@ -40,7 +40,8 @@ bool LoadGameTables(std::string* error) {
   if (!LoadTable("arena.json", t.arena, error) || !LoadTable("props.json", t.props, error) ||
       !LoadTable("zombies.json", t.zombies, error) || !LoadTable("player.json", t.player, error) ||
       !LoadTable("feel.json", t.feel, error) || !LoadTable("builder.json", t.builder, error) ||
-      !LoadWeaponTable(t.weapons, error) || !LoadTable("motions.json", t.motions, error) || !LoadTable("powerups.json", t.powerups, error))
+      !LoadWeaponTable(t.weapons, error) || !LoadTable("motions.json", t.motions, error) ||
+      !LoadTable("powerups.json", t.powerups, error) || !LoadTable("boss.json", t.boss, error))
     return false;
   for (const WeaponEntry& w : t.weapons.weapons)
     if (!t.motions.ForWeapon(w.weaponName)) {

@@ -8,6 +8,7 @@
 //   feel.json     how blows, low health, death and wave starts show (FeelTuning)
 //   props.json    the practice targets and explosive barrels standing in the arena
 //   builder.json  the build phase's blocks, restricted zones and countdown (BuilderTable.h)
+//   boss.json     the boss creature's place, crystals, beam sweeps and phase tuning (BossTable.h)
 //   motions.json  the procedural motions' feel preset and each weapon's item animation data
 //   weapons.json  every weapon and skin, in global-id order (WeaponTable); once read, its ids
 //                 bound what the save records may name
@@ -18,6 +19,7 @@
 #include "flow/FeelTuning.h"
 #include "platform/core/Math.h"
 #include "platform/core/Table.h"
+#include "scenes/BossTable.h"
 #include "scenes/BuilderTable.h"
 #include "player/MotionTable.h"
 #include "weapons/WeaponTable.h"
@@ -212,6 +214,7 @@ struct GameTables {
   BuilderTable builder;
   MotionsTable motions;  // every weapon of `weapons` is listed
   PowerUpsTable powerups;
+  BossTable boss;
 };
 
 // Reads every table from Tables::Dir(); false with one line naming the file, entry and member.

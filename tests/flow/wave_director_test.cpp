@@ -31,14 +31,17 @@ TEST_F(WaveDirectorTest, ResumedBossWaveBringsOneBossZombieAndSavesTheWave) {
   EXPECT_EQ(SavedWave(), 10);
 }
 
-TEST_F(WaveDirectorTest, ClearingATenthWaveWithoutABossCreatureMovesOn) {
+// A cleared tenth wave never moves on by itself: the boss creature's countdown does that.
+TEST_F(WaveDirectorTest, ClearingATenthWaveWithoutABossCreatureKeepsTheWave) {
   SaveWave(10);
   AddDirector(1, 2);
   Step();
   gm->NewWave(false);  // wave 10
-  gm->NewWave(false);  // cleared: no boss creature in this scene yet, so wave 11
+  gm->NewWave(false);  // cleared: nothing to wake here
+  EXPECT_EQ(gm->waveCount, 10);
+  EXPECT_EQ(SavedWave(), 10);
+  gm->NewWave(true);  // the boss countdown's end
   EXPECT_EQ(gm->waveCount, 11);
-  EXPECT_EQ(SavedWave(), 11);
 }
 
 TEST_F(WaveDirectorTest, SeveralResetsOfOneZombieCountItOnce) {

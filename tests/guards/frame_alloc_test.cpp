@@ -63,6 +63,10 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace gh::test {
+void SetAllocationCounting(bool on) { g_counting = on; }
+long long AllocationCount() { return g_allocations.load(); }
+void ResetAllocationCount() { g_allocations = 0; }
+
 namespace {
 
 struct WaveCase {
@@ -80,7 +84,9 @@ class FrameAllocations : public ::testing::TestWithParam<WaveCase> {};
 // the next seconds are the chase, the attacks and the player's health going down.
 TEST_P(FrameAllocations, AChasingWaveFrameAllocatesNothing) {
   const WaveCase c = GetParam();
-  const auto dir = std::filesystem::temp_directory_path() / ("gatehold-frame-guard-" + std::to_string(c.zombies));
+  // One folder a case: ctest runs the cases side by side, and two sharing one would delete each
+  // other's saves mid-run (a failed save logs, which allocates).
+  const auto dir = std::filesystem::temp_directory_path() / ("gatehold-frame-guard-" + std::string(c.name));
   std::filesystem::remove_all(dir);
   Files::SetDataDir(dir.string());
   Engine::Reset();

@@ -85,6 +85,12 @@ TEST_F(TablesTest, ARunOnABadTableIsRefusedWithTheFileEntryAndMember) {
        "gatehold: cannot read the game's tables: powerups.json: entry grenade: member \"minForce\": above maxForce"},
       {"powerups: a mine that pays the player", "powerups.json", "\"mine\": 10", "\"mine\": -10",
        "gatehold: cannot read the game's tables: powerups.json: entry prices: member \"mine\": out of range"},
+      {"boss: four crystals", "boss.json",
+       "{\"name\": \"CrystalNorthEast\", \"at\": [30, 0, 26]},\n    {\"name\": \"CrystalMiddle\", \"at\": [0, 0, -14]}",
+       "{\"name\": \"CrystalNorthEast\", \"at\": [30, 0, 26]}",
+       "gatehold: cannot read the game's tables: boss.json: top level: member \"crystals\": expected 5 to 5 entries, found 4"},
+      {"boss: a creature too small to see", "boss.json", "\"scale\": 1.8", "\"scale\": 0.1",
+       "gatehold: cannot read the game's tables: boss.json: top level: member \"scale\": out of range 0.2 to 5"},
       {"zombies: the table is gone", "zombies.json", "{", "<removed>",
        "gatehold: cannot read the game's tables: zombies.json: "},
   };

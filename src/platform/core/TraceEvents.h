@@ -59,7 +59,8 @@ inline constexpr TraceEvent ZombieKilled{"zombie_killed", "zombie", "damage", "c
 inline constexpr TraceEvent ZombieCounted{"zombie_counted", "killed", "total"};
 
 // The player.
-inline constexpr TraceEvent PlayerDamaged{"player_damaged", "damage", "hp"};
+// source: "zombie" (a blow), "beam" (a boss beam), "meteor", "console" or "unknown".
+inline constexpr TraceEvent PlayerDamaged{"player_damaged", "damage", "hp", "source"};
 inline constexpr TraceEvent PlayerDied{"player_died", "wave", "new_wave"};
 // The player's actions. ammo: rounds left in the magazine (after the shot, after the reload);
 // empty: the magazine was empty when the reload began.
@@ -134,6 +135,18 @@ inline constexpr TraceEvent CountSound{"count_sound", "boss"};
 inline constexpr TraceEvent ZombiePosition{"zombie_position", "zombie", "pos", "dead"};
 // The boss countdown: "started", "time_up" (its final seconds begin), "next_wave".
 inline constexpr TraceEvent BossCountdown{"boss_countdown", "stage", "remaining"};
+// The boss creature. step: "wake", "rise", "scream", "briefing" (the crystal panel, time frozen),
+// "continue" (its button), "wind_up" (an attack cycle begins; attack: the one chosen, 1 aimed
+// burn, 2 sweep left-right, 3 forward line, 4 sky fall, 5 crossing beams), "attack" (it begins),
+// "stun" (seconds: how long, 0 when it leaves instead), "revive", "leave" (timed_out: the boss
+// countdown ended it); crystals: standing now.
+inline constexpr TraceEvent BossPhase{"boss_phase", "step", "attack", "crystals", "seconds", "timed_out"};
+// A crystal took a hit (hp: what is left, may be below 0) or was destroyed (cause "shot",
+// "explosion", "console", ... from the hit; "time" when the phase put it away); standing: crystals left.
+inline constexpr TraceEvent CrystalHit{"crystal_hit", "crystal", "damage", "hp"};
+inline constexpr TraceEvent CrystalDestroyed{"crystal_destroyed", "crystal", "cause", "standing"};
+// The boss's own health took a hit while it could be hurt (health may fall below 0: it is stunned).
+inline constexpr TraceEvent BossDamaged{"boss_damaged", "damage", "health"};
 // The shop. what: "weapon:NAME" or "skin:NAME"; ok false when the points fell short.
 inline constexpr TraceEvent Purchase{"purchase", "what", "price", "ok"};
 // An owned weapon became the loadout of a slot ("primary" or "secondary"), by global weapon id.
@@ -185,7 +198,8 @@ inline constexpr const TraceEvent* kAll[] = {&RunStarted,   &RunEnded,     &Scen
                                              &Purchase,     &Selection,    &SkinApplied,
                                              &DoorOpened,   &DoorClosed,
                                              &TutorialStep,
-                                             &PowerUp,      &Explosion,    &Mine};
+                                             &PowerUp,      &Explosion,    &Mine,
+                                             &BossPhase,    &CrystalHit,   &CrystalDestroyed, &BossDamaged};
 
 // The entry of that name; nullptr when the catalogue has none.
 constexpr const TraceEvent* Find(std::string_view name) {

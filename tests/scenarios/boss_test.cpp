@@ -1,0 +1,107 @@
+// The boss phase played by --bot in the real binary: from a saved wave 10 the bot clears the
+// wave, the boss wakes, the bot taps the briefing's continue button, shoots crystals while the
+// boss attacks, the phase ends (crystals gone or the countdown out) and wave 11 starts with the
+// crystal bonus of the crystals left standing.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GameRun.h"
+
+namespace gh::test {
+namespace {
+
+class BossScenarioTest : public GameRunTest {
+ protected:
+  RunResult SaveTool(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> all = {"--data-dir", (dir / "data").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    WriteFile("stdin.txt", input);
+    RunOptions options;
+    options.stdinFile = (dir / "stdin.txt").string();
+    return RunProcess(GATEHOLD_SAVE_EXE, all, options);
+  }
+  static std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : all)
+      if (e["event"] == name) out.push_back(e);
+    return out;
+  }
+  static std::vector<nlohmann::json> Steps(const std::vector<nlohmann::json>& all, const std::string& step) {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : Events(all, "boss_phase"))
+      if (e["step"] == step) out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(BossScenarioTest, TheBotFightsTheBossAndTheNextWaveCarriesTheCrystalBonus) {
+  // A previous game reached wave 10: the build phase, then wave 10 with its boss zombie.
+  const RunResult put =
+      SaveTool({"put", "CollectionData"}, "{\"collectedPoints\":0,\"setDataFirstTime\":true,\"waveCount\":10}");
+  ASSERT_EQ(put.exitCode, 0) << put.output;
+  buildPhase = true;  // the builder runs the boss countdown
+  WriteFile("in.jsonl", "");
+  const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", "3", "--fps", "60", "--seconds", "310",
+                                        "--input", (dir / "in.jsonl").string(), "--trace", (dir / "t.jsonl").string()}));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const auto all = ReadTrace(dir / "t.jsonl");
+  EXPECT_TRUE(Events(all, "player_died").empty()) << "the bot lived through it";
+  EXPECT_TRUE(Events(all, "console").empty()) << "nothing typed";
+
+  const auto waves = Events(all, "wave_started");
+  ASSERT_GE(waves.size(), 2u);
+  EXPECT_EQ(waves[0]["wave"], 10);
+  EXPECT_GT(waves[0]["boss_health"].get<int>(), 0) << "a boss zombie joins wave 10";
+  const auto wake = Events(all, "boss_wake");
+  ASSERT_EQ(wake.size(), 1u);
+  EXPECT_EQ(wake[0]["wave"], 10);
+  // Woken 4 s after the last of wave 10 was counted.
+  double lastCount = 0;
+  for (const auto& e : Events(all, "zombie_counted"))
+    if (e["t"].get<double>() <= wake[0]["t"].get<double>()) lastCount = e["t"].get<double>();
+  EXPECT_NEAR(wake[0]["t"].get<double>(), lastCount, 0.05);
+
+  // Rise, scream, briefing, the tap, the attack cycles.
+  for (const char* step : {"wake", "rise", "scream", "briefing", "continue", "wind_up", "attack", "leave"})
+    EXPECT_FALSE(Steps(all, step).empty()) << step;
+  const auto briefing = Steps(all, "briefing"), go = Steps(all, "continue");
+  ASSERT_FALSE(briefing.empty());
+  ASSERT_FALSE(go.empty());
+  EXPECT_NEAR(go[0]["t"].get<double>() - briefing[0]["t"].get<double>(), 1.0, 0.05) << "read for a moment, then tapped";
+  bool tapped = false;
+  for (const auto& p : Events(all, "bot_panel"))
+    if (p["panel"] == "BossBriefing" && p["button"] == "Continue" && p["ok"] == true) tapped = true;
+  EXPECT_TRUE(tapped) << "the briefing was continued by a tap";
+  // Nothing the game decides happens while it is frozen.
+  for (const auto& e : all) {
+    const double t = e["t"].get<double>();
+    if (t > briefing[0]["t"].get<double>() + 1e-6 && t < go[0]["t"].get<double>() - 1e-6) {
+      EXPECT_TRUE(e["event"] == "bot_panel") << e.dump();
+    }
+  }
+
+  // Shot crystals, and the phase's end: all of them down, or the countdown out.
+  int shot = 0;
+  for (const auto& e : Events(all, "crystal_destroyed"))
+    if (e["cause"] == "shot") ++shot;
+  EXPECT_GE(shot, 1) << "the bot broke at least one crystal";
+  const int standing = 5 - shot;
+  const auto leave = Steps(all, "leave");
+  ASSERT_EQ(leave.size(), 1u);
+  EXPECT_EQ(leave[0]["timed_out"].get<bool>(), standing > 0);
+
+  // Wave 11 after the countdown's last 20 s, with 20 % more health per crystal left standing.
+  const auto next = waves[1];
+  EXPECT_EQ(next["wave"], 11);
+  const float base = 574;  // trunc(11 * 0.1 * 22) + 550
+  const int expected = static_cast<int>(base + (base / 100.0f) * static_cast<float>(standing * 20));
+  EXPECT_EQ(next["health"].get<int>(), expected) << standing << " crystals standing";
+  double nextWave = 0;
+  for (const auto& c : Events(all, "boss_countdown"))
+    if (c["stage"] == "next_wave") nextWave = c["t"].get<double>();
+  EXPECT_DOUBLE_EQ(next["t"].get<double>(), nextWave);
+}
+
+}  // namespace
+}  // namespace gh::test
