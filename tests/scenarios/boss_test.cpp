@@ -42,7 +42,7 @@ TEST_F(BossScenarioTest, TheBotFightsTheBossAndTheNextWaveCarriesTheCrystalBonus
   ASSERT_EQ(put.exitCode, 0) << put.output;
   buildPhase = true;  // the builder runs the boss countdown
   WriteFile("in.jsonl", "");
-  const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", "3", "--fps", "60", "--seconds", "310",
+  const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", "5", "--fps", "60", "--seconds", "310",
                                         "--input", (dir / "in.jsonl").string(), "--trace", (dir / "t.jsonl").string()}));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const auto all = ReadTrace(dir / "t.jsonl");
