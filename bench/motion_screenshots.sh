@@ -7,17 +7,8 @@ set -euo pipefail
 bin=${1:-build/release/src/app/gatehold}
 out=${2:-build/motion-shots}
 [[ -x $bin ]] || { echo "no gatehold binary at $bin" >&2; exit 2; }
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
+. "$(dirname "$0")/xvfb.sh"
 mkdir -p "$out"
-tmp=$(mktemp -d)
-exec 3> >(cat >"$tmp/display")
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$tmp"' EXIT
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
-[[ -s $tmp/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-display=:$(tr -d '\n' <"$tmp/display")
 
 # name, seconds, input script lines
 shot() {
