@@ -296,6 +296,37 @@ TEST_F(AudioTest, ACrowdPastTheVoiceLimitWaitsOutItsCutSoundsInsteadOfRestarting
   for (int i = 0; i < kCrowd; ++i) EXPECT_FALSE(crowd[static_cast<std::size_t>(i)]->isPlaying()) << i;
 }
 
+// A cut clip's time runs on where it would have played: at the source's pitch, held by an app
+// pause, over when it would have ended or when the source is played again.
+TEST_F(AudioTest, ACutClipKeepsItsTimeUntilItWouldHaveEnded) {
+  auto line = Tone("line", 1.0f), filler = Tone("filler", 5.0f);
+  AudioSource* voice = MakeSource("Voice");
+  voice->SetClip(line.get());
+  voice->SetPitch(2);  // half a second of play
+  voice->Play();
+  AudioSource* crowd = MakeSource("Crowd");
+  for (int i = 0; i < Audio::kMaxPlaying; ++i) crowd->PlayOneShot(filler.get());
+  ASSERT_EQ(Engine::services().audio().playingVoices(), Audio::kMaxPlaying);
+  EXPECT_TRUE(voice->isPlaying()) << "cut, but its time has not run out";
+  EXPECT_TRUE(voice->isVirtual());
+  StepSeconds(0.2f);
+  EXPECT_NEAR(voice->time(), 0.4f, 2 * kDt * 2);
+  Engine::SendAppPause(true);
+  StepSeconds(1.0f);
+  EXPECT_TRUE(voice->isPlaying()) << "a pause holds it";
+  Engine::SendAppPause(false);
+  EXPECT_NEAR(SecondsPlaying(voice), 0.3f, 2 * kDt);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), Audio::kMaxPlaying) << "the cut clip never took a voice back";
+
+  // Played again, the source starts afresh in the oldest one-shot's voice (first in line for the
+  // device's voices, to show it holds one).
+  voice->SetPriority(0);
+  voice->Play();
+  StepSeconds(0.1f);
+  EXPECT_NEAR(voice->time(), 0.2f, 2 * kDt * 2);
+  EXPECT_FALSE(voice->isVirtual());
+}
+
 TEST_F(AudioTest, SourcesDieWithTheirSceneAndTheServiceOutlivesIt) {
   auto clip = Tone("quake", 3.0f);
   AudioSource* s = MakeSource("Quake");
