@@ -199,6 +199,8 @@ void BM_Game(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     Files::SetDataDir(dir.string());
     if (std::string error; !LoadGameTables(&error)) return state.SkipWithError(error.c_str());
+    // The same spawns, pitches and choices every run, so that runs and builds compare.
+    Random::InitState(7);
     Engine::Reset();
     Input input;
     Engine::AddService(&input);

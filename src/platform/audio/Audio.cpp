@@ -105,6 +105,8 @@ int Audio::CreateSource(AudioSource* owner) {
   }
   sources_[static_cast<std::size_t>(id)] = SourceState{};
   sources_[static_cast<std::size_t>(id)].owner = owner;
+  // Every source can be held at once; sized here so that a cut never allocates.
+  if (held_.capacity() < sources_.size()) held_.reserve(sources_.capacity());
   return id;
 }
 
@@ -144,7 +146,7 @@ int Audio::TakeVoice() {
     startedHead_ = (startedHead_ + 1) % cap;
     --startedCount_;
     if (!StillStarted(e)) continue;
-    FreeVoice(e.voice);
+    CutVoice(e.voice);
     return e.voice;
   }
   return -1;
@@ -193,6 +195,38 @@ void Audio::FreeVoice(int vi) {
   freeVoices_[static_cast<std::size_t>(vi) / 64] |= uint64_t{1} << (static_cast<unsigned>(vi) % 64);
 }
 
+void Audio::CutVoice(int vi) {
+  const Voice& v = voices_[static_cast<std::size_t>(vi)];
+  SourceState& s = sources_[static_cast<std::size_t>(v.source)];
+  const float length = v.clip->length();
+  const float left = std::max(0.0f, length - v.position);
+  if (s.heldIndex < 0) {
+    s.heldIndex = static_cast<int>(held_.size());
+    held_.push_back(v.source);
+    s.heldLeft = left;
+    s.heldMain = false;
+  } else {
+    s.heldLeft = std::max(s.heldLeft, left);
+  }
+  if (!v.oneShot) {
+    s.heldMain = true;
+    s.heldLength = length;
+  }
+  FreeVoice(vi);
+}
+
+void Audio::ReleaseHeld(int source) {
+  SourceState& s = sources_[static_cast<std::size_t>(source)];
+  if (s.heldIndex < 0) return;
+  const int last = held_.back();
+  held_[static_cast<std::size_t>(s.heldIndex)] = last;
+  sources_[static_cast<std::size_t>(last)].heldIndex = s.heldIndex;
+  held_.pop_back();
+  s.heldIndex = -1;
+  s.heldLeft = 0;
+  s.heldMain = false;
+}
+
 Vec3 Audio::ListenerPosition() const {
   const AudioListener* l = listener();
   return l ? l->transform().position() : Vec3(0);
@@ -214,6 +248,7 @@ void Audio::Play(int id) {
   SourceState& s = sources_[static_cast<std::size_t>(id)];
   if (!s.clip) return;
   if (s.mainVoice >= 0) FreeVoice(s.mainVoice);
+  if (s.heldMain) ReleaseHeld(id);  // restarted: the cut clip's time is over
   int v = TakeVoice();
   if (v >= 0) StartVoice(v, id, *s.clip, s.loop, false, 1);
 }
@@ -225,6 +260,7 @@ void Audio::PlayOneShot(int id, const AudioClip& clip, float volumeScale) {
 }
 
 void Audio::Stop(int id) {
+  ReleaseHeld(id);
   const SourceState& s = sources_[static_cast<std::size_t>(id)];
   if (s.mainVoice < 0 && s.oneShots == 0) return;
   for (std::size_t i = 0; i < voices_.size(); ++i)
@@ -233,14 +269,15 @@ void Audio::Stop(int id) {
 
 float Audio::PlaybackTime(int id) const {
   const SourceState& s = sources_[static_cast<std::size_t>(id)];
-  return s.mainVoice >= 0 ? voices_[static_cast<std::size_t>(s.mainVoice)].position : 0.0f;
+  if (s.mainVoice >= 0) return voices_[static_cast<std::size_t>(s.mainVoice)].position;
+  return s.heldMain ? std::max(0.0f, s.heldLength - s.heldLeft) : 0.0f;
 }
 
 float Audio::HeardGain(int id) const { return BaseGain(sources_[static_cast<std::size_t>(id)], 1, ListenerPosition()) * master_; }
 
 bool Audio::IsVirtual(int id) const {
   const SourceState& s = sources_[static_cast<std::size_t>(id)];
-  if (s.mainVoice < 0 && s.oneShots == 0) return false;
+  if (s.mainVoice < 0 && s.oneShots == 0) return s.heldIndex >= 0;  // only a cut sound's time left
   for (const Voice& v : voices_)
     if (v.source == id && v.real >= 0) return false;
   return true;
@@ -268,6 +305,16 @@ void Audio::OnBeginFrame() {
       v.position = std::fmod(v.position, len);
     else
       FreeVoice(static_cast<int>(i));
+  }
+  for (std::size_t k = 0; k < held_.size();) {
+    const int id = held_[k];
+    SourceState& s = sources_[static_cast<std::size_t>(id)];
+    s.heldLeft -= dt * std::min(3.0f, std::fabs(s.pitch));
+    if (s.heldLeft > 0) {
+      ++k;
+      continue;
+    }
+    ReleaseHeld(id);  // the last entry moves into k
   }
 }
 
@@ -388,7 +435,7 @@ void AudioSource::Stop() {
   if (audio_) audio_->Stop(id_);
 }
 
-bool AudioSource::isPlaying() const { return State().mainVoice >= 0 || State().oneShots > 0; }
+bool AudioSource::isPlaying() const { return State().mainVoice >= 0 || State().oneShots > 0 || State().heldIndex >= 0; }
 
 float AudioSource::time() const { return audio_ ? audio_->PlaybackTime(id_) : 0.0f; }
 

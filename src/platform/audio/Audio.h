@@ -24,7 +24,9 @@ class AudioListener;
 
 class Audio : public EngineService {
  public:
-  // Sounds at once, heard or virtual; past this the oldest non-looping one is cut.
+  // Sounds at once, heard or virtual; past this the oldest non-looping one is cut. A cut sound's
+  // source still counts as playing until the sound would have ended, silent and without a slot,
+  // so that whoever waits for it to end waits as long as if it had played.
   static constexpr int kMaxPlaying = 256;  // [Limit: a multiple of 64]
   // Sounds mixed at once: a crowd stays a crowd of separate voices rather than one smeared drone,
   // and the mix cannot pile up without bound.
@@ -81,6 +83,10 @@ class Audio : public EngineService {
     bool loop = false, mute = false;
     int mainVoice = -1;
     int oneShots = 0;
+    // Left of the sounds cut from it (clip seconds at its pitch); -1 in held_ while none.
+    float heldLeft = 0, heldLength = 0;
+    bool heldMain = false;  // the cut sound was its clip (so time() counts on)
+    int heldIndex = -1;
   };
   int CreateSource(AudioSource* owner);
   void DestroySource(int id);
@@ -113,6 +119,9 @@ class Audio : public EngineService {
   int TakeVoice();
   void StartVoice(int v, int source, const AudioClip& clip, bool loop, bool oneShot, float scale);
   void FreeVoice(int v);
+  // Cuts a busy voice for a new sound: its source stays playing for what the sound had left.
+  void CutVoice(int v);
+  void ReleaseHeld(int source);
   void ReleaseReal(Voice& v);
   void CreateDeviceVoices();
   Vec3 ListenerPosition() const;
@@ -127,6 +136,7 @@ class Audio : public EngineService {
   std::vector<int> order_;         // scratch for the ranking, filled once
   std::vector<SourceState> sources_;
   std::vector<int> freeSources_;
+  std::vector<int> held_;  // sources with a cut sound's time still running
   std::vector<AudioListener*> listeners_;
   uint32_t serial_ = 0;
   // Which voices are free (a set bit), so that a sound takes the lowest free one without a scan.

@@ -2,6 +2,7 @@
 // with the real null device; and the synthesised clip library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -230,10 +231,100 @@ TEST_F(AudioTest, AFullSetOfVoicesGivesUpTheLongestPlayingOneShotAfterManyRestar
     n->PlayOneShot(clip.get());
     ASSERT_TRUE(n->isPlaying()) << k;
   }
+  // A cut source plays on in silence (its sound's time still runs) but holds no voice: stopping
+  // it frees none.
+  Audio& audio = Engine::services().audio();
   for (int i = 0; i < Audio::kMaxPlaying; ++i) {
     const bool cut = i % 2 == 1 && i < 2 * newcomers;
-    EXPECT_EQ(first[static_cast<std::size_t>(i)]->isPlaying(), !cut) << "S" << i;
+    AudioSource* s = first[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(s->isPlaying()) << "S" << i;
+    const int before = audio.playingVoices();
+    s->Stop();
+    EXPECT_EQ(audio.playingVoices() == before - 1, !cut) << "S" << i;
+    EXPECT_FALSE(s->isPlaying()) << "S" << i;
   }
+}
+
+// More sources than voices, each starting its next sound as soon as the last one ends (a crowd of
+// zombies growling): a sound cut for a newer one leaves its source waiting as long as if it had
+// played, so the crowd does not cut a sound every frame and no sound is cut young.
+TEST_F(AudioTest, ACrowdPastTheVoiceLimitWaitsOutItsCutSoundsInsteadOfRestartingThem) {
+  Audio& audio = Engine::services().audio();
+  const float lengths[] = {1.2f, 1.4f, 1.7f, 1.9f};
+  std::vector<std::unique_ptr<AudioClip>> clips;
+  for (float l : lengths) clips.push_back(Tone("growl", l));
+  constexpr int kCrowd = Audio::kMaxPlaying + 144;
+  std::vector<AudioSource*> crowd;
+  std::vector<int> starts(kCrowd, 0);
+  for (int i = 0; i < kCrowd; ++i) {
+    crowd.push_back(MakeSource("Zombie"));
+    crowd.back()->SetPitch(0.9f + 0.2f * static_cast<float>(i % 5) / 4.0f);
+  }
+  // How long each source was silent between its sounds and how many times it started.
+  auto growl = [&](int i) {
+    AudioSource* z = crowd[static_cast<std::size_t>(i)];
+    if (z->isPlaying()) return false;
+    z->PlayOneShot(clips[static_cast<std::size_t>(i) % clips.size()].get());
+    ++starts[static_cast<std::size_t>(i)];
+    return true;
+  };
+  for (int i = 0; i < kCrowd; ++i) growl(i);
+  EXPECT_EQ(audio.playingVoices(), Audio::kMaxPlaying);
+  for (int i = 0; i < kCrowd; ++i) EXPECT_TRUE(crowd[static_cast<std::size_t>(i)]->isPlaying()) << i;
+
+  const int frames = static_cast<int>(10.0f / kDt);
+  int mostInAFrame = 0;
+  for (int f = 0; f < frames; ++f) {
+    Step();
+    int started = 0;
+    for (int i = 0; i < kCrowd; ++i) started += growl(i) ? 1 : 0;
+    mostInAFrame = std::max(mostInAFrame, started);
+    ASSERT_LE(audio.playingVoices(), Audio::kMaxPlaying);
+  }
+  // Each source starts about once per sound (10 s over 1.1 to 2.1 s a sound), never every frame.
+  for (int i = 0; i < kCrowd; ++i) {
+    const float seconds = lengths[static_cast<std::size_t>(i) % clips.size()] / crowd[static_cast<std::size_t>(i)]->pitch();
+    EXPECT_LE(starts[static_cast<std::size_t>(i)], static_cast<int>(10.0f / seconds) + 2) << i;
+  }
+  // The starts of a frame are those whose sound just ended, not the whole overflow.
+  EXPECT_LT(mostInAFrame, kCrowd - Audio::kMaxPlaying);
+  // Every voice is taken and the crowd's sounds still end when their time is up.
+  EXPECT_EQ(audio.playingVoices(), Audio::kMaxPlaying);
+  for (AudioSource* z : crowd) z->SetPitch(1);
+  StepSeconds(2.5f);
+  EXPECT_EQ(audio.playingVoices(), 0);
+  for (int i = 0; i < kCrowd; ++i) EXPECT_FALSE(crowd[static_cast<std::size_t>(i)]->isPlaying()) << i;
+}
+
+// A cut clip's time runs on where it would have played: at the source's pitch, held by an app
+// pause, over when it would have ended or when the source is played again.
+TEST_F(AudioTest, ACutClipKeepsItsTimeUntilItWouldHaveEnded) {
+  auto line = Tone("line", 1.0f), filler = Tone("filler", 5.0f);
+  AudioSource* voice = MakeSource("Voice");
+  voice->SetClip(line.get());
+  voice->SetPitch(2);  // half a second of play
+  voice->Play();
+  AudioSource* crowd = MakeSource("Crowd");
+  for (int i = 0; i < Audio::kMaxPlaying; ++i) crowd->PlayOneShot(filler.get());
+  ASSERT_EQ(Engine::services().audio().playingVoices(), Audio::kMaxPlaying);
+  EXPECT_TRUE(voice->isPlaying()) << "cut, but its time has not run out";
+  EXPECT_TRUE(voice->isVirtual());
+  StepSeconds(0.2f);
+  EXPECT_NEAR(voice->time(), 0.4f, 2 * kDt * 2);
+  Engine::SendAppPause(true);
+  StepSeconds(1.0f);
+  EXPECT_TRUE(voice->isPlaying()) << "a pause holds it";
+  Engine::SendAppPause(false);
+  EXPECT_NEAR(SecondsPlaying(voice), 0.3f, 2 * kDt);
+  EXPECT_EQ(Engine::services().audio().playingVoices(), Audio::kMaxPlaying) << "the cut clip never took a voice back";
+
+  // Played again, the source starts afresh in the oldest one-shot's voice (first in line for the
+  // device's voices, to show it holds one).
+  voice->SetPriority(0);
+  voice->Play();
+  StepSeconds(0.1f);
+  EXPECT_NEAR(voice->time(), 0.2f, 2 * kDt * 2);
+  EXPECT_FALSE(voice->isVirtual());
 }
 
 TEST_F(AudioTest, SourcesDieWithTheirSceneAndTheServiceOutlivesIt) {
