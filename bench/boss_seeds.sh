@@ -17,19 +17,23 @@ run() {
 import json, sys
 seed, path = sys.argv[1], sys.argv[2]
 broken, died, wave11, hp, sources = 0, False, False, None, {}
+wake = leave = w11t = None
 health = None
 for line in open(path):
     try: e = json.loads(line)
     except ValueError: continue
     n = e.get("event") or e.get("name")
-    if n == "crystal_destroyed": broken += 1
+    if n == "crystal_destroyed" and e.get("cause") == "shot": broken += 1
     if n == "player_damaged":
         health = e.get("hp", health)
         src = e.get("source", "?"); sources[src] = sources.get(src, 0) + 1
     if n == "player_died" and not wave11: died = True
+    if n == "boss_wake" and wake is None: wake = e["t"]
+    if n == "boss_phase" and e.get("step") == "leave" and leave is None: leave = e["t"]
     if n == "wave_started" and e.get("wave") == 11 and not wave11:
-        wave11, hp = True, health
-print(f"seed {seed}: lived={'yes' if wave11 and not died else 'no'} crystals={broken} health_at_11={hp} hits={sources}")
+        wave11, hp, w11t = True, health, e["t"]
+print(f"seed {seed}: lived={'yes' if wave11 and not died else 'no'} crystals={broken} health_at_11={hp} "
+      f"wake={wake} leave={leave} wave11={w11t} hits={sources}")
 PY
 }
 export -f run; export BUILD OUT

@@ -14,6 +14,8 @@
 #include "bot/BotAim.h"
 #include "enemies/Enemy.h"
 #include "flow/MyGameManager.h"
+#include "flow/PlayerGameManager.h"
+#include "game/GameLayers.h"
 #include "game/WeaponBehaviour.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -100,7 +102,19 @@ bool Bot::PlayBoss(InputEvents& ev, float dt) {
   const Vec3 eye = character->cameraWorld ? character->cameraWorld->transform().position() : me;
 
 
-    // Where to be over the next seconds: each way it could walk (keys as they are, still aiming)
+    // The power-ups: the terminator when hurt, else a rampage (no reloads) while a crystal is in reach.
+  if (const float now = Time::unscaledTime(); now >= nextPerk_ && director) {
+    nextPerk_ = now + 1.0f;
+    const WeaponBehaviour* held = character->equippedWeapon;
+    const bool launcher =
+        held && (held->object()->tag == Tags::RocketLauncher || held->object()->tag == Tags::GrenadeLauncher);
+    if (health && static_cast<float>(health->currentHp) < terminatorBelow)
+      TapPerk(director->TerminatorButton, director->canBuyTerminator, "BuyTerminator");
+    else if (crystal && best <= kShootFrom)
+      TapPerk(director->OnFireButton, director->canBuyOnFire && !launcher && !character->reloading, "BuyRampage");
+  }
+
+  // Where to be over the next seconds: each way it could walk (keys as they are, still aiming)
   // or turn and run, scored by how close the beams and meteors it can foresee would come.
   ReadBoss();
   const Vec3 f = FlatOf(character->transform().forward()), r = FlatOf(character->transform().right());
@@ -153,6 +167,11 @@ bool Bot::PlayBoss(InputEvents& ev, float dt) {
     Hold(ev, kRight, false);
     Hold(ev, kRun, ahead > 0.8f);
     if (character->holdingButtonAim) Tap(ev, kAim);
+    // Running it cannot shoot: a good time to fill the magazine.
+    const WeaponBehaviour* held = character->equippedWeapon;
+    if (held && held->GetAmmunitionCurrent() < held->GetAmmunitionTotal() && !character->reloading &&
+        character->CanPlayAnimationReload())
+      Tap(ev, kReload);
     return true;
   }
   const int k = pick.keys;
@@ -182,12 +201,17 @@ bool Bot::PlayBoss(InputEvents& ev, float dt) {
       // Nothing but the crystal on the sight line.
       const Vec3 view = character->cameraWorld ? character->cameraWorld->transform().forward() : f;
       RaycastHit hit;
-      fire = !scene().physics().Raycast(eye, view, hit, glm::length(mark - eye) + 2, ~Layers::Bit(3)) || !hit.collider ||
+      // Beams and meteors are triggers: bullets fly through them.
+      fire = !scene().physics().Raycast(eye, view, hit, glm::length(mark - eye) + 2, ~Layers::Bit(3),
+                                        QueryTriggerInteraction::Ignore) ||
+             !hit.collider ||
              hit.collider->object() == crystal->object();
     }
   }
-  Hold(ev, kFire, fire && !character->reloading && !character->holstered && !character->holstering);
-  if (w && !w->HasAmmunition() && !character->reloading && character->CanPlayAnimationReload()) Tap(ev, kReload);
+  // The last round is kept: a magazine not quite empty reloads faster (1.9 s against 2.4).
+  const bool last = w && w->GetAmmunitionCurrent() <= 1 && w->GetAmmunitionTotal() > 1;
+  Hold(ev, kFire, fire && !last && !character->reloading && !character->holstered && !character->holstering);
+  if (w && (last || !w->HasAmmunition()) && !character->reloading && character->CanPlayAnimationReload()) Tap(ev, kReload);
   return true;
 }
 
