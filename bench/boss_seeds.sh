@@ -18,7 +18,7 @@ import json, sys
 seed, path = sys.argv[1], sys.argv[2]
 broken, died, wave11, hp, sources = 0, False, False, None, {}
 wake = leave = w11t = None
-health = None
+health = 100
 for line in open(path):
     try: e = json.loads(line)
     except ValueError: continue

@@ -174,6 +174,7 @@ class Bot : public Component, public InputBackend {
     Vec3 markAt[kMarks] = {};
     float markSince[kMarks] = {};  // game time each meteor mark was put where it is
     bool markOn[kMarks] = {};
+    Vec3 runWay{0};  // the way it runs off, kept while it stays good
   };
   BossRead bossRead_;
   // Reads the boss's state into bossRead_.

@@ -46,7 +46,7 @@ Vec3 Closest(Vec3 a, Vec3 b, Vec3 p) {
 // How far from a beam's line, and from its burning end, the bot wants to stay (metres).
 constexpr float kBeamClearance = 3.5f;
 constexpr float kMarkReach = 5.0f;  // metres from a meteor's mark (its blast is 2.5)
-constexpr float kShootFrom = 24;  // metres: farther than this from its crystal it walks closer
+constexpr float kShootFrom = 34;  // metres: farther than this from its crystal it walks closer
 constexpr float kCrystalAimHeight = 1.6f;
 constexpr float kHomeRadius = 14;  // metres round where it started that it keeps to when pressed
 // The forecast: this far ahead, in steps of this, at a little under the player's own speeds.
@@ -56,7 +56,7 @@ constexpr float kWalkSpeed = 3.6f, kRunSpeed = 6.2f, kTurningSpeed = 2.0f;  // m
 constexpr float kTurnRate = 540;  // degrees per second it turns to run
 // What touches: the beam's capsule (0.6) and the body's (0.35); a meteor's blast (2.5) and the body.
 constexpr float kBeamTouch = 0.95f, kMeteorTouch = 2.85f;
-constexpr float kRoom = 1.3f;      // metres past touching it wants to keep
+constexpr float kRoom = 1.5f;      // metres past touching it wants to keep
 constexpr float kBurnStart = 7;   // metres off the aimed burn's first spot by the time it lights
 // The meteor's hit window after its mark is shown (2 s to land, then 0.4 s), with a margin.
 constexpr float kMeteorFrom = 2.2f, kMeteorTo = 2.7f;
@@ -148,14 +148,20 @@ bool Bot::PlayBoss(InputEvents& ev, float dt) {
       if (better(c)) pick = c;
     }
     const float heading = std::atan2(f.x, f.z);
+    Choice kept{8, bossRead_.runWay, 1e9f};
     for (int k = 0; k < 16 && pick.penalty > 0; ++k) {
       const float a = static_cast<float>(k) * 0.125f * kPi;
       const Vec3 dir(std::sin(a), 0, std::cos(a));
       const float turn = std::fabs(Mathf::DeltaAngle(heading * kRad2Deg, a * kRad2Deg)) / kTurnRate;
       const Choice c{8, dir, BossClearance(me, dir, kTurningSpeed, turn, kRunSpeed, open(dir))};
+      if (glm::dot(dir, bossRead_.runWay) > 0.99f) kept = c;
       if (better(c)) pick = c;
     }
+    // Once running one way it keeps to it unless another is clearly safer: turning back and
+    // forth it would never get up to speed.
+    if (pick.keys == 8 && kept.penalty <= pick.penalty * 1.3f + 0.1f) pick = kept;
   }
+  bossRead_.runWay = pick.keys == 8 ? pick.dir : Vec3(0);
   const bool running = pick.keys == 8;
   if (running) {
     Hold(ev, kFire, false);
@@ -272,14 +278,16 @@ float Bot::BossClearance(Vec3 me, Vec3 dir, float firstSpeed, float firstFor, fl
       aimedAt = p;
     }
     // A beam that went out has done its attack; one still to come is foreseen.
-    const bool live = a < 0 || firstOn || secondOn;
+    const bool live = now < r.attackAt || firstOn || secondOn;
     Vec3 ends[2];
     int n = 0;
     float room = 1e9f;
     switch (live ? r.attack : 0) {
       case 1:
         if (a < 0) {
-          room = glm::length(FlatOf(p - burn)) - kBurnStart;  // not near where it will light
+          // It lights on its spot: not under that line then, and well off the spot.
+          room = glm::length(FlatOf(p - burn)) - kBurnStart;
+          ends[n++] = burn;
         } else if (a < BossAnimation::kBurnSeconds + 0.5f) {
           if (k > 0 && a < BossAnimation::kBurnSeconds) burn = LerpFlat(burn, p, chase, burn.y);
           ends[n++] = burn;
