@@ -3,6 +3,7 @@
 // boss attacks, the phase ends (crystals gone or the countdown out) and wave 11 starts with the
 // crystal bonus of the crystals left standing.
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,30 @@ TEST_P(BossSeedTest, TheBotFightsTheBossAndTheNextWaveCarriesTheCrystalBonus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BossSeedTest, ::testing::Values(7, 11));
+
+// The bot plays the attacks as a player would: woken straight away (the zombies killed from the
+// console as they come), it continues the briefing itself and goes through a run of attack
+// cycles of every kind without a beam or a meteor touching it, breaking crystals as it goes.
+TEST_F(BossScenarioTest, TheBotKeepsClearOfEveryAttack) {
+  std::string script = R"({"t":1.0,"console":"wake_boss"})" "\n";
+  // Zombies are fought before the boss: each one goes the moment it comes.
+  for (int i = 0; i < 560; ++i) script += "{\"t\":" + std::to_string(0.5 + i * 0.25) + ",\"console\":\"kill_all\"}\n";
+  WriteFile("in.jsonl", script);
+  const RunResult r = RunGame(Headless({"--scene", "2", "--bot", "--seed", "4", "--fps", "60", "--seconds", "120",
+                                        "--input", (dir / "in.jsonl").string(), "--trace", (dir / "t.jsonl").string()}));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const auto all = ReadTrace(dir / "t.jsonl");
+  ASSERT_EQ(Steps(all, "continue").size(), 1u) << "the bot continued the briefing";
+  std::set<int> kinds;
+  for (const auto& e : Steps(all, "attack")) kinds.insert(e["attack"].get<int>());
+  EXPECT_GE(kinds.size(), 4u) << "most kinds of attack came";
+  for (const auto& d : Events(all, "player_damaged"))
+    EXPECT_EQ(d["source"], "zombie") << d.dump();
+  int shot = 0;
+  for (const auto& e : Events(all, "crystal_destroyed"))
+    if (e["cause"] == "shot") ++shot;
+  EXPECT_GE(shot, 2);
+}
 
 // Without a builder (--skip-build) the level runs the boss countdown: the phase ends on its
 // last crystal (the final 20 s at once) or when the 120 s are out, and the next wave follows.
