@@ -23,9 +23,9 @@
 namespace gh {
 
 namespace {
-constexpr float kWindUp = 4;
+constexpr float kWindUp = BossAnimation::kWindUpSeconds;
 constexpr float kBeamWidth = 0.6f;
-constexpr float kBurnSeconds = 10;
+constexpr float kBurnSeconds = BossAnimation::kBurnSeconds;
 constexpr float kGroundLift = 0.07f;
 void PlayClip(AudioSource* a, const AudioClip* c) {
   if (a && c) a->PlayOneShot(c);
@@ -94,6 +94,8 @@ void BossAnimation::ScrollFireBeam() {
 }
 
 void BossAnimation::Phase(std::string_view step, float seconds, bool timedOut) {
+  step_ = step;  // always a literal
+  stepTime_ = Time::time();
   Trace::Emit(TraceEvents::BossPhase, {{"step", step},
                                        {"attack", attackType},
                                        {"crystals", StandingCrystals()},

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Curve.h"
@@ -122,6 +123,12 @@ class BossAnimation : public Component {
   bool briefingShown() const;
   bool canBeHurt() const;
   bool phaseRunning() const { return phaseRunning_; }
+  // The last step traced (wake, rise, ..., wind_up, attack, stun, revive, leave) and the game
+  // time it began: what a player reads off the creature (its glow winding up, its beams).
+  std::string_view phaseStep() const { return step_; }
+  float phaseStepTime() const { return stepTime_; }
+  static constexpr float kWindUpSeconds = 4;
+  static constexpr float kBurnSeconds = 10;
 
   void OnCreate() override;
   void OnUpdate() override;
@@ -166,6 +173,8 @@ class BossAnimation : public Component {
   void ScreamChain();
   bool phaseRunning_ = false;
   bool ending_ = false;
+  std::string_view step_;
+  float stepTime_ = 0;
 };
 
 }  // namespace gh

@@ -161,6 +161,28 @@ class Bot : public Component, public InputBackend {
   };
   BuildPlay build_;
   float nextPerk_ = 0;  // unscaled seconds: the next look at the power-ups
+  // The boss's attack as the bot reads it (BotBoss.cpp): when it starts, and where the player
+  // stood when the boss took its aim (the lines are laid through that spot).
+  struct BossRead {
+    int attack = 0;
+    float attackAt = -1;  // game time the attack began (or will, after its wind-up)
+    bool aimed = false;   // `aimedAt` taken
+    Vec3 aimedAt{0};
+    bool secondAimed = false;  // the sweep's second pass: the player's z 4 s in
+    float secondZ = 0;
+    static constexpr int kMarks = 16;
+    Vec3 markAt[kMarks] = {};
+    float markSince[kMarks] = {};  // game time each meteor mark was put where it is
+    bool markOn[kMarks] = {};
+    Vec3 runWay{0};  // the way it runs off, kept while it stays good
+  };
+  BossRead bossRead_;
+  // Reads the boss's state into bossRead_.
+  void ReadBoss();
+  // How badly the beams and meteors it can foresee would come at the body over the next seconds
+  // (0: never nearer than it wants) if it goes along `dir` at firstSpeed for firstFor seconds,
+  // then at thenSpeed, no farther than `open` metres.
+  float BossClearance(Vec3 me, Vec3 dir, float firstSpeed, float firstFor, float thenSpeed, float open) const;
 };
 
 }  // namespace gh

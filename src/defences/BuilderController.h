@@ -36,8 +36,6 @@ class BuilderController : public BuildPhaseControl {
   static constexpr float kAimRange = 200.0f;
   static constexpr float kZoomStep = 0.05f;
   static constexpr float kCarrySmoothTime = 0.05f;
-  static constexpr float kBossFinalSeconds = 20.0f;
-  static constexpr float kBossLaterSeconds = 135.0f;
   static constexpr float kStartCountdown = 30.0f;
   static constexpr float kSkipTo = 6.0f;
 

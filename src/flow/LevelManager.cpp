@@ -196,8 +196,12 @@ void LevelManager::DoFadeForBoss(bool turnOnCountDownText) {
     LockPlayer(true);
     ParkBuilder();
     if (turnOnCountDownText) {
-      if (BC) BC->TurnOnCountDownTextBoss();
-      else NotWired("BC", "the boss countdown");
+      if (BC) {
+        BC->TurnOnCountDownTextBoss();
+      } else {
+        bossCounting = true;
+        Trace::Emit(TraceEvents::BossCountdown, {{"stage", "started"}, {"remaining", bossTime}});
+      }
     }
     if (CG_Loading) {
       CG_Loading->alpha = 0;
@@ -277,10 +281,11 @@ Sequence LevelManager::FirstWaveAfterGates() {
 
 void LevelManager::SetBossTimeToTen() {
   if (!BC) {
-    NotWired("BC", "ending the boss countdown");
+    bossTime = BuildPhaseControl::kBossFinalSeconds;
+    bossIsCompleted = bossIsKilledGivingPlayerTimeToHide = canSpawnNewWave = true;
     return;
   }
-  BC->bossTime = 20;
+  BC->bossTime = BuildPhaseControl::kBossFinalSeconds;
   BC->bossIsCompleted = true;
   BC->bossIsKilledGivingPlayerTimeToHide = true;
   BC->canSpawnNewWave = true;
@@ -307,9 +312,28 @@ void LevelManager::ActivateButtons() {
 // ---- Pause ----
 
 void LevelManager::OnUpdate() {
+  if (bossCounting && !BC) CountDownBoss();
   if (!Input::GetKeyDown("escape")) return;
   if (options && (options->rebinding() || options->ConsumedEscape())) return;
   PauseGame();
+}
+
+// The builder's boss countdown, for a scene without one.
+void LevelManager::CountDownBoss() {
+  bossTime -= Time::deltaTime();
+  if (bossTime <= 0 && bossIsCompleted && canSpawnNewWave) {
+    bossCounting = bossIsCompleted = bossIsKilledGivingPlayerTimeToHide = canSpawnNewWave = false;
+    bossTime = BuildPhaseControl::kBossLaterSeconds;
+    Trace::Emit(TraceEvents::BossCountdown, {{"stage", "next_wave"}, {"remaining", bossTime}});
+    if (onBossNextWave) onBossNextWave();
+    return;
+  }
+  if (bossTime <= 0 && !bossIsKilledGivingPlayerTimeToHide) {
+    bossTime = BuildPhaseControl::kBossFinalSeconds;
+    bossIsCompleted = bossIsKilledGivingPlayerTimeToHide = canSpawnNewWave = true;
+    Trace::Emit(TraceEvents::BossCountdown, {{"stage", "time_up"}, {"remaining", bossTime}});
+    if (onBossTimeUp) onBossTimeUp();
+  }
 }
 
 void LevelManager::OnAppPause(bool paused) {

@@ -3,6 +3,7 @@
 // (with the navigation rebuild, gates pushed aside), the gate opening that starts the first
 // wave, the covered transitions around the boss, block switching, pause, and leaving the scene
 // on unscaled time so that it works while the game is frozen.
+#include <functional>
 #include <vector>
 
 #include "game/LevelHooks.h"
@@ -59,6 +60,16 @@ class LevelManager : public LevelFlow {
   // gates. Off when a builder is wired.
   bool runWithoutBuilder = false;
   float buildSeconds = 0, startSeconds = 0;
+  // Without a builder the level runs the boss countdown itself, by the builder's rule and with its
+  // boss_countdown trace, so the boss phase still ends. Its two ends, wired by the scene builder:
+  // time is up for the boss (its crystal count decides), and the final 20 s are over (next wave).
+  std::function<void()> onBossTimeUp;
+  std::function<void()> onBossNextWave;
+  float bossTime = BuildPhaseControl::kBossFirstSeconds;
+  bool bossCounting = false;
+  bool bossIsCompleted = false;
+  bool bossIsKilledGivingPlayerTimeToHide = false;
+  bool canSpawnNewWave = false;
 
   void DoFadeUDE() override;
   void GateAnim() override;
@@ -99,6 +110,7 @@ class LevelManager : public LevelFlow {
   Sequence Leave(int sceneIndex);
   Sequence RunWithoutBuilder();
   Sequence FirstWaveAfterGates();
+  void CountDownBoss();
 
   bool leaving_ = false;
   float scaleBeforePause_ = 1;

@@ -45,8 +45,13 @@ class BuildPhaseControl : public Component {
  public:
   // The aimed block is claimed and carried.
   bool isLockedSelection = false;
+  // The boss countdown's rule: 120 s the first time, 135 s later, each time-up or cleared phase
+  // followed by a final 20 s before the next wave. The level runs the same rule without a builder.
+  static constexpr float kBossFirstSeconds = 120.0f;
+  static constexpr float kBossLaterSeconds = 135.0f;
+  static constexpr float kBossFinalSeconds = 20.0f;
   // The boss countdown (seconds) and the flags of its final 20 s.
-  float bossTime = 120;
+  float bossTime = kBossFirstSeconds;
   bool bossIsCompleted = false;
   bool bossIsKilledGivingPlayerTimeToHide = false;
   bool canSpawnNewWave = false;

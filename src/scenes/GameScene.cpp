@@ -427,6 +427,10 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
       bot->builder = build.builder;
       bot->skipButton = build.skip;
     }
+  } else {
+    // No builder to run the boss countdown: the level runs it, with the same two ends.
+    level->onBossNextWave = [gm] { gm->NewWave(true); };
+    level->onBossTimeUp = [boss] { boss->CheckForCrystalsCount(true); };
   }
 }
 }  // namespace

@@ -331,5 +331,50 @@ TEST_F(LevelManagerTest, BlocksSwitchByList) {
   EXPECT_TRUE(b->bossIsCompleted && b->bossIsKilledGivingPlayerTimeToHide && b->canSpawnNewWave);
 }
 
+// Without a builder the level runs the boss countdown by the builder's rule: 120 s the first
+// time, 135 s later, each run out or cut short by a cleared phase followed by a final 20 s.
+TEST_F(LevelManagerTest, WithoutABuilderTheLevelRunsTheBossCountdown) {
+  int timeUp = 0, nextWave = 0;
+  lm->onBossTimeUp = [&timeUp] { ++timeUp; };
+  lm->onBossNextWave = [&nextWave] { ++nextWave; };
+  auto stages = [this] {
+    std::vector<std::string> out;
+    for (const auto& e : Events("boss_countdown")) out.push_back(e["stage"]);
+    return out;
+  };
+  // The first phase runs out: 120 s, then 20 s.
+  lm->DoFadeForBoss(true);
+  StepSeconds(1.5f, kDt);  // covered: the countdown starts
+  ASSERT_EQ(stages(), std::vector<std::string>{"started"});
+  StepSeconds(119.0f, kDt);  // 0.5 s before the 120 s are out
+  EXPECT_EQ(timeUp, 0);
+  StepSeconds(1.0f, kDt);
+  EXPECT_EQ(timeUp, 1);
+  StepSeconds(19.0f, kDt);
+  EXPECT_EQ(nextWave, 0);
+  StepSeconds(1.0f, kDt);
+  EXPECT_EQ(nextWave, 1);
+  EXPECT_EQ(stages(), (std::vector<std::string>{"started", "time_up", "next_wave"}));
+  EXPECT_FLOAT_EQ(lm->bossTime, BuildPhaseControl::kBossLaterSeconds);
+  EXPECT_FALSE(lm->bossCounting);
+
+  // The next phase is cleared 30 s in: its final 20 s begin at once, no time-up.
+  lm->DoFadeForBoss(true);
+  StepSeconds(31.5f, kDt);
+  lm->SetBossTimeToTen();
+  StepSeconds(19.0f, kDt);
+  EXPECT_EQ(nextWave, 1);
+  StepSeconds(1.5f, kDt);
+  EXPECT_EQ(nextWave, 2);
+  EXPECT_EQ(timeUp, 1);
+  const auto all = Events("boss_countdown");
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[3]["stage"], "started");
+  EXPECT_FLOAT_EQ(all[3]["remaining"].get<float>(), BuildPhaseControl::kBossLaterSeconds);
+  EXPECT_EQ(all[4]["stage"], "next_wave");
+}
+
+
 }  // namespace
 }  // namespace gh::test
+
