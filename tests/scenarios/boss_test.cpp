@@ -63,7 +63,7 @@ TEST_P(BossSeedTest, TheBotFightsTheBossAndTheNextWaveCarriesTheCrystalBonus) {
   const auto wake = Events(all, "boss_wake");
   ASSERT_EQ(wake.size(), 1u);
   EXPECT_EQ(wake[0]["wave"], 10);
-  // Woken 4 s after the last of wave 10 was counted.
+  // Woken as the last of wave 10 is counted.
   double lastCount = 0;
   for (const auto& e : Events(all, "zombie_counted"))
     if (e["t"].get<double>() <= wake[0]["t"].get<double>()) lastCount = e["t"].get<double>();
