@@ -319,6 +319,39 @@ void World::ReserveObjects(std::size_t n) {
   static_cast<Dispatcher&>(*dispatcher_).Reserve(objects);
   static_cast<Solver&>(*solver_).Reserve(objects, objects, 6 * joints);
   world.ReserveStep(objects, objects, joints);
+  ReserveIslandManifolds(objects);
+}
+
+void World::ReserveIslandManifolds(int manifolds) {
+  if (manifolds <= islandManifolds_) return;
+  // The island manager's list of the step's manifolds is Bullet's own: grown once by sorting a
+  // throwaway world holding that many manifolds between two bodies. Every step rebuilds the
+  // manager's islands from scratch, so nothing of this one stays.
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1;
+  btDefaultCollisionConfiguration config(info);
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  world.getDispatchInfo().m_deterministicOverlappingPairs = false;
+  btSphereShape shape(0.5f);
+  btCollisionObject a, b;
+  for (btCollisionObject* o : {&a, &b}) {
+    o->setCollisionShape(&shape);
+    o->setCollisionFlags(0);
+    world.addCollisionObject(o);
+  }
+  for (int i = 0; i < manifolds; ++i) dispatcher.getNewManifold(&a, &b);
+  btSimulationIslandManager& islands = *world_->getSimulationIslandManager();
+  islands.updateActivationState(&world, &dispatcher);
+  islands.storeIslandActivationState(&world);
+  islands.buildIslands(&dispatcher, &world);
+  while (dispatcher.getNumManifolds() > 0)
+    dispatcher.releaseManifold(dispatcher.getManifoldByIndexInternal(dispatcher.getNumManifolds() - 1));
+  world.removeCollisionObject(&a);
+  world.removeCollisionObject(&b);
+  islandManifolds_ = manifolds;
 }
 
 World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
