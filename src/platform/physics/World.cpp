@@ -185,11 +185,12 @@ class Solver : public btSequentialImpulseConstraintSolver {
  public:
   void Reserve(int bodies, int manifolds, int jointRows) {
     m_tmpSolverBodyPool.reserve(bodies + 1);
-    m_tmpSolverContactConstraintPool.reserve(4 * manifolds);
-    m_tmpSolverContactFrictionConstraintPool.reserve(4 * manifolds);
+    // Two contact points a manifold on average (a box resting flat holds four, a capsule one).
+    m_tmpSolverContactConstraintPool.reserve(2 * manifolds);
+    m_tmpSolverContactFrictionConstraintPool.reserve(2 * manifolds);
     m_tmpSolverContactRollingFrictionConstraintPool.reserve(64);
-    m_orderTmpConstraintPool.reserve(4 * manifolds);
-    m_orderFrictionConstraintPool.reserve(4 * manifolds);
+    m_orderTmpConstraintPool.reserve(2 * manifolds);
+    m_orderFrictionConstraintPool.reserve(2 * manifolds);
     m_tmpSolverNonContactConstraintPool.reserve(jointRows);
     m_orderNonContactConstraintPool.reserve(jointRows);
     m_tmpConstraintSizesPool.reserve(jointRows);
@@ -311,15 +312,16 @@ void World::ReserveObjects(std::size_t n) {
   dirtyJoints_.reserve(dirtyJoints_.size() + n);
   layerIndex_.reserve(colliders_.capacity());
   standalones_.reserve(colliders_.capacity());
-  // Bullet's per-step lists grow to the most pairs and contacts a step has had: sized for a
-  // pair and a manifold per object, far above what a crowd standing together makes.
+  // Bullet's per-step lists grow to the most pairs and contacts a step has had: sized for two
+  // touching pairs per object, far above what a crowd standing together makes (its bones never
+  // pair with each other).
   const int objects = world_->getCollisionObjectArray().capacity();
   const int joints = static_cast<int>(joints_.capacity());
-  broadphase_->ReservePairs(objects);
-  static_cast<Dispatcher&>(*dispatcher_).Reserve(objects);
-  static_cast<Solver&>(*solver_).Reserve(objects, objects, 6 * joints);
-  world.ReserveStep(objects, objects, joints);
-  ReserveIslandManifolds(objects);
+  broadphase_->ReservePairs(2 * objects);
+  static_cast<Dispatcher&>(*dispatcher_).Reserve(2 * objects);
+  static_cast<Solver&>(*solver_).Reserve(objects, 2 * objects, 6 * joints);
+  world.ReserveStep(objects, 2 * objects, joints);
+  ReserveIslandManifolds(2 * objects);
 }
 
 void World::ReserveIslandManifolds(int manifolds) {
