@@ -2,6 +2,7 @@
 // the sync of transforms moved by code, the step and the write-back of dynamic poses.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsInternal.h"
@@ -321,14 +322,17 @@ void World::ReserveObjects(std::size_t n) {
   static_cast<Dispatcher&>(*dispatcher_).Reserve(2 * objects);
   static_cast<Solver&>(*solver_).Reserve(objects, 2 * objects, 6 * joints);
   world.ReserveStep(objects, 2 * objects, joints);
-  ReserveIslandManifolds(2 * objects);
+  ReserveIslands(objects, 2 * objects);
 }
 
-void World::ReserveIslandManifolds(int manifolds) {
-  if (manifolds <= islandManifolds_) return;
-  // The island manager's list of the step's manifolds is Bullet's own: grown once by sorting a
-  // throwaway world holding that many manifolds between two bodies. Every step rebuilds the
-  // manager's islands from scratch, so nothing of this one stays.
+void World::ReserveIslands(int bodies, int manifolds) {
+  if (bodies <= islandBodies_ && manifolds <= islandManifolds_) return;
+  bodies = std::max({bodies, islandBodies_, 2});
+  manifolds = std::max(manifolds, islandManifolds_);
+  // The island manager's lists of an island's bodies and of the step's manifolds are Bullet's
+  // own: grown once by solving a throwaway world of that many bodies joined in one island, with
+  // that many manifolds. Every step rebuilds the manager's islands from scratch, so nothing of
+  // this one stays.
   btDefaultCollisionConstructionInfo info;
   info.m_defaultMaxPersistentManifoldPoolSize = 1;
   info.m_defaultMaxCollisionAlgorithmPoolSize = 1;
@@ -338,21 +342,25 @@ void World::ReserveIslandManifolds(int manifolds) {
   btCollisionWorld world(&dispatcher, &broadphase, &config);
   world.getDispatchInfo().m_deterministicOverlappingPairs = false;
   btSphereShape shape(0.5f);
-  btCollisionObject a, b;
-  for (btCollisionObject* o : {&a, &b}) {
-    o->setCollisionShape(&shape);
-    o->setCollisionFlags(0);
-    world.addCollisionObject(o);
+  std::vector<btCollisionObject> objects(static_cast<std::size_t>(bodies));
+  for (btCollisionObject& o : objects) {
+    o.setCollisionShape(&shape);
+    o.setCollisionFlags(0);
+    world.addCollisionObject(&o);
   }
-  for (int i = 0; i < manifolds; ++i) dispatcher.getNewManifold(&a, &b);
+  for (int i = 0; i < manifolds; ++i) dispatcher.getNewManifold(&objects[0], &objects[1]);
+  struct Nothing : btSimulationIslandManager::IslandCallback {
+    void processIsland(btCollisionObject**, int, btPersistentManifold**, int, int) override {}
+  } nothing;
   btSimulationIslandManager& islands = *world_->getSimulationIslandManager();
   islands.updateActivationState(&world, &dispatcher);
+  for (int i = 1; i < bodies; ++i) islands.getUnionFind().unite(0, i);
   islands.storeIslandActivationState(&world);
-  islands.buildIslands(&dispatcher, &world);
+  islands.buildAndProcessIslands(&dispatcher, &world, &nothing);
   while (dispatcher.getNumManifolds() > 0)
     dispatcher.releaseManifold(dispatcher.getManifoldByIndexInternal(dispatcher.getNumManifolds() - 1));
-  world.removeCollisionObject(&a);
-  world.removeCollisionObject(&b);
+  for (btCollisionObject& o : objects) world.removeCollisionObject(&o);
+  islandBodies_ = bodies;
   islandManifolds_ = manifolds;
 }
 
