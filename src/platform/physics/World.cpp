@@ -339,6 +339,7 @@ void World::ReserveIslands(int bodies, int manifolds) {
   btDefaultCollisionConfiguration config(info);
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
+  broadphase.m_deferedcollide = true;  // no pairs: the bodies are joined by hand below
   btCollisionWorld world(&dispatcher, &broadphase, &config);
   world.getDispatchInfo().m_deterministicOverlappingPairs = false;
   btSphereShape shape(0.5f);
