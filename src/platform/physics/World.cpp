@@ -313,16 +313,17 @@ void World::ReserveObjects(std::size_t n) {
   dirtyJoints_.reserve(dirtyJoints_.size() + n);
   layerIndex_.reserve(colliders_.capacity());
   standalones_.reserve(colliders_.capacity());
-  // Bullet's per-step lists grow to the most pairs and contacts a step has had: sized for two
-  // touching pairs per object, far above what a crowd standing together makes (its bones never
-  // pair with each other).
+  // Bullet's per-step lists grow to the most pairs and contacts a step has had: sized for a pair
+  // per object and a touching pair per two (`objects` counts a body and its colliders apart, so
+  // this is more per body), far above what a crowd standing together makes (its bones never
+  // pair with each other), and two solver rows per joint.
   const int objects = world_->getCollisionObjectArray().capacity();
   const int joints = static_cast<int>(joints_.capacity());
-  broadphase_->ReservePairs(2 * objects);
-  static_cast<Dispatcher&>(*dispatcher_).Reserve(2 * objects);
-  static_cast<Solver&>(*solver_).Reserve(objects, 2 * objects, 6 * joints);
-  world.ReserveStep(objects, 2 * objects, joints);
-  ReserveIslands(objects, 2 * objects);
+  broadphase_->ReservePairs(objects);
+  static_cast<Dispatcher&>(*dispatcher_).Reserve(objects / 2);
+  static_cast<Solver&>(*solver_).Reserve(objects, objects / 2, 2 * joints);
+  world.ReserveStep(objects, objects / 2, joints);
+  ReserveIslands(objects, objects / 2);
 }
 
 void World::ReserveIslands(int bodies, int manifolds) {
@@ -336,18 +337,24 @@ void World::ReserveIslands(int bodies, int manifolds) {
   btDefaultCollisionConstructionInfo info;
   info.m_defaultMaxPersistentManifoldPoolSize = 1;
   info.m_defaultMaxCollisionAlgorithmPoolSize = 1;
+  // The islands need the world's object list only: the bodies are put in it without broadphase
+  // proxies (the world's destructor skips those), and joined by hand below.
+  struct Throwaway : btCollisionWorld {
+    using btCollisionWorld::btCollisionWorld;
+    void Put(btCollisionObject* o) { m_collisionObjects.push_back(o); }
+  };
+  btSphereShape shape(0.5f);
+  std::vector<btCollisionObject> objects(static_cast<std::size_t>(bodies));
   btDefaultCollisionConfiguration config(info);
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
-  broadphase.m_deferedcollide = true;  // no pairs: the bodies are joined by hand below
-  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  Throwaway world(&dispatcher, &broadphase, &config);
   world.getDispatchInfo().m_deterministicOverlappingPairs = false;
-  btSphereShape shape(0.5f);
-  std::vector<btCollisionObject> objects(static_cast<std::size_t>(bodies));
+  world.getCollisionObjectArray().reserve(bodies);
   for (btCollisionObject& o : objects) {
     o.setCollisionShape(&shape);
     o.setCollisionFlags(0);
-    world.addCollisionObject(&o);
+    world.Put(&o);
   }
   for (int i = 0; i < manifolds; ++i) dispatcher.getNewManifold(&objects[0], &objects[1]);
   struct Nothing : btSimulationIslandManager::IslandCallback {
@@ -360,7 +367,6 @@ void World::ReserveIslands(int bodies, int manifolds) {
   islands.buildAndProcessIslands(&dispatcher, &world, &nothing);
   while (dispatcher.getNumManifolds() > 0)
     dispatcher.releaseManifold(dispatcher.getManifoldByIndexInternal(dispatcher.getNumManifolds() - 1));
-  for (btCollisionObject& o : objects) world.removeCollisionObject(&o);
   islandBodies_ = bodies;
   islandManifolds_ = manifolds;
 }
