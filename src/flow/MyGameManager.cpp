@@ -7,6 +7,7 @@
 #include "game/GameEvents.h"
 #include "game/GameMode.h"
 #include "persistence/SaveDataManager.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
@@ -61,17 +62,24 @@ void MyGameManager::OnStart() {
   for (Enemy* e : bossZombies) e->ReserveFirstEntry();
   // Their bodies and colliders join the physics world at their first activation.
   int joining = 0;
+  std::size_t animating = 0;
   std::vector<Collider*> colliders;
   std::vector<Rigidbody*> bodies;
+  std::vector<Animator*> animators;
   for (const auto* list : {&zombieT, &bossZombies})
     for (Enemy* e : *list) {
       e->object()->GetComponentsInChildren(colliders, true);
       e->object()->GetComponentsInChildren(bodies, true);
+      e->object()->GetComponentsInChildren(animators, true);
       joining += static_cast<int>(colliders.size() + bodies.size());
+      animating += animators.size();
       colliders.clear();
       bodies.clear();
+      animators.clear();
     }
   scene().physics().ReserveBodies(joining);
+  // Their animators join the scene's list at the same first activation.
+  Animator::Reserve(scene(), animating);
   scene().tweens().Reserve(Tweens::kDefaultSlots + Enemy::kTweens * static_cast<std::size_t>(zombies));
   // The power-ups' end timers and the bazooka notice, started from the HUD in play.
   Sequence::Reserve(2, [this] { return ExplosionBulletsEnd(nullptr, 0); });

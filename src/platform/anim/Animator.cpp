@@ -318,6 +318,8 @@ void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight,
 
 // ---------------------------------------------------------------- the pass
 
+void Animator::Reserve(Scene& scene, std::size_t count) { detail::SceneAccess::Service<Animators>(scene).Reserve(count); }
+
 void Animator::OnEnable() { detail::SceneAccess::Service<Animators>(scene()).Add(this); }
 
 void Animator::OnDisable() {

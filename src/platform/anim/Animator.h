@@ -51,6 +51,9 @@ class Animator : public Component {
   ~Animator() override;
 
   static constexpr int StringToHash(std::string_view name) { return AnimatorNameHash(name); }
+  // Room in the scene's animator list for `count` more, so animators switched on in play (a
+  // wave's zombies) grow nothing.
+  static void Reserve(Scene& scene, std::size_t count);
 
   // Playback speed of the whole animator.
   float speed = 1;
@@ -219,6 +222,7 @@ class Animators : public SceneService {
   void OnAnimate(float dt) override;
   void Add(Animator* a);
   void Remove(Animator* a);
+  void Reserve(std::size_t more) { list_.reserve(list_.size() + more); }
   int count() const;
 
  private:

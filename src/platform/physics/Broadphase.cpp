@@ -48,6 +48,39 @@ SplitBroadphase::SplitBroadphase(int passiveGroup) : passiveGroup_(passiveGroup)
   for (btDbvt* tree : {&m_sets[0], &m_sets[1], &passive_}) tree->m_stkStack.reserve(4096);
 }
 
+void SplitBroadphase::ReservePairs(int pairs) {
+  btOverlappingPairCache& cache = *m_paircache;
+  const int have = cache.getOverlappingPairArray().capacity();
+  if (pairs <= have) return;
+  // Bullet's cache grows its hash tables only as pairs are added: add pairs of stand-in proxies
+  // (ids far above any real one, the filter off) until the array holds enough, then remove them
+  // newest first so the real pairs keep their places.
+  int target = have;
+  while (target < pairs) target *= 2;
+  const int need = target - cache.getOverlappingPairArray().size();
+  int k = 2;
+  while (k * (k - 1) / 2 < need) ++k;
+  btAlignedObjectArray<btBroadphaseProxy> stand;
+  stand.resize(k);
+  for (int i = 0; i < k; ++i) {
+    stand[i].m_uniqueId = (1 << 30) + i;
+    stand[i].m_collisionFilterGroup = -1;
+    stand[i].m_collisionFilterMask = -1;
+  }
+  btOverlapFilterCallback* filter = cache.getOverlapFilterCallback();
+  cache.setOverlapFilterCallback(nullptr);
+  btAlignedObjectArray<int> added;
+  added.reserve(need);
+  for (int i = 0; i < k && added.size() < need; ++i)
+    for (int j = i + 1; j < k && added.size() < need; ++j) {
+      cache.addOverlappingPair(&stand[i], &stand[j]);
+      added.push_back(i * k + j);
+    }
+  for (int n = added.size() - 1; n >= 0; --n)
+    cache.removeOverlappingPair(&stand[added[n] / k], &stand[added[n] % k], nullptr);
+  cache.setOverlapFilterCallback(filter);
+}
+
 btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                 void* userPtr, int group, int mask, btDispatcher* dispatcher) {
   if (group != passiveGroup_)

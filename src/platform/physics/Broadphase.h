@@ -24,6 +24,9 @@ class SplitBroadphase : public btDbvtBroadphase {
   void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
   void resetPool(btDispatcher* dispatcher) override;
 
+  // Grows the pair cache's tables to hold `pairs` pairs, leaving its pairs and their order as they are.
+  void ReservePairs(int pairs);
+
   btDbvt& passive() { return passive_; }
   // Off: ray tests leave the third tree out (the caller knows nothing there can pass its filter).
   bool rayTestsPassive = true;

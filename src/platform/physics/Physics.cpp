@@ -111,13 +111,22 @@ void InstallAllocator() {
 void Physics::ReserveBodies(int count) {
   if (count <= 0) return;
   const auto n = static_cast<std::size_t>(count);
-  // Each body or standalone collider joining the world: one broadphase proxy, a leaf and an
-  // inner node of the tree.
-  ReserveBlocks(BulletRequest(sizeof(btDbvtProxy)), n);
-  ReserveBlocks(BulletRequest(sizeof(btDbvtNode)), 2 * n);
-  // A standalone collider's own collision object.
-  ReserveBlocks(BulletRequest(sizeof(btCollisionObject)), n);
+  // First the world's lists (their sizing borrows and returns blocks of the pool below).
   world_->ReserveObjects(n);
+  // Each body or standalone collider joining the world: one broadphase proxy, a leaf and an
+  // inner node of the tree, and a standalone collider's own collision object. Requests of one
+  // size class share its free blocks, so the class gets their sum.
+  const std::size_t requests[][2] = {{BulletRequest(sizeof(btDbvtProxy)), n},
+                                     {BulletRequest(sizeof(btDbvtNode)), 2 * n},
+                                     {BulletRequest(sizeof(btCollisionObject)), n}};
+  std::array<std::size_t, kClasses> perClass{};
+  std::array<std::size_t, kClasses> bytes{};
+  for (const auto& r : requests)
+    if (const int k = ClassOf(r[0]); k >= 0) {
+      perClass[static_cast<std::size_t>(k)] += r[1];
+      bytes[static_cast<std::size_t>(k)] = r[0];
+    }
+  for (std::size_t k = 0; k < kClasses; ++k) ReserveBlocks(bytes[k], perClass[k]);
 }
 
 uint64_t Physics::bulletAllocations() { return g_bulletAllocations; }

@@ -296,6 +296,7 @@ class World {
   btDiscreteDynamicsWorld& bt() { return *world_; }
   // Room in the world's object lists for `n` more bodies, so that they join without growing them.
   void ReserveObjects(std::size_t n);
+  void ReserveIslands(int bodies, int manifolds);
   Scene& scene() { return scene_; }
   bool PairAllowed(const ObjectInfo& a, const ObjectInfo& b) const;
   bool ChildPairAllowed(const ColliderState& a, const ColliderState& b) const;
@@ -391,6 +392,7 @@ class World {
   btCollisionObject queryObject_;
   btAlignedObjectArray<const btDbvtNode*> nodeStack_;
   uint32_t stamp_ = 0;
+  int islandBodies_ = 0, islandManifolds_ = 0;
   Vec3 gravity_{0};
   uint32_t matrixVersion_ = 0;
 

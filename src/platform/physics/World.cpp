@@ -2,9 +2,12 @@
 // the sync of transforms moved by code, the step and the write-back of dynamic poses.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsInternal.h"
+
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 namespace gh::phys {
 namespace {
@@ -170,19 +173,137 @@ JointState::~JointState() {
 // ------------------------------------------------------------------ world
 
 namespace {
-// Bullet's world with its object lists reachable for reserving.
+// The dispatcher with its list of contact manifolds reachable for reserving.
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  void Reserve(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
+};
+
+// The solver with its per-step pools reachable for reserving: they grow to the most contacts a
+// step has seen, so a crowd's new high would otherwise allocate mid-play.
+class Solver : public btSequentialImpulseConstraintSolver {
+ public:
+  void Reserve(int bodies, int manifolds, int jointRows) {
+    m_tmpSolverBodyPool.reserve(bodies + 1);
+    // Two contact points a manifold on average (a box resting flat holds four, a capsule one).
+    m_tmpSolverContactConstraintPool.reserve(2 * manifolds);
+    m_tmpSolverContactFrictionConstraintPool.reserve(2 * manifolds);
+    m_tmpSolverContactRollingFrictionConstraintPool.reserve(64);
+    m_orderTmpConstraintPool.reserve(2 * manifolds);
+    m_orderFrictionConstraintPool.reserve(2 * manifolds);
+    m_tmpSolverNonContactConstraintPool.reserve(jointRows);
+    m_orderNonContactConstraintPool.reserve(jointRows);
+    m_tmpConstraintSizesPool.reserve(jointRows);
+  }
+};
+
+int ConstraintIsland(const btTypedConstraint* c) {
+  const btCollisionObject& a = c->getRigidBodyA();
+  const btCollisionObject& b = c->getRigidBodyB();
+  return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
+}
+
+// Bullet's island callback (islands batched up to the solver's minimum batch size), with its
+// lists owned here so they can be sized at scene start. Same order, same groups.
+struct IslandBatcher : btSimulationIslandManager::IslandCallback {
+  btContactSolverInfo* info = nullptr;
+  btConstraintSolver* solver = nullptr;
+  btTypedConstraint** sorted = nullptr;
+  int numConstraints = 0;
+  btIDebugDraw* debugDrawer = nullptr;
+  btDispatcher* dispatcher = nullptr;
+  btAlignedObjectArray<btCollisionObject*> bodies;
+  btAlignedObjectArray<btPersistentManifold*> manifolds;
+  btAlignedObjectArray<btTypedConstraint*> constraints;
+
+  void processIsland(btCollisionObject** islandBodies, int numBodies, btPersistentManifold** islandManifolds,
+                     int numManifolds, int islandId) override {
+    if (islandId < 0) {
+      solver->solveGroup(islandBodies, numBodies, islandManifolds, numManifolds, sorted, numConstraints, *info,
+                         debugDrawer, dispatcher);
+      return;
+    }
+    btTypedConstraint** start = nullptr;
+    int count = 0, i = 0;
+    for (; i < numConstraints; ++i)
+      if (ConstraintIsland(sorted[i]) == islandId) {
+        start = &sorted[i];
+        break;
+      }
+    for (; i < numConstraints; ++i)
+      if (ConstraintIsland(sorted[i]) == islandId) ++count;
+    if (info->m_minimumSolverBatchSize <= 1) {
+      solver->solveGroup(islandBodies, numBodies, islandManifolds, numManifolds, start, count, *info, debugDrawer,
+                         dispatcher);
+      return;
+    }
+    for (i = 0; i < numBodies; ++i) bodies.push_back(islandBodies[i]);
+    for (i = 0; i < numManifolds; ++i) manifolds.push_back(islandManifolds[i]);
+    for (i = 0; i < count; ++i) constraints.push_back(start[i]);
+    if (constraints.size() + manifolds.size() > info->m_minimumSolverBatchSize) Flush();
+  }
+  void Flush() {
+    solver->solveGroup(bodies.size() ? &bodies[0] : nullptr, bodies.size(),
+                       manifolds.size() ? &manifolds[0] : nullptr, manifolds.size(),
+                       constraints.size() ? &constraints[0] : nullptr, constraints.size(), *info, debugDrawer,
+                       dispatcher);
+    bodies.resize(0);
+    manifolds.resize(0);
+    constraints.resize(0);
+  }
+};
+
+// Bullet's world with its object lists reachable for reserving, solving its islands through a
+// callback whose lists are reserved with the rest.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    islands_.solver = solver;
+    islands_.dispatcher = dispatcher;
+  }
   void Reserve(std::size_t n) {
     m_collisionObjects.reserve(m_collisionObjects.size() + static_cast<int>(n));
     m_nonStaticRigidBodies.reserve(m_nonStaticRigidBodies.size() + static_cast<int>(n));
   }
+  // The step's lists for `objects` bodies and colliders, `manifolds` contact manifolds and
+  // `joints` joints.
+  void ReserveStep(int objects, int manifolds, int joints) {
+    m_sortedConstraints.reserve(joints);
+    islands_.bodies.reserve(objects);
+    islands_.manifolds.reserve(manifolds);
+    islands_.constraints.reserve(joints);
+  }
+
+ protected:
+  void solveConstraints(btContactSolverInfo& solverInfo) override {
+    m_sortedConstraints.resize(m_constraints.size());
+    for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
+    m_sortedConstraints.quickSort(
+        [](const btTypedConstraint* l, const btTypedConstraint* r) { return ConstraintIsland(l) < ConstraintIsland(r); });
+    islands_.info = &solverInfo;
+    islands_.sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+    islands_.numConstraints = m_sortedConstraints.size();
+    islands_.debugDrawer = getDebugDrawer();
+    islands_.bodies.resize(0);
+    islands_.manifolds.resize(0);
+    islands_.constraints.resize(0);
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), m_dispatcher1->getNumManifolds());
+    m_islandManager->buildAndProcessIslands(m_dispatcher1, this, &islands_);
+    islands_.Flush();
+    m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+  }
+
+ private:
+  IslandBatcher islands_;
 };
 }  // namespace
 
 void World::ReserveObjects(std::size_t n) {
-  static_cast<DynamicsWorld&>(*world_).Reserve(n);
+  auto& world = static_cast<DynamicsWorld&>(*world_);
+  world.Reserve(n);
   // Our own lists of what joins, so its first activation mid-play grows none of them.
   colliders_.reserve(colliders_.size() + n);
   bodies_.reserve(bodies_.size() + n);
@@ -192,15 +313,71 @@ void World::ReserveObjects(std::size_t n) {
   dirtyJoints_.reserve(dirtyJoints_.size() + n);
   layerIndex_.reserve(colliders_.capacity());
   standalones_.reserve(colliders_.capacity());
+  // Bullet's per-step lists grow to the most pairs and contacts a step has had: sized for a pair
+  // per object and a touching pair per two (`objects` counts a body and its colliders apart, so
+  // this is more per body), far above what a crowd standing together makes (its bones never
+  // pair with each other), and two solver rows per joint.
+  const int objects = world_->getCollisionObjectArray().capacity();
+  const int joints = static_cast<int>(joints_.capacity());
+  broadphase_->ReservePairs(objects);
+  static_cast<Dispatcher&>(*dispatcher_).Reserve(objects / 2);
+  static_cast<Solver&>(*solver_).Reserve(objects, objects / 2, 2 * joints);
+  world.ReserveStep(objects, objects / 2, joints);
+  ReserveIslands(objects, objects / 2);
+}
+
+void World::ReserveIslands(int bodies, int manifolds) {
+  if (bodies <= islandBodies_ && manifolds <= islandManifolds_) return;
+  bodies = std::max({bodies, islandBodies_, 2});
+  manifolds = std::max(manifolds, islandManifolds_);
+  // The island manager's lists of an island's bodies and of the step's manifolds are Bullet's
+  // own: grown once by solving a throwaway world of that many bodies joined in one island, with
+  // that many manifolds. Every step rebuilds the manager's islands from scratch, so nothing of
+  // this one stays.
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1;
+  // The islands need the world's object list only: the bodies are put in it without broadphase
+  // proxies (the world's destructor skips those), and joined by hand below.
+  struct Throwaway : btCollisionWorld {
+    using btCollisionWorld::btCollisionWorld;
+    void Put(btCollisionObject* o) { m_collisionObjects.push_back(o); }
+  };
+  btSphereShape shape(0.5f);
+  std::vector<btCollisionObject> objects(static_cast<std::size_t>(bodies));
+  btDefaultCollisionConfiguration config(info);
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  Throwaway world(&dispatcher, &broadphase, &config);
+  world.getDispatchInfo().m_deterministicOverlappingPairs = false;
+  world.getCollisionObjectArray().reserve(bodies);
+  for (btCollisionObject& o : objects) {
+    o.setCollisionShape(&shape);
+    o.setCollisionFlags(0);
+    world.Put(&o);
+  }
+  for (int i = 0; i < manifolds; ++i) dispatcher.getNewManifold(&objects[0], &objects[1]);
+  struct Nothing : btSimulationIslandManager::IslandCallback {
+    void processIsland(btCollisionObject**, int, btPersistentManifold**, int, int) override {}
+  } nothing;
+  btSimulationIslandManager& islands = *world_->getSimulationIslandManager();
+  islands.updateActivationState(&world, &dispatcher);
+  for (int i = 1; i < bodies; ++i) islands.getUnionFind().unite(0, i);
+  islands.storeIslandActivationState(&world);
+  islands.buildAndProcessIslands(&dispatcher, &world, &nothing);
+  while (dispatcher.getNumManifolds() > 0)
+    dispatcher.releaseManifold(dispatcher.getManifoldByIndexInternal(dispatcher.getNumManifolds() - 1));
+  islandBodies_ = bodies;
+  islandManifolds_ = manifolds;
 }
 
 World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  dispatcher_ = std::make_unique<Dispatcher>(config_.get());
   broadphase_ = std::make_unique<SplitBroadphase>(kKinematicSolid);
   // Pairs are found once per step for everything that moved, not once per moved object.
   broadphase_->m_deferedcollide = true;
-  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  solver_ = std::make_unique<Solver>();
   world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<PairFilter>(*this);
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());

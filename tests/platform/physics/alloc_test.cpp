@@ -104,5 +104,54 @@ TEST_F(Allocations, ReservedBodiesJoinTheWorldWithoutBulletAllocations) {
       }
 }
 
+
+// A pile whose contacts reach a new high step after step as it lands: once the scene reserved its
+// bodies, Bullet's per-step lists (pairs, manifolds, islands, solver pools) are already big enough,
+// and reserving them changes nothing of how the pile lands.
+TEST_F(Allocations, ReservedWorldMeetsNewContactHighsWithoutBulletAllocations) {
+  constexpr int kCrates = 48;
+  struct Landing {
+    uint64_t bullet = 0;
+    std::vector<Vec3> at;
+  };
+  auto land = [&](bool reserve) {
+    Engine::Reset();
+    scene = &SceneManager::LoadNow(-1);
+    // Room for more than the pile's own bodies: crates resting flat on one another hold four
+    // contact points each, more than the reserve plans per body.
+    if (reserve) scene->physics().ReserveBodies(4 * (kCrates + 2 * 11 + 1));
+    Floor();
+    std::vector<SceneObject*> crates;
+    // Two layers dropped from rising heights, so the crates land one after another, then the
+    // ragdolls fall onto them.
+    for (int i = 0; i < kCrates; ++i) {
+      const float x = static_cast<float>(i % 24) * 1.3f - 15.0f, y = 0.6f + static_cast<float>(i % 24) * 0.15f;
+      crates.push_back(Body(Box("Crate", Vec3(x, y + (i >= 24 ? 1.6f : 0.0f), 0.1f * (i % 3)), Vec3(1)))->object());
+    }
+    Ragdoll a = MakeRagdoll(*scene, Vec3(-6, 5, 0));
+    Ragdoll b = MakeRagdoll(*scene, Vec3(6, 6, 0.2f), "b_");
+    Step();  // everything joins the world
+    Landing out;
+    const uint64_t before = Physics::bulletAllocations();
+    Seconds(3.0f);
+    out.bullet = Physics::bulletAllocations() - before;
+    for (SceneObject* c : crates) out.at.push_back(c->transform().position());
+    for (Rigidbody* r : a.bodies) out.at.push_back(r->object()->transform().position());
+    for (Rigidbody* r : b.bodies) out.at.push_back(r->object()->transform().position());
+    return out;
+  };
+  const Landing plain = land(false);
+  const Landing reserved = land(true);
+  EXPECT_GT(plain.bullet, 5u) << "the landing grows Bullet's lists when nothing is reserved";
+  EXPECT_EQ(reserved.bullet, 0u);
+  ASSERT_EQ(plain.at.size(), reserved.at.size());
+  for (std::size_t i = 0; i < plain.at.size(); ++i) {
+    EXPECT_EQ(plain.at[i].x, reserved.at[i].x) << i;
+    EXPECT_EQ(plain.at[i].y, reserved.at[i].y) << i;
+    EXPECT_EQ(plain.at[i].z, reserved.at[i].z) << i;
+  }
+  EXPECT_LT(reserved.at[kCrates - 1].y, 3.0f) << "the top layer landed";
+}
+
 }  // namespace
 }  // namespace gh::test
