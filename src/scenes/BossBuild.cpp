@@ -377,7 +377,7 @@ BossParts BuildBoss(Scene& s, const BossTable& t, SceneObject* canvas, SceneObje
   const char* lines[] = {"The mutant cannot die while its five crystals stand.",
                          "Shoot the crystals to end the fight.",
                          "Shooting the mutant only stuns it for a while.",
-                         "Each crystal left standing makes later waves stronger.",
+                         "Crystals left standing make later waves stronger.",
                          "Keep out of the beams and the red marks."};
   for (int i = 0; i < 5; ++i)
     kit::Label(s, "Line" + std::to_string(i), panel, Pinned(Vec2(0.5f, 1), Vec2(0, -180 - 62.0f * static_cast<float>(i)), Vec2(1000, 60)),
