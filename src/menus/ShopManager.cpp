@@ -20,13 +20,6 @@
 namespace gh {
 namespace {
 
-void Show(SceneObject* o, bool on) {
-  if (o) o->SetActive(on);
-}
-void Show(UiRect* r, bool on) {
-  if (r) r->object()->SetActive(on);
-}
-
 // A float in general format with up to 7 significant digits (120, 0.8, 1.4).
 std::string General(float v) {
   char buf[32];
@@ -264,22 +257,9 @@ void ShopManager::PlayClickSound() {
 
 // ---- common steps of the panels
 
-void ShopManager::ChangeScrollContent(UiRect* on, UiRect* off) {
-  Show(on, true);
-  Show(off, false);
-  if (scrollRect) {
-    scrollRect->content = on;
-    scrollRect->StopMovement();
-  }
-}
+void ShopManager::ChangeScrollContent(UiRect* on, UiRect* off) { ShowScrollContent(scrollRect, on, off); }
 
-void ShopManager::DimStand(bool dim) {
-  if (!WoodMat) return;
-  Material* m = WoodMat.get();
-  Tweens& tw = scene().tweens();
-  tw.Complete(m);
-  tw.ColorTo(m->color, dim ? WoodColorGray : WoodColor, 0.3f, [m](Vec4 c) { m->color = Color(c); }).SetTarget(m);
-}
+void ShopManager::DimStand(bool dim) { TintStand(scene(), WoodMat.get(), dim ? WoodColorGray : WoodColor); }
 
 void ShopManager::BlockSwitch(bool block) {
   PrimarySecondaryButton::CanChangeTypeNow = !block;

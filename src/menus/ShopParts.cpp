@@ -7,20 +7,41 @@
 #include "persistence/SaveDataManager.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Singleton.h"
+#include "platform/core/Tween.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/Widgets.h"
 #include "weapons/WeaponDamage.h"
 
 namespace gh {
 
-namespace {
 void Show(SceneObject* o, bool on) {
   if (o) o->SetActive(on);
 }
-}  // namespace
+void Show(UiRect* r, bool on) {
+  if (r) r->object()->SetActive(on);
+}
+
+void ShowScrollContent(ScrollView* scroll, UiRect* on, UiRect* off) {
+  Show(off, false);
+  Show(on, true);
+  if (scroll) {
+    scroll->content = on;
+    scroll->StopMovement();
+  }
+}
+
+void TintStand(Scene& scene, Material* wood, Color to) {
+  if (!wood) return;
+  Tweens& tw = scene.tweens();
+  tw.Complete(wood);
+  tw.ColorTo(wood->color, to, 0.3f, [wood](Vec4 c) { wood->color = Color(c); }).SetTarget(wood);
+}
 
 // ---- AWeaponProperties
 

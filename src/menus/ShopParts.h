@@ -16,10 +16,21 @@ namespace gh {
 class Camera;
 class Collider;
 class Image;
+class Material;
+class ScrollView;
 class ShopManager;
 class TextLabel;
 class WeaponMaterialIDSpecifics;
 struct Sprite;
+class UiRect;
+
+// Steps the shop and the customisation screen share. A missing object is left alone.
+void Show(SceneObject* o, bool on);
+void Show(UiRect* r, bool on);
+// `on` becomes the scroll view's content in place of `off`, the scroll stopped where it is.
+void ShowScrollContent(ScrollView* scroll, UiRect* on, UiRect* off);
+// The stand's wood turns to `to` over 0.3 s, a turn still running finished first.
+void TintStand(Scene& scene, Material* wood, Color to);
 
 // One weapon model on the stand. The flags say which attachment buttons the shop offers for it.
 class AWeaponProperties : public Component {

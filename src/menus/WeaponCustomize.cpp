@@ -22,13 +22,6 @@
 namespace gh {
 namespace {
 
-void Show(SceneObject* o, bool on) {
-  if (o) o->SetActive(on);
-}
-void Show(UiRect* r, bool on) {
-  if (r) r->object()->SetActive(on);
-}
-
 template <class T>
 T At(const std::vector<T>& v, int i) {
   return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : nullptr;
@@ -257,22 +250,9 @@ void AMainWeaponCustomize::PickPrimarySecondary() {
 }
 
 void AMainWeaponCustomize::ShowListContent() {
-  UiRect* on = isPrimary ? WeaponsContent : WeaponsSecondaryContent;
-  Show(isPrimary ? WeaponsSecondaryContent : WeaponsContent, false);
   Show(AttachmentsContent, false);
-  Show(on, true);
-  if (scrollRect) {
-    scrollRect->content = on;
-    scrollRect->StopMovement();
-  }
-}
-
-void AMainWeaponCustomize::TintStand(Color to) {
-  if (!WoodMat) return;
-  Material* m = WoodMat.get();
-  Tweens& tw = scene().tweens();
-  tw.Complete(m);
-  tw.ColorTo(m->color, to, 0.3f, [m](Vec4 c) { m->color = Color(c); }).SetTarget(m);
+  ShowScrollContent(scrollRect, isPrimary ? WeaponsContent : WeaponsSecondaryContent,
+                    isPrimary ? WeaponsSecondaryContent : WeaponsContent);
 }
 
 void AMainWeaponCustomize::CustomizeButton() {
@@ -281,7 +261,7 @@ void AMainWeaponCustomize::CustomizeButton() {
   Show(arrowRightPrimary, false);
   Show(CustomizeBTN, false);
   Show(WeaponsBTN, true);
-  TintStand(WoodColorGray);
+  TintStand(scene(), WoodMat.get(), WoodColorGray);
   AWeaponProperties* model = ShownModel();
   if (model) model->SetUiPanelBasedOnAttachments(weaponAttachmentsObject);
   Show(WeaponsContent, false);
@@ -301,7 +281,7 @@ void AMainWeaponCustomize::ShowWeaponsButton() {
   Show(arrowRightPrimary, true);
   Show(WeaponsBTN, false);
   Show(CustomizeBTN, true);
-  TintStand(WoodColor);
+  TintStand(scene(), WoodMat.get(), WoodColor);
   ShowListContent();
 }
 

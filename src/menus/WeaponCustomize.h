@@ -117,7 +117,6 @@ class AMainWeaponCustomize : public Component {
   void ShowOnly(AWeaponProperties* model);
   bool ShowBuyIfLocked(int32_t g);
   void SaveSelectionAndRecord(int32_t primaryForSelection);
-  void TintStand(Color to);
   void ShowListContent();
   void TapPanel(SceneObject* panel);
   Sequence LeaveFor(int scene);
