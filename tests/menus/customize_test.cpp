@@ -23,33 +23,19 @@
 #include "scenes/Scenes.h"
 #include "weapons/Attachments.h"
 
+#include "MenuTest.h"
+
 namespace gh::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class CustomizeTest : public ::testing::Test {
+class CustomizeTest : public MenuTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gh_customize_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    Files::SetDataDir((dir_ / "data").string());
-    Files::SetConfigDir((dir_ / "config").string());
-    Engine::Reset();
-    Time::SetTimeScale(1);
-    SaveDataManager::CollectedPoints = 0;
-    SaveDataManager::pointsFirstTime = false;
+    MenuTest::SetUp();
     APrimarySecondarySwitch::CanChangeTypeNow = true;
-    SceneManager::ClearRegistry();
     SceneManager::Register(kCustomizeScene, kCustomizeSceneName, [this](Scene& s) { parts = BuildCustomize(s); });
-    Trace::CaptureTo(&trace);
-  }
-  void TearDown() override {
-    Trace::CaptureTo(nullptr);
-    Engine::Reset();
-    SceneManager::ClearRegistry();
-    fs::remove_all(dir_);
   }
   void Visit() {
     parts = {};
@@ -58,13 +44,6 @@ class CustomizeTest : public ::testing::Test {
     w = parts.screen;
     for (int i = 0; i < 2; ++i) Engine::Frame(0.01f);
   }
-  void SetPoints(int p) {
-    SaveDataManager::CollectedPoints = p;
-    SaveDataManager::pointsFirstTime = true;
-    SaveDataManager::SaveCollectedPoints(true);
-  }
-  static bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
-  static bool Shown(const UiRect* r) { return r && r->object()->activeInHierarchy(); }
   SceneObject* Secondary(int s) const { return w->SecondaryWeaponsUI_Panels.at(static_cast<std::size_t>(s)); }
   SceneObject* Primary(int id) const { return w->PrimaryWeaponsUI_Panels.at(static_cast<std::size_t>(id)); }
   // A panel offered in its list (the list itself may be the one not shown).
@@ -72,10 +51,8 @@ class CustomizeTest : public ::testing::Test {
   static bool Locked(SceneObject* panel) { return panel->GetComponent<_WeaponLockStatus>()->UI_LockPanel->activeSelf(); }
   static Image* Card(SceneObject* panel) { return panel->transform().GetChild(0)->object()->GetComponent<Image>(); }
 
-  fs::path dir_;
   CustomizeSceneParts parts;
   AMainWeaponCustomize* w = nullptr;
-  std::vector<std::string> trace;
 };
 
 TEST_F(CustomizeTest, EveryVisitDrawsNewPricesFrom250To859) {

@@ -24,35 +24,19 @@
 #include "scenes/ShopScene.h"
 #include "weapons/WeaponDamage.h"
 
+#include "MenuTest.h"
+
 namespace gh::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ShopTest : public ::testing::Test {
+class ShopTest : public MenuTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gh_shop_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    Files::SetDataDir((dir_ / "data").string());
-    Files::SetConfigDir((dir_ / "config").string());
-    Engine::Reset();
-    Time::SetTimeScale(1);
-    SaveDataManager::CollectedPoints = 0;
-    SaveDataManager::pointsFirstTime = false;
-    SaveDataManager::skinIDs.clear();
-    SaveDataManager::bundleCollection.reset();
+    MenuTest::SetUp();
     PrimarySecondaryButton::CanChangeTypeNow = true;
-    SceneManager::ClearRegistry();
     SceneManager::Register(kShopScene, "Shop", [this](Scene& s) { parts = BuildShop(s); });
-    Trace::CaptureTo(&trace);
-  }
-  void TearDown() override {
-    Trace::CaptureTo(nullptr);
-    Engine::Reset();
-    SceneManager::ClearRegistry();
-    fs::remove_all(dir_);
   }
 
   // A visit: the scene is built and its first frame has run.
@@ -63,17 +47,9 @@ class ShopTest : public ::testing::Test {
     shop = parts.shop;
     Step(1);
   }
-  void Step(int frames, float dt = 1.0f / 100.0f) {
-    for (int i = 0; i < frames; ++i) Engine::Frame(dt);
-  }
   // Past the selection pick and the silent first second.
   void Settle() { Step(110); }
 
-  void SetPoints(int p) {
-    SaveDataManager::CollectedPoints = p;
-    SaveDataManager::pointsFirstTime = true;
-    SaveDataManager::SaveCollectedPoints(true);
-  }
   WeaponUIDataHolder* Entry(int id) { return shop->AllWeaponsUI.at(static_cast<std::size_t>(id)); }
   // Stores a weapon as owned with its first record changed by `edit`.
   template <class F> void Own(int id, F edit) {
@@ -82,7 +58,6 @@ class ShopTest : public ::testing::Test {
     edit(d);
     SaveDataManager::SaveWeaponData(d);
   }
-  static bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
   int Count(const std::string& event) const {
     return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const std::string& l) {
       return l.find("\"event\":\"" + event + "\"") != std::string::npos;
@@ -96,10 +71,8 @@ class ShopTest : public ::testing::Test {
     return body->materials.at(0).get();
   }
 
-  fs::path dir_;
   ShopSceneParts parts;
   ShopManager* shop = nullptr;
-  std::vector<std::string> trace;
 };
 
 TEST_F(ShopTest, FirstVisitGrantsPointsShowsEverythingLockedAndPricesAPickedWeapon) {

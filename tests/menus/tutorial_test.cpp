@@ -25,37 +25,21 @@
 #include "platform/ui/Widgets.h"
 #include "scenes/ShopScene.h"
 
+#include "MenuTest.h"
+
 namespace gh::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TutorialTest : public ::testing::Test {
+class TutorialTest : public MenuTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gh_tutorial_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    Files::SetDataDir((dir_ / "data").string());
-    Files::SetConfigDir((dir_ / "config").string());
-    Engine::Reset();
-    Time::SetTimeScale(1);
-    SaveDataManager::CollectedPoints = 0;
-    SaveDataManager::pointsFirstTime = false;
+    MenuTest::SetUp();
     SaveDataManager::isTutorialCompleted = false;
-    SaveDataManager::skinIDs.clear();
-    SaveDataManager::bundleCollection.reset();
     PrimarySecondaryButton::CanChangeTypeNow = true;
-    SceneManager::ClearRegistry();
     SceneManager::Register(kShopScene, "Shop", [this](Scene& s) { parts = BuildShopWithTutorial(s); });
     SceneManager::Register(kGameScene, "Game", [](Scene&) {});
-    Trace::CaptureTo(&trace);
-  }
-  void TearDown() override {
-    Trace::CaptureTo(nullptr);
-    Engine::Reset();
-    SceneManager::ClearRegistry();
-    fs::remove_all(dir_);
   }
 
   // A start of the shop: built, its first frame run.
@@ -68,9 +52,6 @@ class TutorialTest : public ::testing::Test {
     shop = parts.shop;
     Step(1);
   }
-  void Step(int frames, float dt = 1.0f / 100.0f) {
-    for (int i = 0; i < frames; ++i) Engine::Frame(dt);
-  }
   // A finger on the hand, as the input script taps it.
   bool TapHand() { return SceneManager::current()->ui().Tap(parts.tutorialHand->object()->Path()); }
   // Taps, then lets the hand arrive.
@@ -78,7 +59,6 @@ class TutorialTest : public ::testing::Test {
     ASSERT_TRUE(TapHand());
     Step(35);
   }
-  static bool Shown(const SceneObject* o) { return o && o->activeInHierarchy(); }
   bool Exists(const char* file) const { return fs::exists(dir_ / "data" / file); }
   int Steps(const std::string& action) const {
     return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const std::string& l) {
@@ -107,11 +87,9 @@ class TutorialTest : public ::testing::Test {
     SaveDataManager::SaveWeaponSelectionData(1, 9);  // the customisation screen's own store
   }
 
-  fs::path dir_;
   ShopSceneParts parts;
   TutorialManager* tutorial = nullptr;
   ShopManager* shop = nullptr;
-  std::vector<std::string> trace;
 };
 
 TEST_F(TutorialTest, AFirstStartWipesTheProgressAndBlocksAllButTheHand) {
