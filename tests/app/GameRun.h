@@ -63,6 +63,19 @@ class GameRunTest : public ::testing::Test {
     return a;
   }
   void WriteFile(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+#ifdef GATEHOLD_SAVE_EXE
+  // gatehold-save on the test's data folder; `input`, when given, is its standard input.
+  RunResult SaveTool(const std::vector<std::string>& args, const std::string& input = "") {
+    std::vector<std::string> all = {"--data-dir", (dir / "data").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    RunOptions options;
+    if (!input.empty()) {
+      WriteFile("stdin.txt", input);
+      options.stdinFile = (dir / "stdin.txt").string();
+    }
+    return RunProcess(GATEHOLD_SAVE_EXE, all, options);
+  }
+#endif
   std::filesystem::path dir;
   bool buildPhase = false;
 };

@@ -27,16 +27,6 @@ class ArenaTest : public GameRunTest {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return ReadTrace(dir / "trace.jsonl");
   }
-  RunResult SaveTool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> all = {"--data-dir", (dir / "data").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    RunOptions options;
-    if (!input.empty()) {
-      WriteFile("stdin.txt", input);
-      options.stdinFile = (dir / "stdin.txt").string();
-    }
-    return RunProcess(GATEHOLD_SAVE_EXE, all, options);
-  }
 };
 
 TEST_F(ArenaTest, AWaveClearedWithKillAllStartsTheNextFourSecondsAfterTheLastBlow) {

@@ -14,14 +14,6 @@ namespace {
 
 class BossScenarioTest : public GameRunTest {
  protected:
-  RunResult SaveTool(const std::vector<std::string>& args, const std::string& input) {
-    std::vector<std::string> all = {"--data-dir", (dir / "data").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    WriteFile("stdin.txt", input);
-    RunOptions options;
-    options.stdinFile = (dir / "stdin.txt").string();
-    return RunProcess(GATEHOLD_SAVE_EXE, all, options);
-  }
   static std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
     std::vector<nlohmann::json> out;
     for (const auto& e : all)

@@ -32,11 +32,6 @@ class FirstRunTest : public GameRunTest {
     for (const auto& e : Events(all, "scene_loaded")) out.push_back(e["name"]);
     return out;
   }
-  RunResult SaveTool(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"--data-dir", (dir / "data").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return RunProcess(GATEHOLD_SAVE_EXE, all, {});
-  }
   // Play on the menu at 1.5 s (the shop loads at 2.5 s), then `taps` taps on the hand half a
   // second apart from 4 s on.
   static std::string MenuThenHand(int taps) {

@@ -20,16 +20,6 @@ std::string WeaponRecord(int id, int damage, int attackSpeed) {
 
 class RewardsScenarioTest : public GameRunTest {
  protected:
-  RunResult SaveTool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> all = {"--data-dir", (dir / "data").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    RunOptions options;
-    if (!input.empty()) {
-      WriteFile("stdin.txt", input);
-      options.stdinFile = (dir / "stdin.txt").string();
-    }
-    return RunProcess(GATEHOLD_SAVE_EXE, all, options);
-  }
   void Put(const std::string& name, const std::string& json) {
     const RunResult r = SaveTool({"put", name}, json);
     ASSERT_EQ(r.exitCode, 0) << name << ": " << r.output;

@@ -29,16 +29,6 @@ class ShopScenarioTest : public GameRunTest {
     for (const auto& e : Events(all, "scene_loaded")) out.push_back(e["index"]);
     return out;
   }
-  RunResult SaveTool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> all = {"--data-dir", (dir / "data").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    RunOptions options;
-    if (!input.empty()) {
-      WriteFile("stdin.txt", input);
-      options.stdinFile = (dir / "stdin.txt").string();
-    }
-    return RunProcess(GATEHOLD_SAVE_EXE, all, options);
-  }
 };
 
 TEST_F(ShopScenarioTest, TheBotGoesFromTheMenuThroughTheShopAndPlaysWithWhatItBought) {
