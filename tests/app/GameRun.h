@@ -36,6 +36,14 @@ inline std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& file) 
   return events;
 }
 
+// The trace's events of one name, in the order they happened.
+inline std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
+  std::vector<nlohmann::json> out;
+  for (const auto& e : all)
+    if (e["event"] == name) out.push_back(e);
+  return out;
+}
+
 inline std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::stringstream ss;

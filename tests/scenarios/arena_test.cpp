@@ -9,13 +9,6 @@
 namespace gh::test {
 namespace {
 
-std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
-  std::vector<nlohmann::json> out;
-  for (const auto& e : all)
-    if (e["event"] == name) out.push_back(e);
-  return out;
-}
-
 class ArenaTest : public GameRunTest {
  protected:
   std::vector<nlohmann::json> Play(double seconds, const std::string& script, std::vector<std::string> extra = {}) {

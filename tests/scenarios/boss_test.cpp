@@ -14,12 +14,6 @@ namespace {
 
 class BossScenarioTest : public GameRunTest {
  protected:
-  static std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
-    std::vector<nlohmann::json> out;
-    for (const auto& e : all)
-      if (e["event"] == name) out.push_back(e);
-    return out;
-  }
   static std::vector<nlohmann::json> Steps(const std::vector<nlohmann::json>& all, const std::string& step) {
     std::vector<nlohmann::json> out;
     for (const auto& e : Events(all, "boss_phase"))

@@ -22,12 +22,6 @@ class BotScenarioTest : public GameRunTest {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return ReadTrace(dir / trace);
   }
-  static std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
-    std::vector<nlohmann::json> out;
-    for (const auto& e : all)
-      if (e["event"] == name) out.push_back(e);
-    return out;
-  }
 };
 
 TEST_F(BotScenarioTest, PlaysAGameThroughItsDeathIntoTheNextAndReplaysWithTheSeed) {

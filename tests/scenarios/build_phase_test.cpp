@@ -9,13 +9,6 @@
 namespace gh::test {
 namespace {
 
-std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
-  std::vector<nlohmann::json> out;
-  for (const auto& e : all)
-    if (e["event"] == name) out.push_back(e);
-  return out;
-}
-
 double T(const nlohmann::json& e) { return e["t"].get<double>(); }
 
 class BuildPhaseTest : public GameRunTest {

@@ -21,12 +21,6 @@ class FirstRunTest : public GameRunTest {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return ReadTrace(dir / "trace.jsonl");
   }
-  static std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
-    std::vector<nlohmann::json> out;
-    for (const auto& e : all)
-      if (e["event"] == name) out.push_back(e);
-    return out;
-  }
   static std::vector<std::string> Scenes(const std::vector<nlohmann::json>& all) {
     std::vector<std::string> out;
     for (const auto& e : Events(all, "scene_loaded")) out.push_back(e["name"]);

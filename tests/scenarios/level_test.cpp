@@ -39,12 +39,6 @@ class LevelScenarioTest : public GameRunTest {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return ReadTrace(dir / "t.jsonl");
   }
-  static std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
-    std::vector<nlohmann::json> out;
-    for (const auto& e : all)
-      if (e["event"] == name) out.push_back(e);
-    return out;
-  }
   static double T(const nlohmann::json& e) { return e["t"].get<double>(); }
 };
 

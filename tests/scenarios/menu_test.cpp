@@ -21,12 +21,6 @@ class MenuScenarioTest : public GameRunTest {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return ReadTrace(dir / "t.jsonl");
   }
-  static std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const char* name) {
-    std::vector<nlohmann::json> out;
-    for (const auto& e : all)
-      if (e["event"] == name) out.push_back(e);
-    return out;
-  }
   static std::vector<int> Scenes(const std::vector<nlohmann::json>& all) {
     std::vector<int> out;
     for (const auto& e : Events(all, "scene_loaded")) out.push_back(e["index"].get<int>());

@@ -19,12 +19,6 @@ class PlayerScenarioTest : public GameRunTest {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return ReadTrace(dir / "trace.jsonl");
   }
-  static std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& all, const std::string& name) {
-    std::vector<nlohmann::json> out;
-    for (const auto& e : all)
-      if (e["event"] == name) out.push_back(e);
-    return out;
-  }
   // The status line written nearest after time t.
   static nlohmann::json StatusAt(const std::vector<nlohmann::json>& all, double t) {
     for (const auto& e : all)
