@@ -107,12 +107,24 @@ inline constexpr float kInf = std::numeric_limits<float>::infinity();
 inline constexpr float kPlaceExtents[3] = {1.0f, 2.0f, 1.0f};
 inline constexpr float kTargetExtents[3] = {2.0f, 4.0f, 2.0f};
 inline constexpr int kMaxQueryNodes = 8192;
-inline constexpr float kCrowdMaxAgentRadius = 0.5f;
+// The crowd's neighbour grid has cells three times this wide; sized for the zombies (0.3 m) so
+// that in a packed crowd an agent's nearest neighbours lie in the few cells its query walks. Larger
+// agents still work (they just span more cells).
+inline constexpr float kCrowdMaxAgentRadius = 0.3f;
 // The crowd keeps at most this many polygons per corridor (dtCrowd's own limit).
 inline constexpr int kMaxCorridor = 256;
 // Passes of the push-apart after each crowd update: each pass takes away most of what overlap
 // the previous left where a zombie is pinned between a neighbour and an obstacle.
 inline constexpr int kKeepApartPasses = 4;
+// DetourCrowd's neighbour search keeps the first 32 agents it meets in the cells around an agent,
+// not the nearest, so in a packed crowd agents missed the ones next to them and walked into them.
+// Where more than 32 stand in an agent's query box it asks over a shorter range (its nearest
+// neighbours are that close) and samples its avoidance more coarsely (it hardly moves): the cost
+// per agent stays flat as a crowd packs. A crowd of 32 or fewer agents is never touched.
+inline constexpr int kCrowdCandidates = 32;
+inline constexpr float kQueryRadii = 12.0f;       // the query range, in agent radii
+inline constexpr float kDenseQueryRadii = 3.0f;   // the same for an agent in a packed crowd
+inline constexpr unsigned char kDenseAvoidance = 1;  // the crowd's avoidance settings for those
 
 inline const float* F(const Vec3& v) { return &v.x; }
 inline Vec3 V(const float* f) { return Vec3(f[0], f[1], f[2]); }
@@ -164,6 +176,9 @@ struct Navigation::Impl {
   // After the crowd moved: overlapping agents are pushed apart and agents out of obstacles,
   // along the navmesh.
   void KeepApart();
+  // Before the crowd moves: agents with more neighbours around than the crowd's search can see
+  // get the packed crowd's range and avoidance, the others their own.
+  void FitToDensity();
   void AddObstacle(NavMeshObstacle* o);
   void RemoveObstacle(NavMeshObstacle* o);
 
@@ -187,6 +202,8 @@ struct Navigation::Impl {
   // Per crowd agent, for the push-apart: where it is being moved to (x, z) and whether it moved.
   std::vector<Vec2> apartPos;
   std::vector<unsigned char> apartMoved;
+  // Walking agents per grid cell (hashed, the crowd grid's cell size), for FitToDensity.
+  std::vector<uint16_t> densityCells;
   int agentCount = 0;
   NavAreaMask filterMasks[DT_CROWD_MAX_QUERY_FILTER_TYPE] = {};
   int filterCount = 0;

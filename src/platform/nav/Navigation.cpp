@@ -130,7 +130,7 @@ dtCrowdAgentParams Navigation::Impl::ParamsFor(const nav::AgentRecord& r) const 
   p.height = std::max(a.height(), 0.01f);
   p.maxAcceleration = std::max(a.acceleration(), 0.0f);
   p.maxSpeed = MaxSpeedFor(r);
-  p.collisionQueryRange = p.radius * 12.0f;
+  p.collisionQueryRange = p.radius * nav::kQueryRadii;
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 2.0f;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
@@ -372,6 +372,13 @@ bool Navigation::Impl::SetUpCrowd() {
   oa.adaptiveRings = 2;
   oa.adaptiveDepth = 3;
   crowd->setObstacleAvoidanceParams(0, &oa);
+  // A packed crowd's agents barely move: six directions at two depths are enough for them.
+  dtObstacleAvoidanceParams packed = oa;
+  packed.adaptiveDivs = 5;
+  packed.adaptiveDepth = 2;
+  packed.adaptiveRings = 1;
+  crowd->setObstacleAvoidanceParams(nav::kDenseAvoidance, &packed);
+  densityCells.assign(dtNextPow2(static_cast<unsigned>(std::max<std::size_t>(records.size(), 1) * 4)), 0);
   for (int i = 0; i < filterCount; ++i) SetFilter(*crowd->getEditableFilter(i), filterMasks[i]);
 
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -445,6 +452,7 @@ void Navigation::Impl::Update(float dt) {
     }
   }
 
+  FitToDensity();
   crowd->update(dt, nullptr);
   KeepApart();
 
@@ -491,6 +499,53 @@ void Navigation::Impl::RemoveObstacle(NavMeshObstacle* o) {
 namespace {
 bool Walking(const dtCrowdAgent* ag) { return ag->active && ag->state == DT_CROWDAGENT_STATE_WALKING; }
 }  // namespace
+
+namespace {
+uint32_t DensityCell(int x, int z, std::size_t cells) {
+  return (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(z) * 19349663u) & static_cast<uint32_t>(cells - 1);
+}
+}  // namespace
+
+void Navigation::Impl::FitToDensity() {
+  const int n = crowd->getAgentCount();
+  int walking = 0;
+  for (int i = 0; i < n; ++i) walking += Walking(crowd->getAgent(i)) ? 1 : 0;
+  const bool crowded = walking > nav::kCrowdCandidates && !densityCells.empty();
+  const float cell = nav::kCrowdMaxAgentRadius * 3.0f;  // the crowd grid's own cell
+  if (crowded) {
+    std::fill(densityCells.begin(), densityCells.end(), uint16_t{0});
+    for (int i = 0; i < n; ++i) {
+      const dtCrowdAgent* ag = crowd->getAgent(i);
+      if (!Walking(ag)) continue;
+      uint16_t& c = densityCells[DensityCell(static_cast<int>(std::floor(ag->npos[0] / cell)),
+                                             static_cast<int>(std::floor(ag->npos[2] / cell)), densityCells.size())];
+      if (c < 0xffff) ++c;
+    }
+  }
+  for (nav::AgentRecord& r : records) {
+    if (!r.agent || r.crowdIdx < 0) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(r.crowdIdx);
+    const float radius = r.applied.radius;
+    bool packed = false;
+    if (crowded && Walking(ag)) {
+      const float range = radius * nav::kQueryRadii;
+      const int x0 = static_cast<int>(std::floor((ag->npos[0] - range) / cell));
+      const int x1 = static_cast<int>(std::floor((ag->npos[0] + range) / cell));
+      const int z0 = static_cast<int>(std::floor((ag->npos[2] - range) / cell));
+      const int z1 = static_cast<int>(std::floor((ag->npos[2] + range) / cell));
+      int around = 0;
+      for (int z = z0; z <= z1 && around <= nav::kCrowdCandidates; ++z)
+        for (int x = x0; x <= x1; ++x) around += densityCells[DensityCell(x, z, densityCells.size())];
+      packed = around > nav::kCrowdCandidates;
+    }
+    const float range = radius * (packed ? nav::kDenseQueryRadii : nav::kQueryRadii);
+    const unsigned char avoidance = packed ? nav::kDenseAvoidance : 0;
+    if (r.applied.collisionQueryRange == range && r.applied.obstacleAvoidanceType == avoidance) continue;
+    r.applied.collisionQueryRange = range;
+    r.applied.obstacleAvoidanceType = avoidance;
+    crowd->updateAgentParameters(r.crowdIdx, &r.applied);
+  }
+}
 
 void Navigation::Impl::KeepApart() {
   // The crowd resolves only part of each overlap per update (and none against obstacles), so a

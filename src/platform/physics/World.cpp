@@ -264,6 +264,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     islands_.solver = solver;
     islands_.dispatcher = dispatcher;
   }
+  // Contacts predicted for fast bodies are let go at the start of the next step; Bullet's world
+  // keeps the last step's when it goes, and one taken past the manifold pool would leak.
+  void ReleasePredictive() { releasePredictiveContacts(); }
   void Reserve(std::size_t n) {
     m_collisionObjects.reserve(m_collisionObjects.size() + static_cast<int>(n));
     m_nonStaticRigidBodies.reserve(m_nonStaticRigidBodies.size() + static_cast<int>(n));
@@ -412,6 +415,7 @@ World::World(Physics& owner, Scene& scene) : owner_(owner), scene_(scene) {
 }
 
 World::~World() {
+  static_cast<DynamicsWorld&>(*world_).ReleasePredictive();
   for (JointState* j : joints_) {
     RemoveFromWorld(*j);
     j->world = nullptr;

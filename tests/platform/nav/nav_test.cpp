@@ -352,18 +352,32 @@ TEST_F(NavTest, AgentsFitThroughGapsWiderThanTheirDiameter) {
 
 // ---------------------------------------------------------------- crowd
 
-TEST_F(NavTest, ThirtyAgentsHeadingForOnePointDoNotPassThroughEachOther) {
-  AddFloor({40, 40});
+// Agents from a ring heading for one point close in without passing through each other. Past the
+// 32 candidates the crowd's neighbour search keeps, a packed crowd must still find the neighbours
+// next to each agent, not some farther off.
+struct CrowdCase {
+  const char* name;
+  int agents;
+  float radius, ring, packedWithin;
+};
+
+class CrowdHeadingTest : public NavTest, public testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(CrowdHeadingTest, AgentsHeadingForOnePointDoNotPassThroughEachOther) {
+  const CrowdCase& c = GetParam();
+  AddFloor({60, 60});
   ASSERT_TRUE(AddSurface()->BuildNavMesh());
   std::vector<NavMeshAgent*> agents;
-  for (int i = 0; i < 30; ++i) {
-    float ang = static_cast<float>(i) * 12.0f * kDeg2Rad;
-    NavMeshAgent* a = AddAgent({10 * std::sin(ang), 0, 10 * std::cos(ang)}, "Agent" + std::to_string(i));
+  for (int i = 0; i < c.agents; ++i) {
+    float ang = static_cast<float>(i) * 360.0f / static_cast<float>(c.agents) * kDeg2Rad;
+    NavMeshAgent* a = AddAgent({c.ring * std::sin(ang), 0, c.ring * std::cos(ang)}, "Agent" + std::to_string(i));
+    a->SetRadius(c.radius);
     agents.push_back(a);
   }
   for (NavMeshAgent* a : agents) ASSERT_TRUE(a->SetDestination({0, 0, 0}));
 
-  const float tolerance = 0.08f;
+  // Pressed from behind, two may squeeze a quarter of the way into each other, no more.
+  const float squeeze = 0.25f;
   float closest = 1e9f;
   for (int f = 0; f < 600; ++f) {
     Step();
@@ -371,13 +385,19 @@ TEST_F(NavTest, ThirtyAgentsHeadingForOnePointDoNotPassThroughEachOther) {
       for (std::size_t j = i + 1; j < agents.size(); ++j) {
         float d = FlatDistance(agents[i]->transform().position(), agents[j]->transform().position());
         closest = std::min(closest, d);
-        ASSERT_GE(d, agents[i]->radius() + agents[j]->radius() - tolerance) << "frame " << f << " agents " << i << "," << j;
+        const float apart = agents[i]->radius() + agents[j]->radius();
+        ASSERT_GE(d, apart * (1 - squeeze)) << "frame " << f << " agents " << i << "," << j;
       }
   }
   RecordProperty("closest_pair", std::to_string(closest));
   // And they did get there: packed around the point.
-  for (NavMeshAgent* a : agents) EXPECT_LT(FlatDistance(a->transform().position(), {0, 0, 0}), 2.0f);
+  for (NavMeshAgent* a : agents) EXPECT_LT(FlatDistance(a->transform().position(), {0, 0, 0}), c.packedWithin);
 }
+
+INSTANTIATE_TEST_SUITE_P(Crowds, CrowdHeadingTest,
+                         testing::Values(CrowdCase{"Thirty", 30, 0.15f, 10, 2.0f},
+                                         CrowdCase{"HundredAndTwentyPacked", 120, 0.3f, 14, 5.0f}),
+                         [](const testing::TestParamInfo<CrowdCase>& i) { return std::string(i.param.name); });
 
 // A crowd pressing on an obstacle from all sides (a player standing among zombies): every frame
 // no agent's body reaches into it and, once they have closed in, no two stand inside each other
