@@ -372,7 +372,7 @@ bool Navigation::Impl::SetUpCrowd() {
   oa.adaptiveRings = 2;
   oa.adaptiveDepth = 3;
   crowd->setObstacleAvoidanceParams(0, &oa);
-  // A packed crowd's agents barely move: six directions at two depths are enough for them.
+  // A packed crowd's agents barely move: six samples a depth, two depths, are enough for them.
   dtObstacleAvoidanceParams packed = oa;
   packed.adaptiveDivs = 5;
   packed.adaptiveDepth = 2;
@@ -498,9 +498,6 @@ void Navigation::Impl::RemoveObstacle(NavMeshObstacle* o) {
 
 namespace {
 bool Walking(const dtCrowdAgent* ag) { return ag->active && ag->state == DT_CROWDAGENT_STATE_WALKING; }
-}  // namespace
-
-namespace {
 uint32_t DensityCell(int x, int z, std::size_t cells) {
   return (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(z) * 19349663u) & static_cast<uint32_t>(cells - 1);
 }
