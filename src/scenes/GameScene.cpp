@@ -315,7 +315,7 @@ void BuildArenaScene(Scene& s, int zombies, bool spread) {
   auto* sounds = managers->AddComponent<GameSounds>();
   sounds->director = gm;
   sounds->hitSource = Sound(s, "HitSound", managers, Vec3(0), nullptr, 0.7f, 0.0f, 40);
-  sounds->horn = Sound(s, "Horn", managers, Vec3(0, 8, 56), nullptr, 1.0f, 1.0f, 10);
+  sounds->horn = Sound(s, "Horn", managers, tables->arena.level.hornAt, nullptr, 1.0f, 1.0f, 10);
   sounds->horn->SetDistances(12.0f, 160.0f);
   for (int i = 0; i < 6; ++i) {
     AudioSource* p = Sound(s, "SoundPoint" + std::to_string(i), managers, Vec3(0), nullptr, 0.9f, 1.0f, 90);

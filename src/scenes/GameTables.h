@@ -86,6 +86,7 @@ struct ArenaLevel {
   float gateSlideSeconds = 2.5f;  // the slide's duration [Limit: 0..60]
   float gatePush = 0.6f;          // metres the gates are pushed in for the navmesh rebuild [Limit: 0..5]
   Vec3 builderParking{0};         // where the player stands when the screen uncovers
+  Vec3 hornAt{0, 8, 56};          // the wave horn, high over the way in beyond the gates
   // Until the scene has a builder: seconds of "build phase" before the covered transition (0:
   // none, the navmesh is built at once), then seconds before the gates open.
   float buildSecondsWithoutBuilder = 0;  // [Limit: 0..600]
@@ -269,6 +270,7 @@ template <class V> void Fields(ArenaLevel& r, V& v) {
   v("gateSlideSeconds", r.gateSlideSeconds, {0, 60});
   v("gatePush", r.gatePush, {0, 5});
   v("builderParking", r.builderParking, {-1000, 1000});
+  v("hornAt", r.hornAt, {-1000, 1000});
   v("buildSecondsWithoutBuilder", r.buildSecondsWithoutBuilder, {0, 600});
   v("startSecondsWithoutBuilder", r.startSecondsWithoutBuilder, {0, 600});
 }
