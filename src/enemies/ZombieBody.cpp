@@ -16,6 +16,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderWorld.h"
+#include "platform/render/SlotMeshBuilder.h"
 #include "platform/render/Surfaces.h"
 
 namespace gh {
@@ -62,22 +63,12 @@ struct Ring {
 };
 
 // Gathers triangles per material slot and lays them out as sub-meshes.
-struct PartBuilder {
-  Mesh mesh;
-  std::array<std::vector<uint32_t>, ZombieWardrobe::kSlotCount> tris;
-
-  uint32_t Vertex(Vec3 p, Vec2 uv) {
-    mesh.vertices.push_back(p);
-    mesh.uv.push_back(uv);
-    return static_cast<uint32_t>(mesh.vertices.size() - 1);
-  }
-  // Front faces point along `outward`.
+struct PartBuilder : SlotMeshBuilder<ZombieWardrobe::kSlotCount> {
   void Tri(Slot s, uint32_t a, uint32_t b, uint32_t c, Vec3 outward) {
-    const Vec3 pa = mesh.vertices[a], pb = mesh.vertices[b], pc = mesh.vertices[c];
-    const Vec3 n = glm::cross(pb - pa, pc - pa);
-    if (glm::dot(n, n) < 1e-14f) return;
-    if (glm::dot(n, outward) < 0) std::swap(b, c);
-    tris[static_cast<std::size_t>(s)].insert(tris[static_cast<std::size_t>(s)].end(), {a, b, c});
+    SlotMeshBuilder::Tri(static_cast<int>(s), a, b, c, outward);
+  }
+  void Box(Slot s, Vec3 center, Vec3 size, Quat rot = kIdentity) {
+    SlotMeshBuilder::Box(static_cast<int>(s), center, size, rot);
   }
   // A tube through the rings; band i (between ring i and i+1) takes slots[i]. `frontSlot`, when
   // set, replaces the slot of the two front sectors of band `frontBand` (a torn-open shirt).
@@ -121,38 +112,11 @@ struct PartBuilder {
     if (capTop) cap(rings.size() - 1, 1);
     if (capBottom) cap(0, -1);
   }
-  // A box turned by `rot` about its centre.
-  void Box(Slot s, Vec3 center, Vec3 size, Quat rot = kIdentity) {
-    const Vec3 h = size * 0.5f;
-    uint32_t v[8];
-    for (int i = 0; i < 8; ++i) {
-      const Vec3 corner((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
-      v[i] = Vertex(center + rot * corner, Vec2(static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1)));
-    }
-    // Each face as two triangles; the outward hint is the face's direction.
-    const int faces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
-    const Vec3 dirs[6] = {kRight, -kRight, kUp, -kUp, kForward, -kForward};
-    for (int f = 0; f < 6; ++f) {
-      const Vec3 out = rot * dirs[f];
-      Tri(s, v[faces[f][0]], v[faces[f][1]], v[faces[f][2]], out);
-      Tri(s, v[faces[f][0]], v[faces[f][2]], v[faces[f][3]], out);
-    }
-  }
   ZombieWardrobe::Part Finish() {
     ZombieWardrobe::Part part;
-    auto m = std::make_shared<Mesh>();
-    m->vertices = std::move(mesh.vertices);
-    m->uv = std::move(mesh.uv);
-    for (int s = 0; s < ZombieWardrobe::kSlotCount; ++s) {
-      auto& list = tris[static_cast<std::size_t>(s)];
-      if (list.empty()) continue;
-      m->subMeshes.push_back({static_cast<uint32_t>(m->triangles.size()), static_cast<uint32_t>(list.size())});
-      m->triangles.insert(m->triangles.end(), list.begin(), list.end());
-      part.slots.push_back(static_cast<Slot>(s));
-    }
-    m->RecalculateNormals();
-    m->RecalculateBounds();
-    part.mesh = std::move(m);
+    std::vector<int> used;
+    part.mesh = SlotMeshBuilder::Finish(false, &used);
+    for (int u : used) part.slots.push_back(static_cast<Slot>(u));
     return part;
   }
 };

@@ -10,6 +10,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/SlotMeshBuilder.h"
 #include "player/ArmsController.h"
 #include "player/CharacterAnimationEvents.h"
 
@@ -17,39 +18,8 @@ namespace gh {
 namespace {
 
 // Gathers triangles per material slot, front faces pointing out, and lays them out as sub-meshes.
-struct Builder {
-  static constexpr int kSlots = 3;
-  Mesh mesh;
-  std::array<std::vector<uint32_t>, kSlots> tris;
-  Vec3 origin{0};  // subtracted from every point (the bone's place in the gun's space)
-
-  uint32_t Vertex(Vec3 p, Vec2 uv) {
-    mesh.vertices.push_back(p - origin);
-    mesh.uv.push_back(uv);
-    return static_cast<uint32_t>(mesh.vertices.size() - 1);
-  }
-  void Tri(int slot, uint32_t a, uint32_t b, uint32_t c, Vec3 outward) {
-    const Vec3 pa = mesh.vertices[a], pb = mesh.vertices[b], pc = mesh.vertices[c];
-    const Vec3 n = glm::cross(pb - pa, pc - pa);
-    if (glm::dot(n, n) < 1e-16f) return;
-    if (glm::dot(n, outward) < 0) std::swap(b, c);
-    tris[static_cast<std::size_t>(slot)].insert(tris[static_cast<std::size_t>(slot)].end(), {a, b, c});
-  }
-  void Box(int slot, Vec3 center, Vec3 size, Quat rot = kIdentity) {
-    const Vec3 h = size * 0.5f;
-    uint32_t v[8];
-    for (int i = 0; i < 8; ++i) {
-      const Vec3 corner((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
-      v[i] = Vertex(center + rot * corner, Vec2(static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1)));
-    }
-    const int faces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
-    const Vec3 dirs[6] = {kRight, -kRight, kUp, -kUp, kForward, -kForward};
-    for (int f = 0; f < 6; ++f) {
-      const Vec3 out = rot * dirs[f];
-      Tri(slot, v[faces[f][0]], v[faces[f][1]], v[faces[f][2]], out);
-      Tri(slot, v[faces[f][0]], v[faces[f][2]], v[faces[f][3]], out);
-    }
-  }
+struct Builder : SlotMeshBuilder<3> {
+  Builder() { minArea2 = 1e-16f; }
   // A tapered prism from a to b with capped ends.
   void Tube(int slot, Vec3 a, Vec3 b, float ra, float rb, int sides = 6) {
     const Vec3 d = glm::normalize(b - a);
@@ -78,18 +48,7 @@ struct Builder {
       Tri(slot, cb, ib[s], ib[n], d);
     }
   }
-  std::shared_ptr<Mesh> Finish() {
-    auto m = std::make_shared<Mesh>();
-    m->vertices = std::move(mesh.vertices);
-    m->uv = std::move(mesh.uv);
-    for (auto& list : tris) {
-      m->subMeshes.push_back({static_cast<uint32_t>(m->triangles.size()), static_cast<uint32_t>(list.size())});
-      m->triangles.insert(m->triangles.end(), list.begin(), list.end());
-    }
-    m->RecalculateNormals();
-    m->RecalculateBounds();
-    return m;
-  }
+  std::shared_ptr<Mesh> Finish() { return SlotMeshBuilder::Finish(true); }
 };
 
 // Where the parts sit in the gun's space (+Z along the barrel, +Y up, +X right).
