@@ -30,10 +30,9 @@ using kit::Centred;
 using kit::Pinned;
 
 constexpr float kPanelWidth = 330, kPanelSpacing = 350;
-const Color kPanel{0.08f, 0.08f, 0.10f, 0.78f};
-const Color kText{0.95f, 0.92f, 0.86f, 1};
-const Color kAccent{0.95f, 0.68f, 0.22f, 1};
-const Color kGreen{0.22f, 0.55f, 0.28f, 1};
+using shoplook::kAccent;
+using shoplook::kGreen;
+using shoplook::kText;
 const Color kPlain{0.18f, 0.19f, 0.22f, 0.92f};
 
 Button* SmallButton(Scene& s, const std::string& name, SceneObject* parent, const kit::UiPlace& place,
@@ -56,13 +55,7 @@ Panel MakePanel(Scene& s, SceneObject* parent, const WeaponEntry& e, int globalI
   p.object = r->object();
   p.card = kit::ImageRect(s, "Button", p.object, kit::Fill(), "rounded_rect", Colors::White);
   p.button = p.card->object()->AddComponent<Button>();
-  SceneObject* c = p.card->object();
-  kit::ImageRect(s, "Inner", c, Centred(Vec2(0.5f), Vec2(0), Vec2(kPanelWidth - 12, 208)), "rounded_rect",
-                 Color(0.14f, 0.14f, 0.16f, 1), false);
-  kit::ImageRect(s, "Picture", c, Centred(Vec2(0.5f, 1), Vec2(0, -62), Vec2(190, 86)), e.sprite, kText, false);
-  kit::Label(s, "Name", c, Centred(Vec2(0.5f, 0), Vec2(0, 62), Vec2(310, 44)), e.weaponName, {34, TextAlignment::MiddleCenter, kText});
-  kit::Label(s, "Kind", c, Centred(Vec2(0.5f, 0), Vec2(0, 30), Vec2(310, 30)), e.kind,
-             {24, TextAlignment::MiddleCenter, Color(0.7f, 0.7f, 0.72f, 1)});
+  shoplook::WeaponCardFace(s, p.card->object(), e, kPanelWidth, {Vec2(190, 86), 62, 30, 34});
   auto* lock = p.object->AddComponent<_WeaponLockStatus>();
   lock->weaponID = globalId;
   lock->weaponPrice = e.price;
@@ -94,20 +87,15 @@ CustomizeSceneParts BuildCustomize(Scene& s) {
                                 {60, TextAlignment::MiddleCenter, kText});
   out.arrowLeft = SmallButton(s, "ArrowLeft", topBar, Centred(Vec2(0.5f), Vec2(-420, 0), Vec2(90, 90)), "<");
   out.arrowRight = SmallButton(s, "ArrowRight", topBar, Centred(Vec2(0.5f), Vec2(420, 0), Vec2(90, 90)), ">");
-  TextLabel* name = kit::Label(s, "WeaponName", topBar, Pinned(Vec2(0, 0.5f), Vec2(40, 0), Vec2(560, 80)), "",
-                               {50, TextAlignment::MiddleLeft, kAccent});
-  points->PointsText = kit::Label(s, "Points", topBar, Pinned(Vec2(1, 0.5f), Vec2(-40, 0), Vec2(520, 80)), "Pts: 0",
-                                  {50, TextAlignment::MiddleRight, kText});
+  TextLabel* name = shoplook::WeaponName(s, topBar);
+  points->PointsText = shoplook::Points(s, topBar);
   kit::Label(s, "Caption", canvas, Centred(Vec2(0.5f, 1), Vec2(0, -180), Vec2(900, 44)), "Loadout workshop",
              {32, TextAlignment::MiddleCenter, Color(0.75f, 0.72f, 0.68f, 1)});
 
   // ---- the lists and the attachments, one content shown at a time
-  Image* scrollImage = kit::ImageRect(s, "Scroll", canvas, Pinned(Vec2(0.5f, 0), Vec2(0, 20), Vec2(1880, 250)), "rounded_rect", kPanel);
-  auto* scroll = scrollImage->object()->AddComponent<ScrollView>();
-  scroll->vertical = false;
-  auto content = [&](const char* n, float width) {
-    return kit::Rect(s, n, scrollImage->object(), Pinned(Vec2(0, 0.5f), Vec2(0, 0), Vec2(std::max(1880.0f, width), 230)));
-  };
+  const shoplook::Strip strip = shoplook::BuildStrip(s, canvas);
+  ScrollView* scroll = strip.scroll;
+  auto content = [&](const char* n, float width) { return strip.Content(s, n, std::max(1880.0f, width)); };
   const int total = static_cast<int>(table.weapons.size());
   const int primaries = std::min(table.primaryEnd, total);
   const int D = table.secondaryStart;

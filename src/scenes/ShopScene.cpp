@@ -34,10 +34,10 @@ using kit::Pinned;
 
 constexpr Vec3 kStandTop{0, 1.0f, 0};
 constexpr float kEntryWidth = 390, kEntrySpacing = 410;
-const Color kPanel{0.08f, 0.08f, 0.10f, 0.78f};
-const Color kText{0.95f, 0.92f, 0.86f, 1};
-const Color kAccent{0.95f, 0.68f, 0.22f, 1};
-const Color kGreen{0.22f, 0.55f, 0.28f, 1};
+using shoplook::kAccent;
+using shoplook::kGreen;
+using shoplook::kPanel;
+using shoplook::kText;
 
 WeaponLook LookFor(const std::string& look) {
   WeaponLook l;
@@ -145,6 +145,43 @@ AWeaponProperties* BuildWeaponModel(Scene& s, SceneObject* stand, const WeaponEn
   return p;
 }
 
+
+namespace shoplook {
+
+TextLabel* WeaponName(Scene& s, SceneObject* topBar) {
+  return kit::Label(s, "WeaponName", topBar, Pinned(Vec2(0, 0.5f), Vec2(40, 0), Vec2(560, 80)), "",
+                    {50, TextAlignment::MiddleLeft, kAccent});
+}
+
+TextLabel* Points(Scene& s, SceneObject* topBar) {
+  return kit::Label(s, "Points", topBar, Pinned(Vec2(1, 0.5f), Vec2(-40, 0), Vec2(520, 80)), "Pts: 0",
+                    {50, TextAlignment::MiddleRight, kText});
+}
+
+Strip BuildStrip(Scene& s, SceneObject* canvas) {
+  Strip strip;
+  strip.image = kit::ImageRect(s, "Scroll", canvas, Pinned(Vec2(0.5f, 0), Vec2(0, 20), Vec2(1880, 250)), "rounded_rect", kPanel);
+  strip.scroll = strip.image->object()->AddComponent<ScrollView>();
+  strip.scroll->vertical = false;
+  return strip;
+}
+
+UiRect* Strip::Content(Scene& s, const char* name, float width) const {
+  return kit::Rect(s, name, image->object(), Pinned(Vec2(0, 0.5f), Vec2(0, 0), Vec2(width, 230)));
+}
+
+void WeaponCardFace(Scene& s, SceneObject* card, const WeaponEntry& e, float width, const CardFace& face) {
+  kit::ImageRect(s, "Inner", card, Centred(Vec2(0.5f), Vec2(0), Vec2(width - 12, 208)), "rounded_rect",
+                 Color(0.14f, 0.14f, 0.16f, 1), false);
+  kit::ImageRect(s, "Picture", card, Centred(Vec2(0.5f, 1), Vec2(0, -62), face.picture), e.sprite, kText, false);
+  kit::Label(s, "Name", card, Centred(Vec2(0.5f, 0), Vec2(0, face.nameY), Vec2(width - 20, 44)), e.weaponName,
+             {face.nameSize, TextAlignment::MiddleCenter, kText});
+  kit::Label(s, "Kind", card, Centred(Vec2(0.5f, 0), Vec2(0, face.kindY), Vec2(width - 20, 30)), e.kind,
+             {24, TextAlignment::MiddleCenter, Color(0.7f, 0.7f, 0.72f, 1)});
+}
+
+}  // namespace shoplook
+
 ShopStand BuildShopStand(Scene& s) {
   ShopStand out;
   s.renderWorld().environment.fog = false;
@@ -224,19 +261,13 @@ ShopSceneParts BuildShop(Scene& s) {
     b->onClick.AddListener([shop] {
       if (PrimarySecondaryButton::CanChangeTypeNow) shop->ShowPrimarySecondaryWeapons();
     });
-  shop->WeaponNameMainTitleUI = kit::Label(s, "WeaponName", topBar, Pinned(Vec2(0, 0.5f), Vec2(40, 0), Vec2(560, 80)), "",
-                                           {50, TextAlignment::MiddleLeft, kAccent});
-  points->PointsText = kit::Label(s, "Points", topBar, Pinned(Vec2(1, 0.5f), Vec2(-40, 0), Vec2(520, 80)), "Pts: 0",
-                                  {50, TextAlignment::MiddleRight, kText});
+  shop->WeaponNameMainTitleUI = shoplook::WeaponName(s, topBar);
+  points->PointsText = shoplook::Points(s, topBar);
 
   // ---- the lists
-  auto* scrollRect = kit::ImageRect(s, "Scroll", canvas, Pinned(Vec2(0.5f, 0), Vec2(0, 20), Vec2(1880, 250)), "rounded_rect", kPanel);
-  auto* scroll = shop->scrollRect = scrollRect->object()->AddComponent<ScrollView>();
-  scroll->vertical = false;
-  auto content = [&](const char* name, float width) {
-    UiRect* r = kit::Rect(s, name, scrollRect->object(), Pinned(Vec2(0, 0.5f), Vec2(0, 0), Vec2(width, 230)));
-    return r;
-  };
+  const shoplook::Strip strip = shoplook::BuildStrip(s, canvas);
+  auto* scroll = shop->scrollRect = strip.scroll;
+  auto content = [&](const char* name, float width) { return strip.Content(s, name, width); };
   shop->WeaponsContent = content("Weapons", shop->weaponsContentPrimarySize);
   shop->AttachmentsContent = content("Attachments", 1880);
   shop->SkinsContent = content("Skins", std::max<float>(1880, 240.0f * static_cast<float>(table.skins.size())));
@@ -253,12 +284,7 @@ ShopSceneParts BuildShop(Scene& s) {
                                  Centred(Vec2(0, 0.5f), Vec2(kEntrySpacing * (static_cast<float>(i) + 0.5f), 0), Vec2(kEntryWidth, 220)),
                                  "rounded_rect", Colors::White);
     SceneObject* c = card->object();
-    kit::ImageRect(s, "Inner", c, Centred(Vec2(0.5f), Vec2(0), Vec2(kEntryWidth - 12, 208)), "rounded_rect",
-                   Color(0.14f, 0.14f, 0.16f, 1), false);
-    kit::ImageRect(s, "Picture", c, Centred(Vec2(0.5f, 1), Vec2(0, -62), Vec2(200, 90)), e.sprite, kText, false);
-    kit::Label(s, "Name", c, Centred(Vec2(0.5f, 0), Vec2(0, 68), Vec2(370, 44)), e.weaponName, {36, TextAlignment::MiddleCenter, kText});
-    kit::Label(s, "Kind", c, Centred(Vec2(0.5f, 0), Vec2(0, 36), Vec2(370, 30)), e.kind,
-               {24, TextAlignment::MiddleCenter, Color(0.7f, 0.7f, 0.72f, 1)});
+    shoplook::WeaponCardFace(s, c, e, kEntryWidth, {Vec2(200, 90), 68, 36, 36});
     auto* entry = c->AddComponent<WeaponUIDataHolder>();
     entry->weaponObject = model;
     entry->weaponID = id;

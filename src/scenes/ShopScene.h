@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "scenes/Scenes.h"
 
@@ -19,6 +20,10 @@ class EquippedUIManager;
 class Material;
 class ShopKeys;
 class ShopManager;
+class ScrollView;
+class TextLabel;
+class Image;
+class UiRect;
 class TutorialManager;
 class WeaponUpgradeStats;
 struct WeaponEntry;
@@ -55,6 +60,31 @@ ShopStand BuildShopStand(Scene& s);
 // One weapon model on the stand, hidden: child 0 holds the attachments, child 1 is the body the
 // skins paint.
 AWeaponProperties* BuildWeaponModel(Scene& s, SceneObject* stand, const WeaponEntry& e, int id);
+
+// The look of the shop's lists, shared with the customisation screen.
+namespace shoplook {
+inline const Color kPanel{0.08f, 0.08f, 0.10f, 0.78f};
+inline const Color kText{0.95f, 0.92f, 0.86f, 1};
+inline const Color kAccent{0.95f, 0.68f, 0.22f, 1};
+inline const Color kGreen{0.22f, 0.55f, 0.28f, 1};
+// The held weapon's name at the left of the top bar and the points at its right.
+TextLabel* WeaponName(Scene& s, SceneObject* topBar);
+TextLabel* Points(Scene& s, SceneObject* topBar);
+// The strip along the bottom that scrolls one of its contents sideways.
+struct Strip {
+  Image* image = nullptr;
+  ScrollView* scroll = nullptr;
+  UiRect* Content(Scene& s, const char* name, float width) const;
+};
+Strip BuildStrip(Scene& s, SceneObject* canvas);
+// A weapon card's face on `card`: the inner panel, the picture, the name and the kind.
+struct CardFace {
+  Vec2 picture;       // the picture's size
+  float nameY, kindY;  // above the card's bottom
+  float nameSize;
+};
+void WeaponCardFace(Scene& s, SceneObject* card, const WeaponEntry& e, float width, const CardFace& face);
+}  // namespace shoplook
 
 // The shop alone (no tutorial).
 ShopSceneParts BuildShop(Scene& s);
